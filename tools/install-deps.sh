@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need and is not there yet: Debian packages
+# through apt, the page's kits and the test driver through `npm ci`.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  g++ cmake ninja-build pkg-config
+  libbrotli-dev brotli nlohmann-json3-dev
+  libgtk-4-dev libwebkitgtk-6.0-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  nodejs npm chromium webkit2gtk-driver xvfb xauth
+  python3 python3-fonttools
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+# Node.js may come from elsewhere than Debian; only ask apt for it when there is none.
+if command -v node >/dev/null && command -v npm >/dev/null; then
+  missing=("${missing[@]/#nodejs}"); missing=("${missing[@]/#npm}")
+fi
+missing=($(printf '%s\n' "${missing[@]}" | grep -v '^$' || true))
+
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=(); [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# npm ci only when the lock changed since the last install.
+stamp=node_modules/.tolvane-lock
+if ! cmp -s package-lock.json "$stamp" 2>/dev/null; then
+  npm ci --ignore-scripts --no-audit --no-fund
+  cp package-lock.json "$stamp"
+fi
