@@ -1,0 +1,285 @@
+#include "file_search.h"
+
+#include "file_kinds.h"
+#include "search_roots.h"
+#include "unicode_text.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string_view>
+
+namespace tolvane {
+namespace {
+
+// Above this many, candidates are cut back to the best few while walking, so an empty
+// query over 80 000 entries never holds them all. Cutting is safe: a candidate already
+// worse than `max_hits` others can never climb back.
+constexpr std::size_t kCandidateSlack = 1024;
+
+struct Folder {
+  std::string shown;      // the path as reached from its root, for `path` and `where`
+  std::string canonical;  // fully resolved; empty for a root until it is taken
+  int depth;
+};
+
+struct Candidate {
+  bool starts;
+  double ts;
+  std::uint64_t seq;      // order of discovery, so the sort is stable
+  std::size_t folder;     // index into the listed folders
+  std::string name;       // as the file system gives it
+  bool is_folder;
+};
+
+bool better(const Candidate& a, const Candidate& b) {
+  if (a.starts != b.starts) return a.starts;
+  if (a.ts != b.ts) return a.ts > b.ts;
+  return a.seq < b.seq;
+}
+
+double steady_seconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Names beginning with "." or "~" are the system's or an editor's, not the user's.
+bool is_hidden(std::string_view name) {
+  return name[0] == '.' || name[0] == '~' || equals_ignoring_ascii_case(name, "desktop.ini");
+}
+
+double modified_seconds(const struct stat& st) {
+  if (st.st_mtim.tv_sec < 0) return 0;
+  return static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
+}
+
+std::string joined(const std::string& folder, std::string_view name) {
+  std::string path = folder;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+std::string where_of(const std::string& folder, const std::string& home) {
+  if (home.empty()) return folder;
+  if (folder == home) return "~";
+  const std::string below = home == "/" ? home : home + "/";
+  if (folder.compare(0, below.size(), below) == 0) return "~/" + folder.substr(below.size());
+  return folder;
+}
+
+std::string canonical_path(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+  return resolved ? std::string(resolved.get()) : std::string();
+}
+
+class Walk {
+ public:
+  Walk(const std::string& query, const SearchPlan& plan)
+      : plan_(plan),
+        words_(lower_words(query)),
+        lower_query_(lower(trim(query))),
+        clock_(plan.clock ? plan.clock : Clock(steady_seconds)),
+        home_(without_trailing_slash(plan.home)) {}
+
+  std::vector<SearchHit> run() {
+    const double start = clock_();
+    for (const std::string& root : plan_.roots) queue_.push_back({without_trailing_slash(root), "", 0});
+    while (!queue_.empty()) {
+      Folder folder = std::move(queue_.front());
+      queue_.pop_front();
+      // The budget is checked between folders only: a folder once started is listed whole.
+      if (entries_ >= plan_.budget.entries || clock_() - start > plan_.budget.seconds) break;
+      if (folder.canonical.empty()) folder.canonical = canonical_path(folder.shown);
+      if (folder.canonical.empty() || !visited_.insert(folder.canonical).second) continue;
+      list(folder);
+    }
+    return best_hits();
+  }
+
+ private:
+  void list(const Folder& folder) {
+    int fd = open(folder.canonical.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+      close(fd);
+      return;
+    }
+    const std::size_t index = listed_.size();
+    listed_.push_back(folder.shown);
+    while (const dirent* entry = readdir(dir)) consider(dirfd(dir), *entry, index, folder);
+    closedir(dir);
+  }
+
+  void consider(int dir_fd, const dirent& entry, std::size_t index, const Folder& folder) {
+    const std::string_view name = entry.d_name;
+    if (name == "." || name == "..") return;
+    ++entries_;
+    if (is_hidden(name)) return;
+
+    // The listing's entry type tells folders and links apart; only a file system that
+    // does not fill it in costs a stat here. Links are never folders: they are not followed.
+    struct stat st {};
+    bool have_stat = false;
+    if (entry.d_type == DT_UNKNOWN) {
+      if (fstatat(dir_fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+      have_stat = true;
+    }
+    const bool is_folder = have_stat ? S_ISDIR(st.st_mode) : entry.d_type == DT_DIR;
+
+    lower_into(name, lower_name_);
+    if (matches()) {
+      if (!have_stat && fstatat(dir_fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+      const bool starts = !lower_query_.empty() && lower_name_.compare(0, lower_query_.size(), lower_query_) == 0;
+      keep({starts, modified_seconds(st), seq_++, index, std::string(name), is_folder});
+    }
+    if (is_folder && enters(name, folder.depth + 1))
+      queue_.push_back({joined(folder.shown, name), joined(folder.canonical, name), folder.depth + 1});
+  }
+
+  bool matches() const {
+    return std::all_of(words_.begin(), words_.end(),
+                       [&](const std::string& word) { return lower_name_.find(word) != std::string::npos; });
+  }
+
+  bool enters(std::string_view name, int depth) const {
+    return depth <= plan_.max_depth && !is_never_entered(name) && !is_package_extension(extension_of(lower_name_));
+  }
+
+  void keep(Candidate candidate) {
+    candidates_.push_back(std::move(candidate));
+    if (candidates_.size() >= plan_.max_hits + kCandidateSlack) cut_to_best();
+  }
+
+  void cut_to_best() {
+    const std::size_t n = std::min(plan_.max_hits, candidates_.size());
+    std::partial_sort(candidates_.begin(), candidates_.begin() + static_cast<std::ptrdiff_t>(n), candidates_.end(),
+                      better);
+    candidates_.resize(n);
+  }
+
+  std::vector<SearchHit> best_hits() {
+    cut_to_best();
+    std::vector<SearchHit> hits;
+    for (const Candidate& c : candidates_) hits.push_back(hit_of(c));
+    return hits;
+  }
+
+  SearchHit hit_of(const Candidate& c) const {
+    const std::string& folder = listed_[c.folder];
+    std::string lower_name = lower(c.name);
+    return {valid_utf8(c.name), valid_utf8(joined(folder, c.name)), valid_utf8(where_of(folder, home_)),
+            c.is_folder ? "folder" : kind_of(extension_of(lower_name)), c.ts};
+  }
+
+  const SearchPlan& plan_;
+  const std::vector<std::string> words_;
+  const std::string lower_query_;
+  const Clock clock_;
+  const std::string home_;
+  std::deque<Folder> queue_;
+  std::unordered_set<std::string> visited_;
+  std::vector<std::string> listed_;
+  std::vector<Candidate> candidates_;
+  std::size_t entries_ = 0;
+  std::uint64_t seq_ = 0;
+  std::string lower_name_;  // reused for every entry
+};
+
+// ---- the worker --------------------------------------------------------------------
+
+struct SearchJob {
+  std::string query;
+  SearchPlan plan;
+  Found* found;
+  std::function<void(Result)> done;
+  std::vector<SearchHit> hits;
+};
+
+void walk_in_thread(GTask* task, gpointer, gpointer data, GCancellable*) {
+  auto* job = static_cast<SearchJob*>(data);
+  try {
+    job->hits = search(job->query, job->plan);
+    g_task_return_boolean(task, TRUE);
+  } catch (const std::exception& e) {
+    g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_FAILED, "%s", e.what());
+  }
+}
+
+void on_walked(GObject*, GAsyncResult* result, gpointer) {
+  GTask* task = G_TASK(result);
+  auto* job = static_cast<SearchJob*>(g_task_get_task_data(task));
+  GError* error = nullptr;
+  if (!g_task_propagate_boolean(task, &error)) {
+    std::string text = valid_utf8(error ? error->message : "The search stopped unexpectedly.");
+    g_clear_error(&error);
+    job->done(Result::fail(std::move(text)));
+    return;
+  }
+  job->found->remember(job->hits);
+  nlohmann::ordered_json answer = nlohmann::ordered_json::array();
+  for (const SearchHit& hit : job->hits) answer.push_back(to_json(hit));
+  job->done(std::move(answer));
+}
+
+}  // namespace
+
+nlohmann::ordered_json to_json(const SearchHit& hit) {
+  return {{"name", hit.name}, {"path", hit.path}, {"where", hit.where}, {"kind", hit.kind}, {"ts", hit.ts}};
+}
+
+SearchPlan machine_search_plan() {
+  RootSources sources = machine_root_sources();
+  SearchPlan plan;
+  plan.roots = search_roots(sources);
+  plan.home = sources.home;
+  return plan;
+}
+
+std::vector<SearchHit> search(const std::string& query, const SearchPlan& plan) { return Walk(query, plan).run(); }
+
+void Found::remember(const std::vector<SearchHit>& hits) {
+  std::lock_guard lock(mutex_);
+  for (const SearchHit& hit : hits)
+    if (paths_.insert(hit.path).second) order_.push_back(hit.path);
+  while (order_.size() > capacity_) {
+    paths_.erase(order_.front());
+    order_.pop_front();
+  }
+}
+
+bool Found::contains(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  return paths_.count(path) > 0;
+}
+
+Found& found() {
+  static Found the_found;
+  return the_found;
+}
+
+void search_files_async(std::string query, SearchPlan plan, Found& found, std::function<void(Result)> done) {
+  auto* job = new SearchJob{std::move(query), std::move(plan), &found, std::move(done), {}};
+  // The task calls back on the thread-default main context of this, the calling, thread.
+  GTask* task = g_task_new(nullptr, nullptr, on_walked, nullptr);
+  g_task_set_task_data(task, job, [](gpointer data) { delete static_cast<SearchJob*>(data); });
+  g_task_run_in_thread(task, walk_in_thread);
+  g_object_unref(task);
+}
+
+void search_files_async(std::string query, std::function<void(Result)> done) {
+  search_files_async(std::move(query), machine_search_plan(), found(), std::move(done));
+}
+
+}  // namespace tolvane

@@ -1,0 +1,77 @@
+// Finding the user's files by name: a breadth-first walk of the personal folders under
+// a budget of entries and time, the eight best hits, and Found, the paths a search has
+// shown the user (the only ones that may later be opened).
+#pragma once
+
+#include "result.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace tolvane {
+
+struct SearchHit {
+  std::string name, path, where, kind;
+  double ts;
+};
+
+nlohmann::ordered_json to_json(const SearchHit& hit);
+
+// Seconds on a monotonic clock.
+using Clock = std::function<double()>;
+
+struct SearchBudget {
+  std::size_t entries = 80000;
+  double seconds = 1.5;
+};
+
+// Everything a walk needs from outside, so tests can hand in their own.
+struct SearchPlan {
+  std::vector<std::string> roots;  // walked in this order
+  std::string home;                // only for writing `where`
+  SearchBudget budget;
+  Clock clock;  // empty: the steady clock
+  int max_depth = 6;
+  std::size_t max_hits = 8;
+};
+
+// This machine's roots and home, the standard budget. Call on the main thread.
+SearchPlan machine_search_plan();
+
+// The walk itself; blocking. Hits come best first.
+std::vector<SearchHit> search(const std::string& query, const SearchPlan& plan);
+
+// The paths recent searches returned: at most `capacity`, the oldest leaving first;
+// a path found again keeps its place. Safe to share between threads.
+class Found {
+ public:
+  explicit Found(std::size_t capacity = 400) : capacity_(capacity) {}
+
+  void remember(const std::vector<SearchHit>& hits);
+  bool contains(const std::string& path) const;
+
+ private:
+  const std::size_t capacity_;
+  mutable std::mutex mutex_;
+  std::deque<std::string> order_;
+  std::unordered_set<std::string> paths_;
+};
+
+// The process's one Found.
+Found& found();
+
+// Walks on a worker thread; calls `done` on the caller's thread-default main context
+// with a JSON array of hits, after remembering them in `found`.
+void search_files_async(std::string query, SearchPlan plan, Found& found, std::function<void(Result)> done);
+
+// The same over this machine's folders and the process's Found.
+void search_files_async(std::string query, std::function<void(Result)> done);
+
+}  // namespace tolvane
