@@ -1,1 +1,1452 @@
 'use strict';
+// The conversation screen: draws what the host tells it through window.CO and posts what the
+// user does to the host as JSON strings. Everything here runs on the page's one thread.
+(function () {
+  // Constants
+  const MAX_ITEMS = 400;          // elements kept in the log while following
+  const NEAR_END_PX = 4;          // closer than this to the end counts as at the end
+  const GLIDE_MS = 600;           // a smooth scroll to the top; scroll events inside it are ours
+  const FADE_MS = 400;            // how long new words take to fade in
+  const FOUND_MS = 2500;          // the outline on a message found again
+  const COPIED_MS = 1500;         // the check mark after copying
+  const LOGO_MS = 1000;           // the word logo alone
+  const LOGO_FADE_MS = 500;       // its fade, before the first words may begin
+  const THINK_MS = 600;           // the thinking dot before the first words
+  const STEP_MS = 24;             // one piece of the first words
+  const END_MS = 30;              // after the last piece
+  const WEATHER_WAIT_MS = 1500;   // the longest the first words wait for the weather
+  const WEATHER_STEP_MS = 100;
+  const SEARCH_MS = 120;          // quiet time before a "/" search is posted
+  const HELLO = 'hello, world';
+  const HELLO_ID = 'hello';
+  const GREETING_KEY = 'tolvane-greeting';
+  const STATES = ['listening', 'sleeping', 'offline', 'thinking', 'speaking', 'muted', 'resting'];
+
+  // Elements of the page
+  const $ = (id) => document.getElementById(id);
+  const body = document.body;
+  const log = $('log');
+  const room = $('room');
+  const column = $('column');
+  const input = $('input');
+  const composer = $('composer');
+  const liveText = $('live-text');
+
+  // Small helpers
+  const str = (v) => (v == null ? '' : String(v));
+  const list = (v) => (Array.isArray(v) ? v : []);
+  const num = (v) => (typeof v === 'number' && Number.isFinite(v) ? v : null);
+  const nowSec = () => Date.now() / 1000;
+  const scroller = () => document.scrollingElement || document.documentElement;
+  const media = (q) => window.matchMedia && window.matchMedia(q).matches;
+  const reducedMotion = () => media('(prefers-reduced-motion: reduce)');
+  const touchAlone = () => media('(hover: none) and (pointer: coarse)');
+  const coarsePointer = media('(any-pointer: coarse)');
+  const rootPx = () => parseFloat(getComputedStyle(document.documentElement).fontSize) || 24;
+
+  function make(tag, cls, text) {
+    const el = document.createElement(tag);
+    if (cls) el.className = cls;
+    if (text != null) el.textContent = text;
+    return el;
+  }
+
+  // The channel to the host: one JSON string per message; a missing or failing handler loses it.
+  function post(msg) {
+    try {
+      window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify(msg));
+    } catch (_) { /* the host is not there or refused it: the screen goes on */ }
+  }
+
+  // Local storage may be missing or throw (private modes, quotas): then nothing is remembered.
+  function recall(key) {
+    try { return window.localStorage.getItem(key); } catch (_) { return null; }
+  }
+  function remember(key, value) {
+    try { window.localStorage.setItem(key, value); } catch (_) { /* not kept */ }
+  }
+
+  // Markdown through md.js, parsed into nodes; without the renderer the words stay plain text.
+  const parser = document.createElement('template');
+  function renderNodes(markdown) {
+    if (typeof window.renderMarkdown === 'function') {
+      parser.innerHTML = window.renderMarkdown(markdown);
+    } else {
+      parser.content.replaceChildren(make('p', '', markdown));
+    }
+    return Array.from(parser.content.childNodes);
+  }
+  const textLength = (nodes) => nodes.reduce((n, node) => n + node.textContent.length, 0);
+
+  // Device: the phone layout is decided by the screen's narrow side, on load and on resize
+  function fitPhone() {
+    const s = window.screen || {};
+    const narrow = Math.min(s.width || window.innerWidth, s.height || window.innerHeight);
+    body.classList.toggle('phone', touchAlone() && narrow < 600);
+  }
+
+  // Following the end of the conversation and the room under the latest exchange
+  let mode = 'chat';
+  let stick = true;
+  let pinning = 0;
+  let held = null;
+  let roomPx = -1;
+
+  function nearEnd() {
+    const s = scroller();
+    return s.scrollHeight - s.scrollTop - s.clientHeight < NEAR_END_PX;
+  }
+  const gliding = () => performance.now() < pinning;
+
+  function onScroll() {
+    if (mode === 'chat' && !gliding()) stick = nearEnd();
+  }
+
+  function pageTop(el) {
+    let top = 0;
+    for (let e = el; e; e = e.offsetParent) top += e.offsetTop;
+    return top;
+  }
+
+  // The room lets the user's latest message be scrolled to the top of the screen.
+  function makeRoom() {
+    const yours = log.querySelectorAll(':scope > .you');
+    const last = yours[yours.length - 1];
+    let px = 0;
+    if (last && mode === 'chat') {
+      const top = pageTop(last) - (parseFloat(getComputedStyle(last).scrollMarginTop) || 0);
+      const end = column.offsetTop + column.offsetHeight - room.offsetHeight;
+      px = Math.max(0, Math.ceil(top + scroller().clientHeight - end));
+    }
+    if (px !== roomPx) {
+      roomPx = px;
+      room.style.height = px + 'px';
+    }
+  }
+
+  function follow() {
+    makeRoom();
+    if (stick && mode === 'chat' && !gliding() && !held) {
+      const s = scroller();
+      s.scrollTop = s.scrollHeight;
+    }
+  }
+
+  function jumpDown() {
+    stick = true;
+    pinning = 0;
+    follow();
+  }
+
+  // The page's end is the user's message at the top, since the room leaves exactly that below it.
+  function pin() {
+    stick = true;
+    makeRoom();
+    const s = scroller();
+    const top = s.scrollHeight - s.clientHeight;
+    if (reducedMotion()) {
+      pinning = 0;
+      s.scrollTop = top;
+    } else {
+      pinning = performance.now() + GLIDE_MS;
+      window.scrollTo({ top, behavior: 'smooth' });
+    }
+  }
+
+  // Trimming the log and the body marks drawn from it
+  function setMarks() {
+    const any = log.firstElementChild !== null;
+    body.classList.toggle('has-log', any);
+    body.classList.toggle('has-you', log.querySelector(':scope > .you') !== null);
+    if (any) body.classList.remove('intro');
+  }
+
+  // Only while following: a reader scrolled up keeps everything above them.
+  function trim() {
+    if (stick) {
+      while (log.childElementCount > MAX_ITEMS) log.firstElementChild.remove();
+    }
+    while (log.firstElementChild && log.firstElementChild.classList.contains('acts')) {
+      log.firstElementChild.remove();
+    }
+    setMarks();
+  }
+
+  // Said text: the words a message was made from, used by its actions
+  const said = new WeakMap();
+
+  function saidIn(msg) {
+    if (said.has(msg)) return said.get(msg).trim();
+    const block = msg.classList.contains('ai') ? msg.querySelector('.md') : msg;
+    return block ? block.textContent.trim() : '';
+  }
+
+  function promptFor(msg) {
+    for (let e = msg.previousElementSibling; e; e = e.previousElementSibling) {
+      if (e.classList.contains('you')) return saidIn(e);
+    }
+    return '';
+  }
+
+  // Day names and the times under messages
+  function dayStart(date) {
+    return new Date(date.getFullYear(), date.getMonth(), date.getDate()).getTime();
+  }
+  function daysAgo(tsSec, now = new Date()) {
+    return Math.round((dayStart(now) - dayStart(new Date(tsSec * 1000))) / 86400000);
+  }
+  const dayKey = (tsSec) => dayStart(new Date(tsSec * 1000));
+
+  function dayLabel(tsSec) {
+    const ago = daysAgo(tsSec);
+    if (ago === 0) return 'Today';
+    if (ago === 1) return 'Yesterday';
+    return new Date(tsSec * 1000).toLocaleDateString(undefined,
+      { weekday: 'short', day: 'numeric', month: 'short' });
+  }
+
+  const plural = (n, one) => (n === 1 ? `1 ${one} ago` : `${n} ${one}s ago`);
+
+  function timeAgo(tsSec) {
+    const s = Math.max(0, nowSec() - tsSec);
+    const m = Math.floor(s / 60);
+    const h = Math.floor(m / 60);
+    if (m < 1) return 'just now';
+    if (h < 1) return plural(m, 'minute');
+    const days = daysAgo(tsSec);
+    if (days <= 0) return plural(h, 'hour');
+    if (days === 1) return 'yesterday';
+    return dayLabel(tsSec);
+  }
+
+  function wordTimes() {
+    for (const when of log.querySelectorAll('.acts .when')) {
+      when.textContent = timeAgo(Number(when.dataset.ts));
+    }
+  }
+
+  // The row of actions under each message
+  const svg = (paths) => `<svg viewBox="0 0 24 24" aria-hidden="true">${paths}</svg>`;
+  const THUMB = '<path d="M7 10.5V20H4.5a1 1 0 0 1-1-1v-7.5a1 1 0 0 1 1-1z"/>'
+    + '<path d="M7 10.5l3.6-6.3a1.9 1.9 0 0 1 3.5 1.3l-.7 4h5.2a2 2 0 0 1 2 2.4l-1.4 6.5a2 2 0 0 1-2 1.6H7z"/>';
+  const ICONS = {
+    copy: svg('<rect x="8" y="8" width="12" height="12" rx="2.5"/>'
+      + '<path d="M16 8V6.5A2.5 2.5 0 0 0 13.5 4h-7A2.5 2.5 0 0 0 4 6.5v7A2.5 2.5 0 0 0 6.5 16H8"/>'),
+    copied: svg('<path d="M5 12.5l4.5 4.5L19 7.5"/>'),
+    speak: svg('<path d="M4 9.5h3.5L12 5.5v13l-4.5-4H4z"/><path d="M15.5 9a4 4 0 0 1 0 6"/>'
+      + '<path d="M18.5 6.5a7.5 7.5 0 0 1 0 11"/>'),
+    good: svg(THUMB),
+    bad: svg(`<g transform="rotate(180 12 12)">${THUMB}</g>`),
+    retry: svg('<path d="M20 12a8 8 0 1 1-2.34-5.66"/><path d="M20 4v5h-5"/>'),
+    edit: svg('<path d="M16.5 3.5l4 4L8 20H4v-4z"/><path d="M14 6l4 4"/>'),
+  };
+
+  const ACTIONS = {
+    copy: { name: 'Copy', run: (msg, btn) => copyText(saidIn(msg), btn) },
+    speak: { name: 'Read aloud', run: (msg) => post({ type: 'speak', text: saidIn(msg) }) },
+    good: { name: 'Good answer', run: (msg, btn) => feedback(msg, btn, true) },
+    bad: { name: 'Bad answer', run: (msg, btn) => feedback(msg, btn, false) },
+    retry: { name: 'Ask again', run: (msg) => askAgain(msg) },
+    edit: { name: 'Edit', run: (msg) => editText(saidIn(msg)) },
+  };
+  const ROW_MINE = ['when', 'retry', 'edit', 'copy'];
+  const ROW_THEIRS = ['copy', 'speak', 'good', 'bad', 'retry', 'when'];
+
+  function actButton(key) {
+    const btn = make('button', 'act');
+    btn.type = 'button';
+    btn.tabIndex = -1;
+    btn.dataset.act = key;
+    btn.title = ACTIONS[key].name;
+    btn.setAttribute('aria-label', ACTIONS[key].name);
+    btn.innerHTML = ICONS[key];
+    return btn;
+  }
+
+  function timeOf(msg) {
+    const ts = Number(msg.dataset.ts) || nowSec();
+    const when = make('span', 'when', timeAgo(ts));
+    when.dataset.ts = String(ts);
+    return when;
+  }
+
+  function addActs(msg) {
+    const mine = msg.classList.contains('you');
+    if ((!mine && !msg.classList.contains('ai')) || msg.classList.contains('hello')) return null;
+    const next = msg.nextElementSibling;
+    if (next && next.classList.contains('acts')) return next;
+    const row = make('div', 'acts ' + (mine ? 'mine' : 'theirs'));
+    row.setAttribute('aria-label', mine ? 'Your message' : 'The answer');
+    for (const key of mine ? ROW_MINE : ROW_THEIRS) {
+      row.append(key === 'when' ? timeOf(msg) : actButton(key));
+    }
+    msg.after(row);
+    return row;
+  }
+
+  function makeLast(row) {
+    if (!row) return;
+    for (const r of log.querySelectorAll(':scope > .acts.last')) r.classList.remove('last');
+    row.classList.add('last');
+  }
+
+  // The actions
+  async function copyText(text, btn) {
+    let copied = false;
+    try {
+      await navigator.clipboard.writeText(text);
+      copied = true;
+    } catch (_) { /* no clipboard API, or it refused: fall back below */ }
+    if (!copied) copyByCommand(text);
+    post({ type: 'copy', text });
+    if (btn) showCopied(btn);
+  }
+
+  function copyByCommand(text) {
+    const area = make('textarea');
+    area.value = text;
+    area.readOnly = true;
+    area.setAttribute('aria-hidden', 'true');
+    area.style.cssText = 'position:fixed;left:-9999px;top:0;opacity:0';
+    body.append(area);
+    area.select();
+    area.setSelectionRange(0, text.length);
+    try { document.execCommand('copy'); } catch (_) { /* nothing more to try */ }
+    area.remove();
+    focusBox(false);
+  }
+
+  function showCopied(btn) {
+    clearTimeout(btn.copiedTimer);
+    btn.classList.add('did');
+    btn.innerHTML = ICONS.copied;
+    btn.copiedTimer = setTimeout(() => {
+      btn.classList.remove('did');
+      btn.innerHTML = ICONS.copy;
+    }, COPIED_MS);
+  }
+
+  function feedback(msg, btn, good) {
+    const on = !btn.classList.contains('on');
+    for (const b of btn.parentNode.querySelectorAll('.act[data-act="good"], .act[data-act="bad"]')) {
+      b.classList.toggle('on', b === btn && on);
+    }
+    post({
+      type: 'feedback', id: msg.dataset.id || '', good, on,
+      text: saidIn(msg), prompt: promptFor(msg),
+    });
+  }
+
+  function askAgain(msg) {
+    const text = msg.classList.contains('you') ? saidIn(msg) : promptFor(msg);
+    if (!text) return;
+    stick = true;
+    post({ type: 'send', text });
+  }
+
+  const logMessage = (target) => {
+    const msg = target.closest && target.closest('#log > .you, #log > .ai');
+    return msg && msg.parentNode === log ? msg : null;
+  };
+
+  function onLogClick(e) {
+    if (held) {
+      closeHold();
+      return;
+    }
+    const btn = e.target.closest('.acts .act');
+    if (btn && log.contains(btn)) {
+      const row = btn.closest('.acts');
+      const msg = row.previousElementSibling;
+      const action = ACTIONS[btn.dataset.act];
+      if (msg && action) action.run(msg, btn);
+      return;
+    }
+    const msg = coarsePointer ? logMessage(e.target) : null;
+    const row = msg && msg.nextElementSibling;
+    if (!row || !row.classList.contains('acts')) return;
+    const open = !row.classList.contains('shown');
+    for (const r of log.querySelectorAll(':scope > .acts.shown')) r.classList.remove('shown');
+    row.classList.toggle('shown', open);
+  }
+
+  // The user's messages, remembered by id so the same id changes the words
+  const users = new Map();
+
+  function showUser(id, text) {
+    setLive('');
+    stick = true;
+    const known = users.get(id);
+    if (known && known.isConnected) {
+      known.textContent = text;
+      said.set(known, text);
+      follow();
+      return;
+    }
+    const msg = make('div', 'you enter', text);
+    msg.dataset.id = id;
+    msg.dataset.ts = String(nowSec());
+    said.set(msg, text);
+    users.set(id, msg);
+    log.append(msg);
+    addActs(msg);
+    trim();
+    if (mode === 'chat') pin();
+    else jumpDown();
+  }
+
+  // Streamed answers: finished blocks are drawn once, only the unfinished rest on every frame
+  const ai = new Map();
+  const FENCE_OPEN = /^\s*```\w*\s*$/;
+  const FENCE_CLOSE = /^\s*```\s*$/;
+  const BLANK = /^\s*$/;
+
+  function newBlock(state, block) {
+    Object.assign(state, {
+      md: block, text: '', cut: 0, tail: [], done: 0, drawn: 0, pieces: [], base: 0,
+    });
+  }
+
+  function ensureAI(id) {
+    const known = ai.get(id);
+    if (known && known.el.isConnected) return known;
+    if (known) cancelAnimationFrame(known.raf);
+    const el = make('div', 'ai thinking enter');
+    el.dataset.id = id;
+    el.dataset.ts = String(nowSec());
+    const block = make('div', 'md');
+    el.append(block);
+    const state = { el, raf: 0 };
+    newBlock(state, block);
+    ai.set(id, state);
+    log.append(el);
+    trim();
+    follow();
+    return state;
+  }
+
+  function schedule(state) {
+    if (!state.raf) {
+      state.raf = requestAnimationFrame(() => {
+        state.raf = 0;
+        paint(state);
+      });
+    }
+  }
+
+  function paintNow(state) {
+    cancelAnimationFrame(state.raf);
+    state.raf = 0;
+    paint(state);
+  }
+
+  // Only complete lines are looked at; a blank line outside a code block ends every block before it.
+  function finishedUpTo(text, from) {
+    let end = from;
+    let inCode = false;
+    for (let at = from, nl = text.indexOf('\n', at); nl >= 0; at = nl + 1, nl = text.indexOf('\n', at)) {
+      const line = text.slice(at, nl);
+      if (inCode) inCode = !FENCE_CLOSE.test(line);
+      else if (FENCE_OPEN.test(line)) inCode = true;
+      else if (BLANK.test(line)) end = nl + 1;
+    }
+    return end;
+  }
+
+  function paint(state) {
+    for (const node of state.tail) node.remove();
+    state.tail = [];
+    const end = finishedUpTo(state.text, state.cut);
+    let finished = [];
+    if (end > state.cut) {
+      finished = renderNodes(state.text.slice(state.cut, end));
+      state.md.append(...finished);
+      state.cut = end;
+    }
+    if (state.cut < state.text.length) {
+      state.tail = renderNodes(state.text.slice(state.cut));
+      state.md.append(...state.tail);
+    }
+    const finishedLen = textLength(finished);
+    const drawn = state.done + finishedLen + textLength(state.tail);
+    const t = performance.now();
+    notePieces(state, drawn, t);
+    fadeIn(state, finished, state.done, t);
+    fadeIn(state, state.tail, state.done + finishedLen, t);
+    state.done += finishedLen;
+    if (state.text) state.el.classList.remove('thinking');
+    follow();
+  }
+
+  // Pieces are (end, time) pairs; a rest that renders shorter (a mark closing) clamps them.
+  function notePieces(state, drawn, t) {
+    if (drawn > state.drawn) {
+      state.pieces.push({ end: drawn, t });
+    } else {
+      for (const p of state.pieces) p.end = Math.min(p.end, drawn);
+      state.base = Math.min(state.base, drawn);
+    }
+    state.drawn = drawn;
+    while (state.pieces.length && t - state.pieces[0].t >= FADE_MS) {
+      state.base = state.pieces.shift().end;
+    }
+  }
+
+  function youngRanges(state, t) {
+    const ranges = [];
+    let from = state.base;
+    for (const p of state.pieces) {
+      if (p.end > from) ranges.push({ from, to: p.end, age: t - p.t });
+      from = Math.max(from, p.end);
+    }
+    return ranges;
+  }
+
+  function textNodesOf(nodes) {
+    const found = [];
+    for (const node of nodes) {
+      if (node.nodeType === Node.TEXT_NODE) {
+        found.push(node);
+        continue;
+      }
+      const walk = document.createTreeWalker(node, NodeFilter.SHOW_TEXT);
+      for (let n = walk.nextNode(); n; n = walk.nextNode()) found.push(n);
+    }
+    return found;
+  }
+
+  // Each young part is wrapped in a span whose negative delay carries the fade on from where it
+  // had got to, so text drawn again on the next frame doesn't start its fade over.
+  function fadeIn(state, nodes, start, t) {
+    if (reducedMotion() || !nodes.length) return;
+    const ranges = youngRanges(state, t);
+    if (!ranges.length) return;
+    let pos = start;
+    for (const node of textNodesOf(nodes)) {
+      const from = pos;
+      const to = pos + node.length;
+      pos = to;
+      const overlaps = ranges.filter((r) => r.from < to && r.to > from);
+      for (let i = overlaps.length - 1; i >= 0; i--) {
+        wrapFresh(node, from, Math.max(from, overlaps[i].from), Math.min(to, overlaps[i].to), overlaps[i].age);
+      }
+    }
+  }
+
+  // `node` starts at `nodeFrom`; working from the last overlap back keeps that true.
+  function wrapFresh(node, nodeFrom, a, b, age) {
+    if (b - nodeFrom < node.length) node.splitText(b - nodeFrom);
+    const part = a > nodeFrom ? node.splitText(a - nodeFrom) : node;
+    const span = make('span', 'fresh');
+    span.style.animationDelay = `${-Math.floor(age)}ms`;
+    part.replaceWith(span);
+    span.append(part);
+  }
+
+  function aiPiece(id, delta) {
+    const state = ensureAI(str(id));
+    state.text += str(delta);
+    schedule(state);
+  }
+
+  function activity(id, text) {
+    const state = ensureAI(str(id));
+    if (state.raf) paintNow(state);
+    const line = make('div', 'activity', str(text));
+    if (state.text.trim()) {
+      const block = make('div', 'md');
+      state.el.append(line, block);
+      newBlock(state, block);
+    } else {
+      state.el.insertBefore(line, state.md);
+    }
+    follow();
+  }
+
+  function aiDone(id) {
+    id = str(id);
+    const state = ai.get(id);
+    if (!state) return;
+    ai.delete(id);
+    paintNow(state);
+    const el = state.el;
+    el.classList.remove('thinking');
+    if (!el.querySelector('.activity') && !el.textContent.trim()) {
+      el.remove();
+      trim();
+      follow();
+      return;
+    }
+    const first = el.querySelector('.md');
+    said.set(el, state.text.trim() ? state.text : (first ? first.textContent : ''));
+    makeLast(addActs(el));
+    follow();
+  }
+
+  function notice(text, kind) {
+    log.append(make('div', kind === 'warn' ? 'notice warn' : 'notice', str(text)));
+    trim();
+    follow();
+  }
+
+  // Transcript items put back: the whole log, or an earlier day above it
+  function itemElement(item) {
+    const role = str(item && item.role);
+    const text = str(item && item.text);
+    let el;
+    if (role === 'assistant') {
+      el = make('div', 'ai');
+      const block = make('div', 'md');
+      block.append(...renderNodes(text));
+      el.append(block);
+    } else {
+      el = make('div', role === 'user' ? 'you' : 'gap', text);
+    }
+    if (item && item.id != null && item.id !== '') el.dataset.id = str(item.id);
+    if (item && num(item.ts) !== null) el.dataset.ts = String(item.ts);
+    said.set(el, text);
+    if (role === 'user' && el.dataset.id) users.set(el.dataset.id, el);
+    return el;
+  }
+
+  function history(items) {
+    log.replaceChildren();
+    let lastRow = null;
+    for (const item of list(items)) {
+      const el = itemElement(item);
+      log.append(el);
+      const row = addActs(el);
+      if (el.classList.contains('ai')) lastRow = row;
+    }
+    makeLast(lastRow);
+    greet();
+    trim();
+    jumpDown();
+  }
+
+  function dayHeader(tsSec) {
+    return make('div', 'day', dayLabel(tsSec));
+  }
+
+  function earlier(items, id, ts) {
+    const part = document.createDocumentFragment();
+    let day = null;
+    for (const item of list(items)) {
+      const at = num(item && item.ts);
+      if (at !== null && dayKey(at) !== day) {
+        day = dayKey(at);
+        part.append(dayHeader(at));
+      }
+      const el = itemElement(item);
+      part.append(el);
+      addActs(el);
+    }
+    const first = firstTimed();
+    if (day !== null && first && dayKey(Number(first.dataset.ts)) !== day) {
+      part.append(dayHeader(Number(first.dataset.ts)));
+    }
+    log.prepend(part);
+    setMarks();
+    const msg = findMessage(id, ts);
+    if (msg) reveal(msg);
+  }
+
+  function firstTimed() {
+    return log.querySelector(':scope > .you[data-ts], :scope > .ai[data-ts]');
+  }
+
+  // Finding a message again: by id, else the user's last one said by then, if the page reaches back
+  function findMessage(id, ts) {
+    const yours = Array.from(log.querySelectorAll(':scope > .you'));
+    if (id != null && id !== '') {
+      const byId = yours.find((m) => m.dataset.id === String(id));
+      if (byId) return byId;
+    }
+    if (num(ts) === null) return null;
+    const limit = ts + 1;
+    const first = log.querySelector(':scope > [data-ts]');
+    if (!first || !(Number(first.dataset.ts) <= limit)) return null;
+    return yours.filter((m) => Number(m.dataset.ts) <= limit).pop() || null;
+  }
+
+  let foundTimer = 0;
+  function reveal(msg) {
+    stick = false;
+    pinning = 0;
+    msg.scrollIntoView({ block: 'start', behavior: reducedMotion() ? 'auto' : 'smooth' });
+    for (const m of log.querySelectorAll('.found')) m.classList.remove('found');
+    msg.classList.add('found');
+    clearTimeout(foundTimer);
+    foundTimer = setTimeout(() => msg.classList.remove('found'), FOUND_MS);
+  }
+
+  // Reading back through the conversation
+  const SCROLLS = {
+    page_up: (L, H) => ({ by: -0.85 * H }),
+    page_down: (L, H) => ({ by: 0.85 * H }),
+    up: (L) => ({ by: -3 * L }),
+    down: (L) => ({ by: 3 * L }),
+    top: () => ({ to: 0 }),
+    bottom: () => ({ to: scroller().scrollHeight }),
+  };
+
+  function scrollLog(how) {
+    if (mode === 'content') {
+      post({ type: 'scroll_open', how });
+      return;
+    }
+    const move = Object.prototype.hasOwnProperty.call(SCROLLS, how) ? SCROLLS[how] : null;
+    if (!move) return;
+    const L = parseFloat(getComputedStyle(body).lineHeight) || 36;
+    const H = scroller().clientHeight;
+    const { by, to } = move(L, H);
+    const behavior = reducedMotion() ? 'auto' : 'smooth';
+    if (to != null) window.scrollTo({ top: to, behavior });
+    else window.scrollBy({ top: by, behavior });
+  }
+
+  function clearLog() {
+    for (const state of ai.values()) cancelAnimationFrame(state.raf);
+    ai.clear();
+    users.clear();
+    log.replaceChildren();
+    greet();
+    trim();
+    jumpDown();
+  }
+
+  // First words: the logo, then "hello, world" and a greeting line chosen for now
+  const me = { name: '', claude: false };
+  let here = { place: '', code: null, temp: null, day: null, pending: false };
+
+  const NAME_DROP = /[^\p{L}\p{M}'’ .-]/gu;
+  const PLACE_DROP = /[^\p{L}\p{M}\p{Nd}'’ .,()-]/gu;
+  const cut = (text, n) => Array.from(text).slice(0, n).join('');
+
+  function cleanName(v) {
+    const kept = str(v).replace(/\s/g, ' ').replace(NAME_DROP, '').replace(/ +/g, ' ').trim();
+    return cut(kept, 40).trim();
+  }
+
+  function cleanPlace(v) {
+    return cut(str(v).replace(/\s/g, ' ').replace(PLACE_DROP, '').trim(), 60).trim();
+  }
+
+  function settings(name, model) {
+    me.name = cleanName(name);
+    me.claude = str(model).trim() !== '';
+  }
+
+  function setHere(info) {
+    if (!info || typeof info !== 'object') {
+      here = { place: '', code: null, temp: null, day: null, pending: false };
+      return;
+    }
+    here = {
+      place: cleanPlace(info.place),
+      code: num(info.code),
+      temp: num(info.temp),
+      day: typeof info.day === 'boolean' ? info.day : null,
+      pending: info.pending === true,
+    };
+  }
+
+  const ANY = null;
+  const WEEKEND = [6, 0];
+  // [with the name, without a name (null: skip), from hour, until hour, days, only with Claude]
+  const GREETINGS = [
+    ['and good morning to you, {name}', 'and good morning to you', 6, 12, ANY, false],
+    ['and welcome, {name}', 'and welcome', 6, 12, ANY, false],
+    ['and hey there, {name}', 'and hey there to you', 6, 12, ANY, false],
+    ['and a happy Monday to you, {name}', 'and a happy Monday to you', 6, 12, [1], false],
+    ['and a happy Tuesday to you, {name}', 'and a happy Tuesday to you', 6, 12, [2], false],
+    ['and a happy Wednesday to you, {name}', 'and a happy Wednesday to you', 6, 12, [3], false],
+    ['and a happy Thursday to you, {name}', 'and a happy Thursday to you', 6, 12, [4], false],
+    ['and a happy Friday to you, {name}', 'and a happy Friday to you', 6, 12, [5], false],
+    ['and hello to that Friday feeling, {name}', 'and hello to that Friday feeling', 6, 12, [5], false],
+    ['and welcome to the weekend, {name}', 'and welcome to the weekend', 6, 12, WEEKEND, false],
+    ['and a happy Saturday to you, {name}', 'and a happy Saturday to you', 6, 12, [6], false],
+    ["and to you, {name}: what's on your mind?", "and to you: what's on your mind?", 6, 12, WEEKEND, false],
+    ['and to you, {name}: Sunday session?', 'and to you: Sunday session?', 6, 12, [0], false],
+    ['and a happy Sunday to you, {name}', 'and a happy Sunday to you', 6, 12, [0], false],
+    ['and to you, {name}: coffee and Claude time?', 'and to you: coffee and Claude time?', 6, 12, ANY, true],
+    ['and good afternoon to you, {name}', 'and good afternoon to you', 12, 17, ANY, false],
+    ['and hi, {name}: how are you?', 'and hi to you: how are you?', 12, 17, ANY, false],
+    ["and to you, {name}: what's new?", "and to you: what's new?", 12, 17, ANY, false],
+    ['and to you, {name}: back at it?', 'and to you: back at it?', 12, 17, ANY, false],
+    ["and look who's back: {name}!", null, 17, 21, ANY, false],
+    ['and good evening to you, {name}', 'and good evening to you', 17, 21, ANY, false],
+    ['and to you, {name}: how was your day?', 'and to you: how was your day?', 17, 21, ANY, false],
+    ["and to you, {name}: how's it going?", "and to you: how's it going?", 21, 6, ANY, false],
+    ["and to you, {name}: what's on your mind tonight?", "and to you: what's on your mind tonight?", 21, 6, ANY, false],
+    ['and hello to you too, night owl', 'and hello to you too, night owl', 21, 6, ANY, false],
+  ].map(([withName, without, from, until, days, claude]) => ({ withName, without, from, until, days, claude }));
+  const WHOEVER = 'and greetings to you, whoever you are';
+
+  const PARTS = [[6, 12, 'morning'], [12, 17, 'afternoon'], [17, 21, 'evening']];
+  const partOfDay = (h) => (PARTS.find(([from, until]) => h >= from && h < until) || [0, 0, 'night'])[2];
+
+  const AROUND = {
+    morning: [
+      ['and good morning to you in {place}, {name}', 'and good morning to you in {place}'],
+      ["and hello, {place}! How's your morning, {name}?", "and hello, {place}! How's your morning?"],
+    ],
+    afternoon: [
+      ['and good afternoon to you in {place}, {name}', 'and good afternoon to you in {place}'],
+      ["and hello, {place}! How's your day going, {name}?", "and hello, {place}! How's your day going?"],
+    ],
+    evening: [
+      ['and good evening to you in {place}, {name}', 'and good evening to you in {place}'],
+      ['and hello, {place}! How was your day, {name}?', 'and hello, {place}! How was your day?'],
+    ],
+    night: [
+      ['and hello, {place}! Still up, {name}?', 'and hello, {place}! Still up?'],
+      ["and to you in {place}, {name}: how's the night going?", "and to you in {place}: how's the night going?"],
+    ],
+  };
+
+  // [kind, with the name, without a name, only ('' always, 'day' while light, 'night' after dark)]
+  const WEATHER = [
+    ['storm', 'and to you in stormy {place}, {name}: stay safe', 'and to you in stormy {place}: stay safe', ''],
+    ['storm', 'and hello, {place}! Quite the storm out there, {name}', 'and hello, {place}! Quite the storm out there', ''],
+    ['snow', 'and to you in snowy {place}, {name}: stay warm', 'and to you in snowy {place}: stay warm', ''],
+    ['snow', 'and hello, snowy {place}! Snow day, {name}?', 'and hello, snowy {place}! Snow day?', ''],
+    ['rain', 'and to you in rainy {place}, {name}: stay dry', 'and to you in rainy {place}: stay dry', ''],
+    ['rain', 'and hello, rainy {place}! A cozy {part} in, {name}?', 'and hello, rainy {place}! A cozy {part} in?', ''],
+    ['fog', 'and hello, foggy {place}! Mind how you go, {name}', 'and hello, foggy {place}! Mind how you go', ''],
+    ['clear', 'and hello, sunny {place}! Lovely {part}, {name}', 'and hello, sunny {place}! Lovely {part}', 'day'],
+    ['clear', 'and to you under blue skies in {place}, {name}', 'and to you under blue skies in {place}', 'day'],
+    ['clear', 'and hello, {place}! Clear skies tonight, {name}', 'and hello, {place}! Clear skies tonight', 'night'],
+    ['cloud', "and hello, cloudy {place}! How's your {part}, {name}?", "and hello, cloudy {place}! How's your {part}?", ''],
+    ['cloud', 'and to you under grey skies in {place}, {name}', 'and to you under grey skies in {place}', 'day'],
+    ['hot', 'and to you in the heat of {place}, {name}: stay cool', 'and to you in the heat of {place}: stay cool', ''],
+    ['hot', 'and hello, {place}! A hot one today, {name}', 'and hello, {place}! A hot one today', 'day'],
+    ['warm', 'and hello, {place}! A warm night, {name}', 'and hello, {place}! A warm night', 'night'],
+    ['cold', 'and to you in chilly {place}, {name}: bundle up', 'and to you in chilly {place}: bundle up', ''],
+    ['cold', 'and hello, {place}! A chilly {part}, {name}', 'and hello, {place}! A chilly {part}', ''],
+  ].map(([kind, withName, without, only]) => ({ kind, withName, without, only }));
+
+  // WMO weather codes by kind: [first, last, kind]
+  const WEATHER_KINDS = [
+    [95, Infinity, 'storm'], [71, 77, 'snow'], [85, 86, 'snow'], [51, 67, 'rain'], [80, 82, 'rain'],
+    [45, 45, 'fog'], [48, 48, 'fog'], [0, 1, 'clear'], [2, 3, 'cloud'],
+  ];
+  const weatherOf = (code) => (WEATHER_KINDS.find(([a, b]) => code >= a && code <= b) || [])[2] || '';
+
+  // The temperature's kind: the first row whose test holds
+  const TEMPERATURE_KINDS = [
+    ['hot', (t) => t >= 32],
+    ['cold', (t) => t <= 5],
+    ['warm', (t, light) => t >= 26 && !light],
+  ];
+
+  // Replacers are functions so that names and places are never read as replacement patterns.
+  const fill = (line, key, value) => line.replace(key, () => value);
+  const worded = (withName, without) => (me.name ? fill(withName, '{name}', me.name) : without);
+
+  function inHours(row, h) {
+    return row.from < row.until ? h >= row.from && h < row.until : h >= row.from || h < row.until;
+  }
+
+  function greetings(now) {
+    const h = now.getHours();
+    const d = now.getDay();
+    const lines = GREETINGS
+      .filter((r) => inHours(r, h) && (!r.days || r.days.includes(d)) && (!r.claude || me.claude))
+      .map((r) => worded(r.withName, r.without))
+      .filter(Boolean);
+    if (!me.name) lines.push(WHOEVER);
+    return lines;
+  }
+
+  function hereGreetings(now) {
+    if (!here.place) return [];
+    const part = partOfDay(now.getHours());
+    let rows = AROUND[part].map(([withName, without]) => ({ withName, without, only: '' }));
+    if (here.code !== null) {
+      const light = here.day !== false;
+      const kinds = [weatherOf(here.code)];
+      if (here.temp !== null) {
+        const byTemp = TEMPERATURE_KINDS.find(([, holds]) => holds(here.temp, light));
+        if (byTemp) kinds.push(byTemp[0]);
+      }
+      const after = !light && (part === 'evening' || part === 'night');
+      const shown = { '': true, day: light, night: after };
+      rows = rows.concat(WEATHER.filter((r) => kinds.includes(r.kind) && shown[r.only]));
+    }
+    return rows
+      .map((r) => fill(fill(worded(r.withName, r.without), '{place}', here.place), '{part}', part))
+      .filter(Boolean);
+  }
+
+  function greeting(now) {
+    const byTime = greetings(now);
+    const byPlace = hereGreetings(now);
+    const last = recall(GREETING_KEY);
+    let lines = byPlace.length && Math.random() < 0.5 ? byPlace : byTime;
+    const fresh = lines.filter((line) => line !== last);
+    if (fresh.length) lines = fresh;
+    const line = lines[Math.floor(Math.random() * lines.length)];
+    remember(GREETING_KEY, line);
+    return HELLO + '\n' + line;
+  }
+
+  let greetTimers = [];
+  const later = (ms, fn) => greetTimers.push(setTimeout(fn, ms));
+
+  function greet() {
+    for (const t of greetTimers) clearTimeout(t);
+    greetTimers = [];
+    const coming = ai.get(HELLO_ID);
+    if (coming) {
+      cancelAnimationFrame(coming.raf);
+      coming.el.remove();
+      ai.delete(HELLO_ID);
+    }
+    if (log.firstElementChild) {
+      body.classList.remove('intro');
+      return;
+    }
+    body.classList.add('intro');
+    later(LOGO_MS, () => body.classList.remove('intro'));
+    later(LOGO_MS + LOGO_FADE_MS, startFirstWords);
+  }
+
+  function startFirstWords() {
+    if (log.firstElementChild) return;
+    const state = ensureAI(HELLO_ID);
+    state.el.classList.add('hello');
+    follow();
+    let chars = null;
+    let at = 0;
+    let waited = 0;
+    const step = () => {
+      if (ai.get(HELLO_ID) !== state) return;
+      if (!chars && here.pending && waited < WEATHER_WAIT_MS) {
+        waited += WEATHER_STEP_MS;
+        later(WEATHER_STEP_MS, step);
+        return;
+      }
+      if (!chars) chars = Array.from(greeting(new Date()));
+      const n = 3 + Math.floor(Math.random() * 6);
+      aiPiece(HELLO_ID, chars.slice(at, at + n).join(''));
+      at += n;
+      if (at < chars.length) later(STEP_MS, step);
+      else later(END_MS, () => { if (ai.get(HELLO_ID) === state) aiDone(HELLO_ID); });
+    };
+    later(THINK_MS, step);
+  }
+
+  // The message box: sending, keys, editing, the live bubble and the hint
+  // (the "/" list's drawing, typing delay and the keyboard lift are filled in with the box's work)
+  const placeholder = input ? input.getAttribute('placeholder') || '' : '';
+  let hintNow = '';
+  let searching = false;
+  let searchN = 0;
+  let searchTimer = 0;
+  let locked = false;
+  let form = null;
+
+  function fitInput() {
+    if (!input) return;
+    input.style.height = 'auto';
+    input.style.height = input.scrollHeight + 'px';
+    body.classList.toggle('drafting', input.value.trim() !== '');
+    body.classList.toggle('typed', input.value !== '');
+    checkSearch();
+  }
+
+  function checkSearch() {
+    const on = input.value.startsWith('/') && !input.value.includes('\n');
+    if (on !== searching) {
+      searching = on;
+      body.classList.toggle('searching', on);
+      if (!on) {
+        clearTimeout(searchTimer);
+        const results = $('results');
+        if (results) results.replaceChildren();
+      }
+      reportHole();
+    }
+    if (!on) return;
+    const q = input.value.slice(1).trim();
+    clearTimeout(searchTimer);
+    searchTimer = setTimeout(() => post({ type: 'search', q, n: ++searchN }), SEARCH_MS);
+  }
+
+  function searchResults(n, q, items, note) {
+    const results = $('results');
+    if (!searching || n !== searchN || !results) return;
+    results.replaceChildren();
+    for (const item of list(items)) {
+      const row = make('div', 'res');
+      row.setAttribute('role', 'option');
+      row.append(make('span', 'res-name', str(item && item.name)));
+      results.append(row);
+    }
+    if (!list(items).length && str(note)) results.append(make('div', 'res-note', str(note)));
+    const ask = str(q).trim();
+    results.append(make('div', 'res ask', ask ? `Ask Claude to find “${ask}”` : 'Ask Claude to find something'));
+  }
+
+  function sendNow() {
+    const text = input.value.trim();
+    if (!text) return;
+    input.value = '';
+    fitInput();
+    post({ type: 'send', text });
+    stick = true;
+    if (touchAlone()) {
+      input.blur();
+      post({ type: 'keyboard', show: false });
+    }
+  }
+
+  function focusBox(force) {
+    if (locked) {
+      const pinField = $('lock-pin');
+      if (pinField) pinField.focus({ preventScroll: true });
+      return;
+    }
+    if (!input || form || (touchAlone() && !force)) return;
+    if (document.activeElement !== input) input.focus({ preventScroll: true });
+  }
+
+  function editText(text) {
+    input.value = str(text);
+    fitInput();
+    focusBox(true);
+    input.setSelectionRange(input.value.length, input.value.length);
+  }
+
+  function setLive(text) {
+    if (liveText) liveText.textContent = text;
+    body.classList.toggle('hearing', text !== '');
+  }
+
+  function partial(text) {
+    text = str(text);
+    setLive(text);
+    if (text) jumpDown();
+    else follow();
+  }
+
+  function fitHint() {
+    if (!input) return;
+    const hint = hintNow || placeholder;
+    if (input.getAttribute('placeholder') !== hint) input.setAttribute('placeholder', hint);
+  }
+
+  function hint(text) {
+    hintNow = str(text);
+    fitHint();
+  }
+
+  // Keys that read back through the conversation: always, or only while the box is empty
+  const READING_KEYS = {
+    PageUp: { how: 'page_up', always: true },
+    PageDown: { how: 'page_down', always: true },
+    ArrowUp: { how: 'up' },
+    ArrowDown: { how: 'down' },
+    Home: { how: 'top' },
+    End: { how: 'bottom' },
+  };
+
+  function onBoxKey(e) {
+    if (e.isComposing || e.keyCode === 229) return;
+    if (e.key === 'Enter' && !(e.shiftKey || e.ctrlKey || e.altKey || e.metaKey)) {
+      e.preventDefault();
+      sendNow();
+      return;
+    }
+    const reading = READING_KEYS[e.key];
+    if (reading && (reading.always || input.value === '')) {
+      e.preventDefault();
+      scrollLog(reading.how);
+    }
+  }
+
+  function onPageKey(e) {
+    if (e.key === 'Escape' && !e.defaultPrevented && !e.isComposing && !locked) {
+      e.preventDefault();
+      escape();
+      return;
+    }
+    if (locked || form || e.ctrlKey || e.altKey || e.metaKey) return;
+    if ((e.key.length === 1 || e.key === 'Backspace' || e.key === 'Enter') && e.target !== input) {
+      focusBox(true);
+    }
+  }
+
+  function escape() {
+    if (form) cancelForm();
+    else if (held) closeHold();
+    else if (searching) editText('');
+    else toggleFull();
+  }
+
+  function fitComposer() {
+    document.documentElement.style.setProperty('--composer-h', composer.offsetHeight + 'px');
+    follow();
+    reportHole();
+  }
+
+  // Side panels: their fit, the switches, Actions and Messages
+  // (the lists' full drawing, pins and tapping items are filled in with the panels' work)
+  let full = false;
+  const shown = { left: true, right: true };
+  let doneEntries = [];
+  let messageItems = [];
+  let accounts = [];
+  const DONE_MAX = 300;
+  const SIDES = {
+    left: { cls: 'hide-left', toggle: 'toggle-left', word: 'Messages' },
+    right: { cls: 'hide-right', toggle: 'toggle-right', word: 'Actions' },
+  };
+
+  function fitPanel() {
+    const w = window.innerWidth;
+    const r = rootPx();
+    const c = parseFloat(document.documentElement.style.getPropertyValue('--co-column')) || 30 * r;
+    body.classList.toggle('panel', 0.17 * w >= 11 * r && 0.66 * w - 3 * r >= 0.8 * c);
+    fitHint();
+  }
+
+  function toggleFull(value) {
+    full = typeof value === 'boolean' ? value : !full;
+    body.classList.toggle('full', full);
+    follow();
+    reportHole();
+  }
+
+  function showSide(side, on) {
+    const s = SIDES[side];
+    shown[side] = on;
+    body.classList.toggle(s.cls, !on);
+    const toggle = $(s.toggle);
+    if (toggle) {
+      const label = (on ? 'Hide ' : 'Show ') + s.word;
+      toggle.setAttribute('aria-pressed', String(on));
+      toggle.setAttribute('aria-label', label);
+      toggle.title = label;
+    }
+  }
+
+  function panels(s) {
+    if (!s || typeof s !== 'object') return;
+    for (const side of Object.keys(SIDES)) {
+      if (typeof s[side] === 'boolean' && s[side] !== shown[side]) showSide(side, s[side]);
+    }
+    follow();
+    reportHole();
+  }
+
+  function onSwitch(side) {
+    showSide(side, !shown[side]);
+    follow();
+    reportHole();
+    post({ type: 'panels', left: shown.left, right: shown.right });
+  }
+
+  function drawDone() {
+    const target = $('done-list');
+    if (!target) return;
+    target.replaceChildren(...doneEntries.map((entry) => {
+      const item = make('li', 'item done-item', str(entry.text));
+      item.dataset.id = str(entry.id);
+      return item;
+    }));
+    body.classList.toggle('has-done', doneEntries.length > 0);
+  }
+
+  function doneList(entries) {
+    doneEntries = list(entries).filter(Boolean).slice(-DONE_MAX);
+    drawDone();
+  }
+
+  function doneOne(entry) {
+    if (!entry || typeof entry !== 'object') return;
+    doneEntries = doneEntries.concat([entry]).slice(-DONE_MAX);
+    drawDone();
+  }
+
+  function drawMessages() {
+    const target = $('messages-list');
+    if (!target) return;
+    target.replaceChildren(...messageItems.map((m) => {
+      const item = make('li', 'item msg', `${str(m.label) || str(m.source)}: ${str(m.text)}`);
+      item.dataset.id = str(m.id);
+      return item;
+    }));
+    body.classList.toggle('has-messages', messageItems.length > 0 || accounts.length > 0);
+  }
+
+  function messagesList(items, accountList) {
+    messageItems = list(items).filter(Boolean);
+    accounts = list(accountList);
+    drawMessages();
+  }
+
+  // A pin the item had stays unless the new record says otherwise.
+  function messageOne(m) {
+    if (!m || typeof m !== 'object') return;
+    const at = messageItems.findIndex((old) => str(old.id) === str(m.id));
+    const next = Object.assign({}, m);
+    if (at >= 0 && !('pinned' in m) && messageItems[at].pinned) next.pinned = messageItems[at].pinned;
+    if (at >= 0) messageItems[at] = next;
+    else messageItems.push(next);
+    drawMessages();
+  }
+
+  function showMessages() {
+    if (body.classList.contains('panel') && !full) return;
+    body.classList.add('show-messages');
+  }
+
+  // The minute clock: the date and time in Actions, and every row time worded again
+  let clockTimer = 0;
+  function tick() {
+    const now = new Date();
+    const date = $('clock-date');
+    const time = $('clock-time');
+    if (date) {
+      date.textContent = now.toLocaleDateString(undefined,
+        { weekday: 'long', month: 'long', day: 'numeric', year: 'numeric' });
+    }
+    if (time) time.textContent = now.toLocaleTimeString(undefined, { hour: 'numeric', minute: '2-digit' });
+    wordTimes();
+    clearTimeout(clockTimer);
+    clockTimer = setTimeout(tick, 60000 - (now.getSeconds() * 1000 + now.getMilliseconds()) + 50);
+  }
+
+  // Overlays: content mode and the hole, the sheet, the lock
+  // (the hold menu, the reader and the toast are filled in with the overlays' work)
+  let openInPageOn = false;
+  let lastHole = '';
+
+  function setMode(m, title) {
+    const content = m === 'content';
+    mode = content ? 'content' : 'chat';
+    body.classList.toggle('content', content);
+    if (content) {
+      setFrameTitle(title);
+      reportHole();
+    } else {
+      lastHole = '';
+      jumpDown();
+    }
+  }
+
+  function setFrameTitle(t) {
+    const title = $('frame-title');
+    if (title) title.textContent = str(t);
+  }
+
+  function frameTitle(t) {
+    if (mode === 'content') setFrameTitle(t);
+  }
+
+  function openInPage(on) {
+    openInPageOn = on === true;
+    lastHole = '';
+    reportHole();
+  }
+
+  function reportHole() {
+    const frame = $('frame');
+    if (mode !== 'content' || !frame || !composer) return;
+    const r = rootPx();
+    const gap = Math.round(0.75 * r);
+    const half = Math.round(0.5 * r);
+    const panelsShow = body.classList.contains('panel') && !full;
+    const style = getComputedStyle(body);
+    const left = panelsShow ? Math.round(parseFloat(style.paddingLeft) || 0) + half : gap;
+    const right = window.innerWidth - (panelsShow ? Math.round(parseFloat(style.paddingRight) || 0) + half : gap);
+    let bottom = Math.round(composer.getBoundingClientRect().top
+      + (parseFloat(getComputedStyle(composer).paddingTop) || 0)) - gap;
+    const results = $('results');
+    if (searching && !openInPageOn && results && results.offsetHeight) {
+      bottom = Math.min(bottom, Math.round(results.getBoundingClientRect().top) - gap);
+    }
+    Object.assign(frame.style, {
+      left: left + 'px', top: gap + 'px',
+      width: Math.max(0, right - left) + 'px', height: Math.max(0, bottom - gap) + 'px',
+    });
+    const bar = $('frame-bar') ? $('frame-bar').offsetHeight : 0;
+    const inset = 2 + Math.round(0.4 * r);
+    const hole = {
+      x: left + inset, y: gap + 2 + bar,
+      w: Math.max(0, right - left - 2 * inset), h: Math.max(0, bottom - gap - 2 - bar - inset),
+    };
+    const key = [hole.x, hole.y, hole.w, hole.h].join(',');
+    if (key === lastHole) return;
+    lastHole = key;
+    post(Object.assign({ type: 'hole' }, hole));
+  }
+
+  function showForm(f) {
+    form = f && typeof f === 'object' ? f : null;
+    body.classList.toggle('sheet', !!form);
+    body.classList.toggle('sheet-busy', !!(form && form.busy));
+    if (!form) {
+      focusBox(false);
+      return;
+    }
+    $('sheet-title').textContent = str(form.title);
+    $('sheet-text').replaceChildren(...list(form.text).map((p) => make('p', '', str(p))));
+    $('sheet-fields').replaceChildren(...list(form.fields).map(formField));
+    $('sheet-error').textContent = str(form.error);
+    const ok = $('sheet-ok');
+    ok.textContent = form.ok == null ? 'Connect' : str(form.ok);
+    ok.hidden = form.ok === '';
+    const fields = Array.from($('sheet-fields').querySelectorAll('input'));
+    const first = fields.find((field) => !field.value) || fields[0];
+    if (first) first.focus({ preventScroll: true });
+  }
+
+  function formField(field) {
+    const label = make('label', '', str(field && (field.label || field.name)));
+    const box = make('input');
+    box.name = str(field && field.name);
+    box.type = str(field && field.type) || 'text';
+    box.value = str(field && field.value);
+    box.autocomplete = 'off';
+    box.spellcheck = false;
+    if (field && field.placeholder) box.setAttribute('aria-describedby', 'sheet-text');
+    label.append(box);
+    return label;
+  }
+
+  function submitForm(e) {
+    e.preventDefault();
+    if (!form || body.classList.contains('sheet-busy')) return;
+    const values = {};
+    for (const field of $('sheet-fields').querySelectorAll('input')) values[field.name] = field.value;
+    body.classList.add('sheet-busy');
+    $('sheet-error').textContent = '';
+    post({ type: 'account', form: str(form.id), values });
+  }
+
+  function cancelForm() {
+    if (form) post({ type: 'account_cancel', form: str(form.id) });
+    showForm(null);
+  }
+
+  function showLock(info) {
+    const was = locked;
+    locked = !!info && typeof info === 'object';
+    body.classList.toggle('locked', locked);
+    const pinField = $('lock-pin');
+    if (pinField) pinField.value = '';
+    if ($('lock-error')) $('lock-error').textContent = locked ? str(info.error) : '';
+    if (locked && info.note && $('lock-note')) $('lock-note').textContent = str(info.note);
+    if (locked !== was || locked) focusBox(false);
+  }
+
+  function submitLock(e) {
+    e.preventDefault();
+    const pinField = $('lock-pin');
+    const pinCode = pinField.value.replace(/\D/g, '');
+    pinField.value = '';
+    if (pinCode) post({ type: 'unlock', pin: pinCode });
+  }
+
+  function closeHold() {
+    if (held) held.classList.remove('held');
+    held = null;
+    body.classList.remove('holding');
+  }
+
+  // Listeners
+  function listen(id, type, fn) {
+    const el = $(id);
+    if (el) el.addEventListener(type, fn);
+  }
+
+  function installListeners() {
+    window.addEventListener('scroll', onScroll, { passive: true });
+    window.addEventListener('resize', () => {
+      fitPhone();
+      fitPanel();
+      closeHold();
+      follow();
+      reportHole();
+    });
+    window.addEventListener('focus', () => focusBox(false));
+    document.addEventListener('keydown', onPageKey, true);
+    log.addEventListener('click', onLogClick);
+    if (input) {
+      input.addEventListener('input', fitInput);
+      input.addEventListener('keydown', onBoxKey);
+    }
+    listen('send', 'click', sendNow);
+    listen('frame-close', 'click', () => post({ type: 'close_content', pause: true }));
+    listen('toggle-left', 'click', () => onSwitch('left'));
+    listen('toggle-right', 'click', () => onSwitch('right'));
+    listen('add-account', 'click', () => post({ type: 'add_account' }));
+    listen('connect-first', 'click', () => post({ type: 'add_account' }));
+    listen('sheet-form', 'submit', submitForm);
+    listen('sheet-cancel', 'click', cancelForm);
+    listen('lock-form', 'submit', submitLock);
+    if (composer && window.ResizeObserver) new ResizeObserver(fitComposer).observe(composer);
+  }
+
+  // Start
+  fitPhone();
+  installListeners();
+
+  window.CO = {
+    user: (id, text, final) => showUser(str(id), str(text)),
+    partial,
+    ai: aiPiece,
+    aiStart: (id) => { ensureAI(str(id)); },
+    aiDone,
+    activity,
+    notice,
+    state: (name) => STATES.forEach((s) => body.classList.toggle(s, s === name)),
+    mic: () => {},
+    showMessages,
+    searchResults,
+    mode: setMode,
+    hint,
+    title: frameTitle,
+    toggleFull: () => toggleFull(),
+    openInPage,
+    history,
+    earlier,
+    doneList,
+    done: doneOne,
+    messagesList,
+    message: messageOne,
+    accountForm: showForm,
+    lock: showLock,
+    settings,
+    here: setHere,
+    greetingsNow: () => {
+      const now = new Date();
+      return { time: greetings(now), here: hereGreetings(now) };
+    },
+    panels,
+    layout: (sizePx, columnPx) => {
+      const rootStyle = document.documentElement.style;
+      if (num(sizePx) > 0) rootStyle.setProperty('--co-size', sizePx + 'px');
+      if (num(columnPx) > 0) rootStyle.setProperty('--co-column', columnPx + 'px');
+      fitPanel();
+      fitInput();
+      follow();
+      reportHole();
+    },
+    scroll: scrollLog,
+    clear: clearLog,
+  };
+
+  setLive('');
+  toggleFull(true);
+  greet();
+  fitPanel();
+  fitInput();
+  tick();
+  settings('', '');
+  if (!touchAlone()) focusBox(false);
+  post({ type: 'ready' });
+})();
