@@ -1,0 +1,60 @@
+// Tolvane's entry point: reads the command line, then starts the app, or serves
+// the page alone for an ordinary browser.
+#include "page_server.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: tolvane [--serve | --version | --help]\n"
+    "\n"
+    "Tolvane shows a conversation with an assistant that does things on this computer.\n"
+    "\n"
+    "  --serve     serve the conversation page on 127.0.0.1 (first free of ports 42851-42853)\n"
+    "              for a web browser, without opening a window\n"
+    "  --version   print the version and exit\n"
+    "  --help      print this help and exit\n"
+    "\n"
+    "Environment: TOLVANE_OPEN=https://... opens that address once the page has loaded.\n";
+
+int serve() {
+  auto started = tolvane::PageServer::start();
+  if (auto* failure = std::get_if<std::string>(&started)) {
+    std::cerr << *failure << "\n";
+    return 1;
+  }
+  const auto& server = std::get<std::unique_ptr<tolvane::PageServer>>(started);
+  std::cout << "Tolvane's page is at " << server->origin() << "/index.html — open it in a browser.\n"
+            << "Press Ctrl+C to stop." << std::endl;
+  // The server runs on its own thread; this one only waits to be stopped.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  int signal = 0;
+  sigwait(&stop, &signal);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string_view arg = argc > 1 ? argv[1] : "";
+  if (arg == "--version") {
+    std::cout << "tolvane " << TOLVANE_VERSION << "\n";
+    return 0;
+  }
+  if (arg == "--help" || arg == "-h") {
+    std::cout << kHelp;
+    return 0;
+  }
+  if (arg == "--serve" || arg.empty()) return serve();
+  std::cerr << "tolvane: unknown option " << arg << "\n" << kHelp;
+  return 2;
+}

@@ -1,0 +1,39 @@
+// Runs the page tests: starts one `tolvane --serve`, waits for its address, and
+// runs the test files (all of tests/page/*.test.mjs, or those named) against it
+// with TOLVANE_URL set.
+//
+// usage: node tests/page/run.mjs build/tolvane [test files...]
+import { spawn } from 'node:child_process';
+import { readdirSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { once } from 'node:events';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const [binary, ...named] = process.argv.slice(2);
+if (!binary) {
+  console.error('usage: node tests/page/run.mjs path/to/tolvane [test files...]');
+  process.exit(2);
+}
+const files = named.length
+  ? named
+  : readdirSync(here).filter((f) => f.endsWith('.test.mjs')).sort().map((f) => join(here, f));
+
+const server = spawn(resolve(binary), ['--serve'], { stdio: ['ignore', 'pipe', 'inherit'] });
+const url = await new Promise((done, fail) => {
+  let said = '';
+  server.stdout.on('data', (chunk) => {
+    said += chunk;
+    const found = /http:\/\/127\.0\.0\.1:\d+/.exec(said);
+    if (found) done(found[0]);
+  });
+  server.on('exit', (code) => fail(new Error(`tolvane --serve exited (${code}) before serving`)));
+});
+
+const runner = spawn(process.execPath, ['--test', '--test-concurrency=2', ...files], {
+  stdio: 'inherit',
+  env: { ...process.env, TOLVANE_URL: url },
+});
+const [code] = await once(runner, 'exit');
+server.kill('SIGTERM');
+process.exit(code ?? 1);

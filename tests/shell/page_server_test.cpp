@@ -1,0 +1,264 @@
+// The page server over real loopback sockets.
+#include "assets.h"
+#include "page_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <thread>
+
+namespace tolvane {
+namespace {
+
+struct Reply {
+  int status = 0;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  bool closed = false;  // the server closed the connection after it
+};
+
+int connect_to(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  timeval timeout{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  return fd;
+}
+
+void send_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n <= 0) return;  // the server may close early on hostile input
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Reads one response: its head, then as many body bytes as Content-Length says.
+// Bytes past it stay in `pending` for the next response on the same connection.
+Reply read_reply(int fd, std::string& pending) {
+  Reply reply;
+  char buffer[65536];
+  std::size_t head_end;
+  while ((head_end = pending.find("\r\n\r\n")) == std::string::npos) {
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return reply.closed = true, reply;
+    pending.append(buffer, static_cast<std::size_t>(n));
+  }
+  std::istringstream lines(pending.substr(0, head_end));
+  std::string line;
+  std::getline(lines, line);
+  reply.status = std::stoi(line.substr(9, 3));
+  std::size_t length = 0;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto colon = line.find(": ");
+    reply.headers.emplace_back(line.substr(0, colon), line.substr(colon + 2));
+    if (reply.headers.back().first == "Content-Length") length = std::stoul(reply.headers.back().second);
+  }
+  pending.erase(0, head_end + 4);
+  while (pending.size() < length) {
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return reply.closed = true, reply;
+    pending.append(buffer, static_cast<std::size_t>(n));
+  }
+  reply.body = pending.substr(0, length);
+  pending.erase(0, length);
+  return reply;
+}
+
+Reply read_reply(int fd) {
+  std::string pending;
+  return read_reply(fd, pending);
+}
+
+std::string header_of(const Reply& r, std::string_view name) {
+  for (const auto& [k, v] : r.headers)
+    if (k == name) return v;
+  return "";
+}
+
+class PageServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto started = PageServer::start();
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<PageServer>>(started))
+        << "ports taken: is another Tolvane running?";
+    server_ = std::move(std::get<std::unique_ptr<PageServer>>(started));
+  }
+
+  std::string host() const { return "127.0.0.1:" + std::to_string(server_->port()); }
+
+  Reply request(const std::string& raw) {
+    const int fd = connect_to(server_->port());
+    send_all(fd, raw);
+    Reply reply = read_reply(fd);
+    ::close(fd);
+    return reply;
+  }
+
+  Reply get(const std::string& target, const std::string& method = "GET") {
+    return request(method + " " + target + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n");
+  }
+
+  std::string page() { return lookup_asset("/index.html")->bytes; }
+
+  std::unique_ptr<PageServer> server_;
+};
+
+TEST_F(PageServerTest, ServesAssetsWithTheirHeadersInOrder) {
+  const Reply r = get("/demo/chat.css");
+  EXPECT_EQ(r.status, 200);
+  std::vector<std::string> names;
+  for (const auto& [k, v] : r.headers) names.push_back(k);
+  const std::vector<std::string> expected{"Content-Type", "Cache-Control", "X-Content-Type-Options",
+                                          "Cross-Origin-Resource-Policy", "Date", "Content-Length",
+                                          "Connection"};
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(header_of(r, "Content-Type"), "text/css");
+  EXPECT_EQ(header_of(r, "Cache-Control"), "no-cache");
+  EXPECT_EQ(header_of(r, "X-Content-Type-Options"), "nosniff");
+  EXPECT_EQ(header_of(r, "Cross-Origin-Resource-Policy"), "same-origin");
+  EXPECT_EQ(r.body, lookup_asset("/demo/chat.css")->bytes);
+}
+
+TEST_F(PageServerTest, PathRules) {
+  const struct {
+    const char* target;
+    const char* key;
+    const char* type;
+  } cases[] = {
+      {"/", "/index.html", "text/html"},
+      {"/index.html", "/index.html", "text/html"},
+      {"/demo/chat.js?v=2#top", "/demo/chat.js", "text/javascript"},
+      {"/demo/md.js#x?y", "/demo/md.js", "text/javascript"},
+      {"/no/such/thing", "/index.html", "text/html"},
+      {"/demo/fonts/README.md", "/demo/fonts/README.md", "text/html"},
+      {"/%E0%A4%A", "/index.html", "text/html"},
+      {"/%FF%FE%00", "/index.html", "text/html"},
+      {"/\xFF\xC3(", "/index.html", "text/html"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    const Reply r = get(c.target);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(header_of(r, "Content-Type"), c.type);
+    EXPECT_TRUE(r.body == lookup_asset(c.key)->bytes);
+  }
+}
+
+TEST_F(PageServerTest, RefusesOtherHostsAndMethodsWithAnEmptyBody) {
+  const std::string port = std::to_string(server_->port());
+  const std::string refused[] = {
+      "GET /index.html HTTP/1.1\r\nHost: localhost:" + port + "\r\n\r\n",
+      "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1:1\r\n\r\n",
+      "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1:" + port + "0\r\n\r\n",
+      "GET /index.html HTTP/1.1\r\n\r\n",
+      "HEAD /index.html HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n\r\n",
+      "POST /index.html HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nContent-Length: 3\r\n\r\nabc",
+      "get /index.html HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n\r\n",
+  };
+  for (const auto& raw : refused) {
+    SCOPED_TRACE(raw);
+    const Reply r = request(raw);
+    EXPECT_EQ(r.status, 404);
+    EXPECT_EQ(r.body, "");
+    EXPECT_EQ(header_of(r, "Content-Length"), "0");
+  }
+  // The header name is compared without case; a second Host that matches passes.
+  EXPECT_EQ(request("GET / HTTP/1.1\r\nhOsT: " + host() + "\r\n\r\n").status, 200);
+  EXPECT_EQ(request("GET / HTTP/1.1\r\nHost: x\r\nHost: " + host() + "\r\n\r\n").status, 200);
+}
+
+TEST_F(PageServerTest, KeepAliveServesRequestsInTurn) {
+  const int fd = connect_to(server_->port());
+  const std::string one = "GET /demo/md.js HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+  // A body sent with a refused POST is skipped, not read as the next request.
+  const std::string post = "POST / HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: 5\r\n\r\nGET /";
+  send_all(fd, one + post + one);
+  std::string pending;
+  EXPECT_EQ(read_reply(fd, pending).status, 200);
+  EXPECT_EQ(read_reply(fd, pending).status, 404);
+  const Reply third = read_reply(fd, pending);
+  EXPECT_EQ(third.status, 200);
+  EXPECT_EQ(third.body, lookup_asset("/demo/md.js")->bytes);
+  ::close(fd);
+}
+
+TEST_F(PageServerTest, SurvivesHostileInput) {
+  const std::string big(100 * 1024, 'a');
+  const std::string hostile[] = {
+      "GET /" + big + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n",
+      "GET / HTTP/1.1\r\nHost: " + host() + "\r\nX-Big: " + big + "\r\n\r\n",
+      std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\0\0\xff\xfe\r\n\r\n", 20),
+      "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n",
+      "GET\r\n\r\n",
+      "GET / HTTP/1.1\r\nno colon here\r\n\r\n",
+      "\r\n\r\n",
+  };
+  for (const auto& raw : hostile) {
+    SCOPED_TRACE(raw.substr(0, 40));
+    const Reply r = request(raw);
+    EXPECT_EQ(r.status, 404);
+    EXPECT_EQ(r.body, "");
+  }
+  EXPECT_EQ(get("/").status, 200);
+}
+
+TEST_F(PageServerTest, SilentAndIdleClientsDoNotHoldUpThePage) {
+  std::vector<int> idle;
+  for (int i = 0; i < 100; ++i) idle.push_back(connect_to(server_->port()));
+  const int partial = connect_to(server_->port());
+  send_all(partial, "GET / HTTP/1.1\r\nHost: ");
+  const Reply r = get("/");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, page());
+  for (int fd : idle) ::close(fd);
+  ::close(partial);
+}
+
+TEST_F(PageServerTest, LargestAssetArrivesWhole) {
+  const Reply r = get("/demo/lm/ort-wasm-simd-threaded.asyncify.wasm");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(header_of(r, "Content-Type"), "application/wasm");
+  EXPECT_TRUE(r.body == lookup_asset("/demo/lm/ort-wasm-simd-threaded.asyncify.wasm")->bytes);
+}
+
+// Holds a port the way another program would.
+int occupy(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int yes = 1;  // earlier tests leave connections in TIME_WAIT on these ports
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << port;
+  EXPECT_EQ(::listen(fd, 1), 0);
+  return fd;
+}
+
+TEST(PageServerPorts, TakesTheFirstFreePortOrSaysAllAreTaken) {
+  const int first = occupy(42851), second = occupy(42852);
+  {
+    auto started = PageServer::start();
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<PageServer>>(started));
+    EXPECT_EQ(std::get<std::unique_ptr<PageServer>>(started)->port(), 42853);
+  }
+  const int third = occupy(42853);
+  const auto started = PageServer::start();
+  ASSERT_TRUE(std::holds_alternative<std::string>(started));
+  EXPECT_EQ(std::get<std::string>(started), "Tolvane couldn't start its page: ports 42851 to 42853 are all taken.");
+  for (int fd : {first, second, third}) ::close(fd);
+}
+
+}  // namespace
+}  // namespace tolvane
