@@ -1,0 +1,43 @@
+// Opens the conversation screen alone: the host script is replaced at the network edge by a
+// recorder of the screen's messages, so each test drives the screen through window.CO only.
+import { chromium } from 'playwright-core';
+
+const BASE = process.env.TOLVANE_URL || 'http://127.0.0.1:42851/';
+
+const RECORDER = `
+  window.posted = [];
+  window.webkit = { messageHandlers: { tolvane: {
+    postMessage(s) { window.posted.push(JSON.parse(s)); },
+  } } };`;
+
+export function launch() {
+  return chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+}
+
+// Options: reducedMotion, timezone (default UTC), clock (a time: Playwright's fake clock from the
+// start), random (a fixed Math.random), viewport, host (the host script's text).
+export async function openScreen(browser, opts = {}) {
+  const context = await browser.newContext({
+    viewport: opts.viewport || { width: 1280, height: 800 },
+    timezoneId: opts.timezone || 'UTC',
+    locale: 'en-GB',
+    reducedMotion: opts.reducedMotion ? 'reduce' : 'no-preference',
+  });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  await page.route('**/demo/host.js', (route) => route.fulfill({
+    contentType: 'text/javascript', body: opts.host ?? RECORDER,
+  }));
+  if (opts.random != null) await page.addInitScript(`Math.random = () => ${opts.random};`);
+  if (opts.clock != null) await page.clock.install({ time: opts.clock });
+  await page.goto(new URL('index.html', BASE).href);
+  return { page, errors, context, posted: () => page.evaluate(() => window.posted) };
+}
+
+// Resolves after `n` animation frames of the page.
+export const frames = (page, n = 1) => page.evaluate((k) => new Promise((done) => {
+  const next = () => (k-- > 0 ? requestAnimationFrame(next) : done());
+  next();
+}), n);

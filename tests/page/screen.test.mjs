@@ -1,0 +1,356 @@
+// The conversation screen's log, driven through window.CO, observed through the page and the
+// messages it posts.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { launch, openScreen, frames } from './screen-page.mjs';
+
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await browser.close(); });
+
+// A screen whose first words have been cut short, so the log starts empty.
+async function quietScreen(opts) {
+  const screen = await openScreen(browser, opts);
+  await screen.page.evaluate(() => CO.history([]));
+  return screen;
+}
+
+test('start-up: every function in order, "ready" posted once and last', async () => {
+  const { page, errors, posted } = await openScreen(browser);
+  const keys = await page.evaluate(() => Object.keys(window.CO));
+  assert.deepEqual(keys, ['user', 'partial', 'ai', 'aiStart', 'aiDone', 'activity', 'notice', 'state',
+    'mic', 'showMessages', 'searchResults', 'mode', 'hint', 'title', 'toggleFull', 'openInPage',
+    'history', 'earlier', 'doneList', 'done', 'messagesList', 'message', 'accountForm', 'lock',
+    'settings', 'here', 'greetingsNow', 'panels', 'layout', 'scroll', 'clear']);
+  assert.deepEqual(await posted(), [{ type: 'ready' }]);
+  assert.match(await page.evaluate(() => document.body.className), /\bfull\b/);
+  assert.deepEqual(errors, []);
+  await page.context().close();
+});
+
+test('a handler that throws, or none at all, never stops the screen', async () => {
+  const hosts = [
+    'window.webkit = { messageHandlers: { tolvane: { postMessage() { throw new Error("gone"); } } } };',
+    '',
+  ];
+  for (const host of hosts) {
+    const { page, errors } = await openScreen(browser, { host });
+    await page.evaluate(() => {
+      CO.user('u1', 'hello?');
+      CO.ai('a1', 'yes');
+      CO.aiDone('a1');
+      document.querySelector('.acts.theirs [data-act="speak"]').click();
+    });
+    assert.equal(await page.locator('#log > .ai').last().innerText(), 'yes');
+    assert.deepEqual(errors, []);
+    await page.context().close();
+  }
+});
+
+test('the same user id twice leaves one message with the second words', async () => {
+  const { page } = await quietScreen({ reducedMotion: true });
+  const log = await page.evaluate(() => {
+    CO.partial('what is');
+    CO.user('u1', 'what is the tme');
+    CO.user('u1', 'what is the time');
+    return {
+      you: [...document.querySelectorAll('#log > .you')].map((e) => e.textContent),
+      rows: document.querySelectorAll('#log > .acts.mine').length,
+      hearing: document.body.classList.contains('hearing'),
+      marks: ['has-log', 'has-you'].map((c) => document.body.classList.contains(c)),
+    };
+  });
+  assert.deepEqual(log, { you: ['what is the time'], rows: 1, hearing: false, marks: [true, true] });
+  await page.context().close();
+});
+
+test('words are escaped: text from outside never becomes markup', async () => {
+  const { page } = await quietScreen();
+  const html = await page.evaluate(() => {
+    CO.user('u1', '<img src=x onerror=alert(1)>');
+    CO.notice('<b>bold</b>', 'warn');
+    CO.history([{ role: 'note', text: '<i>gap</i>' }, { role: 'user', text: '<u>x</u>' }]);
+    return document.getElementById('log').innerHTML;
+  });
+  assert.doesNotMatch(html, /<(img|b|i|u)\b/);
+  await page.context().close();
+});
+
+// Streaming ------------------------------------------------------------------------------------
+
+test('two pieces within one frame are drawn once, with both', async () => {
+  const { page } = await quietScreen();
+  const seen = await page.evaluate(async () => {
+    CO.ai('a1', 'Hello ');
+    CO.ai('a1', 'world');
+    const block = document.querySelector('#log > .ai .md');
+    const drawnAtOnce = block.textContent;
+    let draws = 0;
+    new MutationObserver(() => { draws += 1; }).observe(block, { childList: true, subtree: true });
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    return { drawnAtOnce, draws, text: block.textContent };
+  });
+  assert.deepEqual(seen, { drawnAtOnce: '', draws: 1, text: 'Hello world' });
+  await page.context().close();
+});
+
+// Feeds pieces one animation frame apart and returns the answer's element HTML at the end.
+async function stream(page, id, pieces, done = true) {
+  return page.evaluate(async ({ id, pieces, done }) => {
+    const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    for (const piece of pieces) {
+      CO.ai(id, piece);
+      await frame();
+    }
+    if (done) CO.aiDone(id);
+    return document.querySelector(`#log > .ai[data-id="${id}"]`).innerHTML;
+  }, { id, pieces, done });
+}
+
+test('a code block holding a blank line is never cut there', async () => {
+  const { page, errors } = await quietScreen();
+  const source = 'Intro words.\n\n```js\nconst a = 1;\n\nconst b = 2;\n```\n\nAfter it.\n';
+  const pieces = source.match(/[\s\S]{1,3}/g);
+  await stream(page, 'a1', pieces);
+  const shape = await page.evaluate(() => {
+    const block = document.querySelector('#log > .ai .md');
+    return {
+      blocks: [...block.children].map((e) => e.tagName),
+      code: [...block.querySelectorAll('pre')].map((p) => p.textContent),
+    };
+  });
+  assert.deepEqual(shape, { blocks: ['P', 'PRE', 'P'], code: ['const a = 1;\n\nconst b = 2;'] });
+  assert.deepEqual(errors, []);
+  await page.context().close();
+});
+
+test('a rest that renders shorter (bold closing) keeps every fade inside the text', async () => {
+  const { page, errors } = await quietScreen();
+  await stream(page, 'a1', ['**ab', 'cd', '**'], false);
+  const seen = await page.evaluate(() => {
+    const block = document.querySelector('#log > .ai .md');
+    return {
+      text: block.textContent,
+      strong: block.querySelector('strong')?.textContent,
+      fresh: [...block.querySelectorAll('.fresh')].map((s) => s.textContent).join(''),
+      empty: [...block.querySelectorAll('.fresh')].some((s) => s.textContent === ''),
+    };
+  });
+  assert.equal(seen.text, 'abcd');
+  assert.equal(seen.strong, 'abcd');
+  assert.equal(seen.fresh, 'abcd');
+  assert.equal(seen.empty, false);
+  assert.deepEqual(errors, []);
+  await page.context().close();
+});
+
+test('new words fade from where they had got to; old words and reduced motion stay plain', async () => {
+  const moving = await quietScreen();
+  await stream(moving.page, 'a1', ['One two ', 'three'], false);
+  await moving.page.waitForTimeout(500);
+  await stream(moving.page, 'a1', [' four'], false);
+  const fades = await moving.page.evaluate(() => [...document.querySelectorAll('#log .fresh')]
+    .map((s) => ({ text: s.textContent, delay: parseFloat(s.style.animationDelay) })));
+  assert.equal(fades.map((f) => f.text).join(''), ' four');
+  assert.ok(fades.every((f) => f.delay <= 0));
+  await moving.page.context().close();
+
+  const still = await quietScreen({ reducedMotion: true });
+  await stream(still.page, 'a1', ['One two ', 'three', '\n\nfour'], true);
+  assert.equal(await still.page.locator('#log .fresh').count(), 0);
+  await still.page.context().close();
+});
+
+test('activity lines sit above the words they lead to', async () => {
+  const { page } = await quietScreen();
+  const shape = await page.evaluate(async () => {
+    const frame = () => new Promise((r) => requestAnimationFrame(r));
+    CO.activity('a1', 'Looking up Rome');
+    CO.ai('a1', 'It is sunny.');
+    await frame();
+    CO.activity('a1', 'Opening the map');
+    CO.ai('a1', 'Here it is.');
+    CO.aiDone('a1');
+    const el = document.querySelector('#log > .ai');
+    return [...el.children].map((c) => `${c.className}: ${c.textContent}`);
+  });
+  assert.deepEqual(shape, [
+    'activity: Looking up Rome', 'md: It is sunny.', 'activity: Opening the map', 'md: Here it is.',
+  ]);
+  await page.context().close();
+});
+
+test('aiDone: an empty answer leaves no trace, one with only an activity line keeps a row', async () => {
+  const { page } = await quietScreen();
+  const seen = await page.evaluate(() => {
+    CO.aiStart('empty');
+    const thinking = document.querySelector('#log > .ai.thinking') !== null;
+    CO.aiDone('empty');
+    const emptyGone = document.getElementById('log').children.length === 0;
+    CO.activity('busy', 'Searching your files');
+    CO.aiDone('busy');
+    CO.aiDone('busy');
+    CO.aiDone('never-started');
+    const log = document.getElementById('log');
+    return {
+      thinking, emptyGone,
+      classes: [...log.children].map((c) => c.className),
+      bodyHasLog: document.body.classList.contains('has-log'),
+    };
+  });
+  assert.deepEqual(seen, {
+    thinking: true, emptyGone: true, classes: ['ai enter', 'acts theirs last'], bodyHasLog: true,
+  });
+  await page.context().close();
+});
+
+test('trimming keeps 400, never while scrolled up, and never leaves a row first', async () => {
+  const { page } = await quietScreen({ reducedMotion: true });
+  const count = () => page.evaluate(() => document.getElementById('log').children.length);
+  await page.evaluate(() => {
+    for (let i = 0; i < 210; i++) CO.user(`u${i}`, `message ${i}`); // each with its row
+  });
+  assert.equal(await count(), 400);
+  const first = () => page.evaluate(() => document.getElementById('log').firstElementChild.className);
+  assert.doesNotMatch(await first(), /acts/);
+  await page.evaluate(() => CO.notice('one more'));
+  assert.equal(await count(), 399, 'the row left first without its message goes too');
+  assert.doesNotMatch(await first(), /acts/);
+
+  await page.evaluate(() => { for (let i = 0; i < 3; i++) CO.notice(`filler ${i}`); });
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await frames(page, 2);
+  await page.evaluate(() => { for (let i = 0; i < 19; i++) CO.notice(`while reading ${i}`); });
+  assert.equal(await count(), 419);
+  assert.equal(await page.evaluate(() => document.scrollingElement.scrollTop), 0, 'no jump while reading');
+
+  await page.evaluate(() => window.scrollTo(0, document.scrollingElement.scrollHeight));
+  await frames(page, 2);
+  await page.evaluate(() => CO.notice('back at the end'));
+  assert.equal(await count(), 400);
+  await page.context().close();
+});
+
+// Transcripts, finding and reading back ---------------------------------------------------------
+
+test('earlier days come back above the log with day headers, and the asked message is found', async () => {
+  const { page } = await quietScreen({ reducedMotion: true, clock: Date.UTC(2025, 5, 6, 12) });
+  const day = (n, h) => Date.UTC(2025, 5, 6 - n, h) / 1000;
+  const seen = await page.evaluate(({ today, yesterday, older }) => {
+    CO.history([
+      { role: 'user', id: 'u3', ts: today, text: 'and today?' },
+      { role: 'assistant', id: 'a3', ts: today + 5, text: 'A **fine** day.' },
+    ]);
+    CO.earlier([
+      { role: 'user', id: 'u1', ts: older, text: 'first question' },
+      { role: 'assistant', id: 'a1', ts: older + 5, text: 'first answer' },
+      { role: 'tool', ts: older + 6, text: 'opened a map' },
+      { role: 'user', id: 'u2', ts: yesterday, text: 'second question' },
+    ], 'u1', older);
+    const log = document.getElementById('log');
+    return {
+      rows: [...log.children].map((c) => (c.classList.contains('day') ? `day ${c.textContent}`
+        : c.className.split(' ')[0] + (c.dataset.id ? ` ${c.dataset.id}` : ''))),
+      found: log.querySelector('.found')?.dataset.id,
+      strong: log.querySelector('.ai[data-id="a3"] strong')?.textContent,
+      last: log.querySelector('.acts.last')?.previousElementSibling.dataset.id,
+    };
+  }, { today: day(0, 9), yesterday: day(1, 9), older: day(3, 9) });
+  assert.deepEqual(seen.rows, [
+    'day Tue 3 Jun', 'you u1', 'acts', 'ai a1', 'acts', 'gap',
+    'day Yesterday', 'you u2', 'acts', 'day Today',
+    'you u3', 'acts', 'ai a3', 'acts',
+  ]);
+  assert.equal(seen.found, 'u1');
+  assert.equal(seen.strong, 'fine');
+  assert.equal(seen.last, 'a3');
+  await page.context().close();
+});
+
+test('reading back scrolls the log, or asks the host to scroll what is open', async () => {
+  const { page, posted } = await quietScreen({ reducedMotion: true });
+  const top = await page.evaluate(() => {
+    for (let i = 0; i < 60; i++) CO.notice(`line ${i}`);
+    CO.scroll('top');
+    const atTop = document.scrollingElement.scrollTop;
+    CO.scroll('page_down');
+    CO.scroll('sideways');
+    return { atTop, after: document.scrollingElement.scrollTop, h: innerHeight };
+  });
+  assert.equal(top.atTop, 0);
+  assert.ok(Math.abs(top.after - 0.85 * top.h) <= 1, `page_down moved ${top.after}`);
+  await page.evaluate(() => { CO.mode('content', 'A site'); CO.scroll('down'); });
+  assert.deepEqual((await posted()).filter((m) => m.type === 'scroll_open'), [{ type: 'scroll_open', how: 'down' }]);
+  await page.context().close();
+});
+
+// The row under each message, and a look at the whole screen ------------------------------------
+
+const ANSWER = [
+  'Here is what I found about the three cities:\n\n',
+  '| City | Country | Population |\n|---|---|---|\n| Rome | Italy | 2.8 million |\n',
+  '| Lyon | France | 0.5 million |\n| Porto | Portugal | 0.2 million |\n\n',
+  'And the sum in code:\n\n```js\nconst total = 2.8 + 0.5 + 0.2;\n\nconsole.log(total);\n```\n\n',
+  'That makes **3.5 million** people in all.',
+];
+
+test('the row under each message: times, copy, read aloud, feedback, ask again and edit', async () => {
+  const { page, posted, errors } = await openScreen(browser, { viewport: { width: 1100, height: 1500 } });
+  await page.waitForFunction(() => document.querySelector('#log > .ai.hello')?.textContent
+    === 'hello, world' + localStorage.getItem('tolvane-greeting'), null, { timeout: 10000 });
+  await page.evaluate(() => {
+    CO.user('u1', 'How big are Rome, Lyon and Porto?');
+  });
+  for (const piece of ANSWER) await stream(page, 'a1', [piece], false);
+  await page.evaluate(() => {
+    CO.aiDone('a1');
+    CO.user('u2', 'Thanks!');
+    CO.ai('a2', 'You are *welcome*.');
+    CO.aiDone('a2');
+  });
+  await frames(page, 2);
+
+  const rowOf = (id) => page.locator(`#log > [data-id="${id}"] + .acts`);
+  assert.deepEqual(await rowOf('u1').evaluate((r) => [...r.children].map((c) => c.dataset.act || c.textContent)),
+    ['just now', 'retry', 'edit', 'copy']);
+  assert.deepEqual(await rowOf('a1').evaluate((r) => [...r.children].map((c) => c.dataset.act || c.className)),
+    ['copy', 'speak', 'good', 'bad', 'retry', 'when']);
+  assert.equal(await page.locator('#log > .acts.last').count(), 1);
+  assert.equal(await page.locator('#log > .ai.hello + .acts').count(), 0, 'the first words have no row');
+
+  const click = async (id, act) => {
+    await page.locator(`#log > [data-id="${id}"]`).hover();
+    await rowOf(id).locator(`[data-act="${act}"]`).click();
+  };
+  await click('a1', 'good');
+  await click('a1', 'bad');
+  await click('a1', 'bad');
+  await click('a1', 'retry');
+  await click('a2', 'speak');
+  await click('a2', 'copy');
+  await page.waitForFunction(() => window.posted.some((m) => m.type === 'copy'));
+  await click('u2', 'edit');
+
+  const sent = (await posted()).filter((m) => m.type !== 'ready');
+  const said = ANSWER.join('');
+  const prompt = 'How big are Rome, Lyon and Porto?';
+  assert.deepEqual(sent, [
+    { type: 'feedback', id: 'a1', good: true, on: true, text: said, prompt },
+    { type: 'feedback', id: 'a1', good: false, on: true, text: said, prompt },
+    { type: 'feedback', id: 'a1', good: false, on: false, text: said, prompt },
+    { type: 'send', text: prompt },
+    { type: 'speak', text: 'You are *welcome*.' },
+    { type: 'copy', text: 'You are *welcome*.' },
+  ]);
+  assert.equal(await rowOf('a1').locator('.act.on').count(), 0);
+  assert.equal(await page.locator('#input').inputValue(), 'Thanks!');
+  assert.deepEqual(errors, []);
+
+  await page.evaluate(() => { document.getElementById('input').value = ''; });
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await page.mouse.move(1, 1);
+  fs.mkdirSync('test-artifacts', { recursive: true });
+  await page.screenshot({ path: 'test-artifacts/screen.png' });
+  await page.context().close();
+});
