@@ -24,7 +24,8 @@ test: deps build
 	$(NODE) tests/page/run.mjs $(BUILD)/tolvane
 	@if [ -x tests/app/run.sh ]; then tests/app/run.sh $(BUILD)/tolvane; fi
 
-bench: deps build
+bench: build
+	@tools/install-deps.sh bench
 	bench/run.sh $(BUILD)
 
 clean:

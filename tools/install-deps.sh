@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need and is not there yet: Debian packages
-# through apt, the page's kits and the test driver through `npm ci`.
+# through apt, the page's kits and the test driver through `npm ci`. With the argument "bench", also what the benchmarks need.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,20 +9,18 @@ packages=(
   libbrotli-dev brotli nlohmann-json3-dev
   libgtk-4-dev libwebkitgtk-6.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  nodejs npm chromium webkit2gtk-driver xvfb xauth
+  chromium webkit2gtk-driver xvfb xauth
   python3 python3-fonttools
 )
+# The benchmarks compare with nginx under wrk's load.
+[[ ${1:-} == bench ]] && packages+=(nginx-light wrk)
+# Node.js may come from elsewhere than Debian; ask apt for it only when there is none.
+command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-# Node.js may come from elsewhere than Debian; only ask apt for it when there is none.
-if command -v node >/dev/null && command -v npm >/dev/null; then
-  missing=("${missing[@]/#nodejs}"); missing=("${missing[@]/#npm}")
-fi
-missing=($(printf '%s\n' "${missing[@]}" | grep -v '^$' || true))
-
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   sudo_cmd=(); [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
