@@ -14,8 +14,8 @@ export function launch() {
   return chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
 }
 
-// Options: reducedMotion, timezone (default UTC), clock (a time: Playwright's fake clock from the
-// start), random (a fixed Math.random), viewport, host (the host script's text).
+// Options: reducedMotion, timezone (default UTC), clock (a time: Playwright's fake clock, paused,
+// from the start), random (a fixed Math.random), viewport, host (the host script's text).
 export async function openScreen(browser, opts = {}) {
   const context = await browser.newContext({
     viewport: opts.viewport || { width: 1280, height: 800 },
@@ -31,7 +31,11 @@ export async function openScreen(browser, opts = {}) {
     contentType: 'text/javascript', body: opts.host ?? RECORDER,
   }));
   if (opts.random != null) await page.addInitScript(`Math.random = () => ${opts.random};`);
-  if (opts.clock != null) await page.clock.install({ time: opts.clock });
+  if (opts.clock != null) {
+    // Paused: time moves only by the test's page.clock.runFor.
+    await page.clock.install({ time: opts.clock - 60000 });
+    await page.clock.pauseAt(opts.clock);
+  }
   await page.goto(new URL('index.html', BASE).href);
   return { page, errors, context, posted: () => page.evaluate(() => window.posted) };
 }
