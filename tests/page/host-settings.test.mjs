@@ -1,0 +1,80 @@
+// Where the page runs: a browser tab, a browser's side panel, or the desktop app, told apart at load.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch, open } from './host-fixture.mjs';
+
+let browser;
+before(async () => { browser = await launch(); });
+after(() => browser.close());
+
+const first = async (host, name) => (await host.calls(name))[0]?.args;
+
+async function assertBrowserTab(host) {
+  assert.deepEqual(await first(host, 'openInPage'), [true]);
+  const [messages, accounts] = await first(host, 'messagesList');
+  assert.equal(messages.length, 7);
+  assert.equal(accounts.length, 7);
+  assert.deepEqual((await first(host, 'doneList'))[0].map((e) => e.id), ['d1', 'd2', 'd3', 'd4']);
+  // A 1920 × 1200 screen sets the text size by its width, not the panel's 16 px.
+  assert.equal((await first(host, 'layout'))[0], 24);
+}
+
+test('a browser tab makes up a life and frames what it can in the page', async () => {
+  const host = await open(browser);
+  await assertBrowserTab(host);
+  assert.deepEqual(host.errors, []);
+  await host.close();
+});
+
+test('?app=chrome outside a frame is an ordinary browser tab', async () => {
+  const host = await open(browser, { setting: 'chrome-alone' });
+  await assertBrowserTab(host);
+  const tab = host.context.waitForEvent('page');
+  await host.post({ type: 'send', text: 'example.io' });
+  assert.match(await host.answer('a1'), /^Opened example\.io in a new tab\. Most sites/);
+  await (await tab).waitForURL('https://example.io/');
+  await host.close();
+});
+
+test('the side panel uses 16 px text and asks the extension to open every site in a tab', async () => {
+  const host = await open(browser, { setting: 'panel' });
+  assert.deepEqual(await first(host, 'openInPage'), [true]);
+  assert.equal((await first(host, 'layout'))[0], 16);
+  assert.equal((await first(host, 'messagesList'))[0].length, 7);
+
+  await host.post({ type: 'send', text: 'example.io' });
+  assert.equal(await host.answer('a1'), 'Opened example.io in a new tab.');
+  // Not even Wikipedia, which lets pages frame it, is shown in the panel.
+  await host.post({ type: 'send', text: 'en.wikipedia.org/wiki/Kite' });
+  assert.equal(await host.answer('a2'), 'Opened Wikipedia in a new tab.');
+  assert.deepEqual(await host.page.evaluate(() => window.asked), [
+    { tolvane: 'open_tab', url: 'https://example.io/' },
+    { tolvane: 'open_tab', url: 'https://en.wikipedia.org/wiki/Kite' },
+  ]);
+  assert.equal(await host.viewFrame(), null);
+  assert.deepEqual(host.outside, []);
+  await host.close();
+});
+
+test('the app makes nothing up, keeps its own Actions and greets by the account name', async () => {
+  const kept = [{ id: 'dk1', ts: 1, text: 'Opened example.io', prompt_id: '', prompt_ts: 1 }];
+  const host = await open(browser, {
+    setting: 'app',
+    storage: { 'tolvane-app-done': kept, 'tolvane-demo-pins': { done: { dk1: 5 } } },
+  });
+  assert.deepEqual(await first(host, 'openInPage'), [false]);
+  assert.deepEqual(await first(host, 'messagesList'), [[], []]);
+  assert.deepEqual(await first(host, 'doneList'), [[{ ...kept[0], pinned: 5 }]]);
+  assert.deepEqual((await host.shell('about')).map((c) => c.args), [{}]);
+  await host.waitFor('settings', 2);
+  assert.deepEqual((await host.calls('settings')).map((c) => c.args), [['', ''], ['Robin', '']]);
+
+  // Nothing made up to open: no earlier days, no files, no message pages.
+  await host.post({ type: 'goto', id: 'y1', ts: 1 });
+  await host.post({ type: 'open_message', id: 'm1' });
+  await host.waitFor('earlier');
+  assert.deepEqual((await first(host, 'earlier'))[0], []);
+  assert.equal(await host.viewFrame(), null);
+  assert.deepEqual(host.errors, []);
+  await host.close();
+});
