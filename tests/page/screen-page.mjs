@@ -1,8 +1,8 @@
 // Opens the conversation screen alone: the host script is replaced at the network edge by a
 // recorder of the screen's messages, so each test drives the screen through window.CO only.
-import { chromium } from 'playwright-core';
+import { BASE } from './harness.mjs';
 
-const BASE = process.env.TOLVANE_URL || 'http://127.0.0.1:42851/';
+export { launch } from './harness.mjs';
 
 const RECORDER = `
   window.posted = [];
@@ -10,10 +10,7 @@ const RECORDER = `
     postMessage(s) { window.posted.push(JSON.parse(s)); },
   } } };`;
 
-export function launch() {
-  return chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
-}
-
+// Like the harness's openPage, but the fake clock must be in place before the page loads.
 // Options: reducedMotion, timezone (default UTC), clock (a time: Playwright's fake clock, paused,
 // from the start), random (a fixed Math.random), viewport, host (the host script's text).
 export async function openScreen(browser, opts = {}) {
@@ -27,6 +24,7 @@ export async function openScreen(browser, opts = {}) {
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  await context.route((url) => url.origin !== new URL(BASE).origin, (route) => route.abort('blockedbyclient'));
   await page.route('**/demo/host.js', (route) => route.fulfill({
     contentType: 'text/javascript', body: opts.host ?? RECORDER,
   }));
@@ -36,7 +34,7 @@ export async function openScreen(browser, opts = {}) {
     await page.clock.install({ time: opts.clock - 60000 });
     await page.clock.pauseAt(opts.clock);
   }
-  await page.goto(new URL('index.html', BASE).href);
+  await page.goto(new URL('/index.html', BASE).href);
   return { page, errors, context, posted: () => page.evaluate(() => window.posted) };
 }
 

@@ -2,8 +2,8 @@
 // messages it posts.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import { launch, openScreen, frames } from './screen-page.mjs';
+import { artifact } from './harness.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -350,7 +350,6 @@ test('the row under each message: times, copy, read aloud, feedback, ask again a
   await page.evaluate(() => { document.getElementById('input').value = ''; });
   await page.evaluate(() => window.scrollTo(0, 0));
   await page.mouse.move(1, 1);
-  fs.mkdirSync('test-artifacts', { recursive: true });
-  await page.screenshot({ path: 'test-artifacts/screen.png' });
+  await page.screenshot({ path: artifact('screen.png') });
   await page.context().close();
 });
