@@ -148,6 +148,35 @@ test('states cover the screen: locked, sheet, sleeping, content, holding', async
   await context.close();
 });
 
+// Puts a finished answer (and, with `hearing`, a thinking one and the live bubble) on the page with
+// the body's classes, and lists the running animations and transitions as "name duration iterations".
+async function animationsWith(page, classes) {
+  return page.evaluate((c) => {
+    const on = c.includes('hearing');
+    document.body.className = c;
+    document.getElementById('log').innerHTML = '<div class="ai enter"><div class="md"><p>Done.</p></div></div>'
+      + (on ? '<div class="ai thinking"><div class="md"></div></div>' : '');
+    return document.getAnimations().map((a) => {
+      const t = a.effect.getTiming();
+      return `${a.animationName || a.transitionProperty} ${t.duration} ${t.iterations}`;
+    }).sort();
+  }, classes);
+}
+
+test('motion: answers rise, dots pulse only while needed, and nothing moves under reduced motion', async () => {
+  const moving = await openPage(browser, { viewport: WIDE, context: { javaScriptEnabled: false } });
+  // With no dot showing, no endless animation keeps redrawing the screen.
+  assert.deepEqual(await animationsWith(moving.page, 'intro'), ['rise 1100 1']);
+  assert.deepEqual(await animationsWith(moving.page, 'intro hearing'),
+    ['pulse 1200 Infinity', 'pulse 1600 Infinity', 'rise 1100 1']);
+  await moving.context.close();
+
+  // Dropping `intro` would fade the wordmark out; here it goes at once too.
+  const still = await openStatic();
+  assert.deepEqual(await animationsWith(still.page, 'hearing'), []);
+  await still.context.close();
+});
+
 test('with its scripts: no console error, the four fonts loaded, overlays hidden; the empty screen', async () => {
   const { page, context, errors } = await openPage(browser, { viewport: { width: 1280, height: 820 } });
   const fonts = await page.evaluate(async () => {
