@@ -26,8 +26,11 @@ test('a sent text shows at once, and its answer streams in small pieces in the o
   const pieces = (await argsOf(host, 'ai')).filter((a) => a[0] === 'a1').map((a) => Array.from(a[1]).length);
   assert.ok(pieces.slice(0, -1).every((n) => n >= 3 && n <= 8), String(pieces));
   // The user's message shows before its answer starts, and the answer ends after its last piece.
-  const order = (await host.calls()).filter((c) => c.args[0] === 'a1' || c.name === 'user').map((c) => c.name);
-  assert.deepEqual([order[0], order[1], order.at(-1)], ['user', 'aiStart', 'aiDone']);
+  const all = await host.calls();
+  const at = (name, arg, i = 1) => all.findIndex((c) => c.name === name && c.args[i] === arg);
+  const lastPiece = all.findLastIndex((c) => c.name === 'ai' && c.args[0] === 'a1');
+  const steps = [at('user', 'write me a poem about kites'), at('aiStart', 'a1', 0), lastPiece, at('aiDone', 'a1', 0)];
+  assert.ok(steps.every((i, k) => i >= 0 && (k === 0 || i > steps[k - 1])), String(steps));
   assert.deepEqual(host.errors, []);
   await host.close();
 });
