@@ -1,9 +1,10 @@
 // The Markdown renderer. Most cases run demo/md.js in a bare context with only a
 // window object (it is a pure string-to-string function); one runs it in the page.
-import { describe, test } from 'node:test';
+import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import vm from 'node:vm';
+import { launch, openPage } from './harness.mjs';
 
 const SOURCE = fs.readFileSync(new URL('../../page/demo/md.js', import.meta.url), 'utf8');
 
@@ -15,6 +16,11 @@ function loadRenderer() {
 
 const context = loadRenderer();
 const md = context.window.renderMarkdown;
+
+test('the script publishes only window.renderMarkdown', () => {
+  assert.deepEqual(Object.keys(context), ['window']);
+  assert.deepEqual(Object.keys(context.window), ['renderMarkdown']);
+});
 
 function table(name, rows) {
   describe(name, () => {
@@ -275,4 +281,46 @@ describe('no catastrophic backtracking', () => {
       vm.runInContext('window.renderMarkdown(input)', context, { timeout: LIMIT_MS });
     });
   }
+});
+
+// ---- in the page -------------------------------------------------------------------
+
+describe('in the page', { skip: !process.env.TOLVANE_URL && 'needs tolvane --serve: run through tests/page/run.mjs' }, () => {
+  let browser;
+  before(async () => { browser = await launch(); });
+  after(() => browser && browser.close());
+
+  test('renders in the served page, and the browser parses only the vocabulary', async (t) => {
+    const { page, context: pageContext, errors } = await openPage(browser, { path: '/index.html' });
+    t.after(() => pageContext.close());
+    const found = await page.evaluate(() => {
+      const samples = [
+        '# Title\n\n- [x] done\n\n| a | b |\n|--|--|\n| 1 | 2 |\n\n```\n<b>code</b>\n```',
+        '<script>window.ran = 1</script><img src=x onerror="window.ran = 2">',
+        '[click](javascript:window.ran=3) ![alt](data:text/html,x) <a href="x">a</a>',
+        '<svg onload="window.ran = 4">\n\n> <iframe src="javascript:1">',
+      ];
+      const box = document.createElement('div');
+      box.innerHTML = samples.map((s) => window.renderMarkdown(s)).join('\n');
+      document.body.append(box);
+      return {
+        type: typeof window.renderMarkdown,
+        tags: [...new Set([...box.querySelectorAll('*')].map((e) => e.localName))].sort(),
+        attributes: [...new Set([...box.querySelectorAll('*')].flatMap((e) => e.getAttributeNames()))],
+        heading: box.querySelector('h1').textContent,
+        code: box.querySelector('pre code').textContent,
+        links: [...box.querySelectorAll('.link')].map((e) => e.textContent),
+        ran: window.ran,
+      };
+    });
+    assert.equal(found.type, 'function');
+    assert.deepEqual(found.tags, ['blockquote', 'code', 'h1', 'li', 'p', 'pre', 'span', 'table', 'tbody', 'td', 'th',
+      'thead', 'tr', 'ul']);
+    assert.deepEqual(found.attributes, ['class']);
+    assert.equal(found.heading, 'Title');
+    assert.equal(found.code, '<b>code</b>');
+    assert.deepEqual(found.links, ['click']);
+    assert.equal(found.ran, undefined);
+    assert.deepEqual(errors, []);
+  });
 });
