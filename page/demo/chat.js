@@ -580,6 +580,7 @@
     const first = el.querySelector('.md');
     said.set(el, state.text.trim() ? state.text : (first ? first.textContent : ''));
     makeLast(addActs(el));
+    trim();
     follow();
   }
 
@@ -1072,7 +1073,11 @@
       escape();
       return;
     }
-    if (locked || form || e.ctrlKey || e.altKey || e.metaKey) return;
+    if (locked) {
+      if (e.target !== $('lock-pin')) focusBox(false);
+      return;
+    }
+    if (form || e.ctrlKey || e.altKey || e.metaKey) return;
     if ((e.key.length === 1 || e.key === 'Backspace' || e.key === 'Enter') && e.target !== input) {
       focusBox(true);
     }
@@ -1081,6 +1086,7 @@
   function escape() {
     if (form) cancelForm();
     else if (held) closeHold();
+    else if (body.classList.contains('show-messages')) body.classList.remove('show-messages');
     else if (searching) editText('');
     else toggleFull();
   }
