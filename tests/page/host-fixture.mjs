@@ -16,11 +16,14 @@ const OUTSIDE = {
   'example.io': '<title>Example</title><p>Example</p>',
 };
 
-// refuseTabs: a browser whose pop-up blocker stops every new tab (test code runs with a user gesture,
-// so an ordinary browser would always allow one).
-export function launch({ refuseTabs = false } = {}) {
-  const args = ['--no-sandbox'].concat(refuseTabs ? ['--block-new-web-contents'] : []);
-  return chromium.launch({ executablePath: '/usr/bin/chromium', args });
+export function launch() {
+  return chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+}
+
+// A pop-up blocker that stops every new tab. Test code runs with a user gesture, so Chromium itself
+// would always allow one; this is what window.open gives when a browser refuses.
+function refuseTabs() {
+  window.open = () => null;
 }
 
 // Runs in every frame before any of the page's scripts: wraps the screen's interface as the screen
@@ -76,6 +79,7 @@ export const SHELL_ANSWERS = {
 
 // setting: "tab" (default), "app" (fake shell), "panel" (inside a frame with ?app=chrome),
 // "chrome-alone" (?app=chrome, not framed). storage: local-storage values set before the first load.
+// refuseTabs: the browser refuses new tabs.
 export async function open(browser, opts = {}) {
   const setting = opts.setting || 'tab';
   const context = await browser.newContext({
@@ -95,6 +99,7 @@ export async function open(browser, opts = {}) {
   const errors = [];
   context.on('weberror', (e) => errors.push(String(e.error())));
   await context.addInitScript(recordScreen);
+  if (opts.refuseTabs) await context.addInitScript(refuseTabs);
   if (opts.storage) await context.addInitScript(keep, opts.storage);
   if (setting === 'app') await context.addInitScript(fakeShell, { ...SHELL_ANSWERS, ...opts.shell });
   const page = await context.newPage();

@@ -32,7 +32,9 @@ test('?app=chrome outside a frame is an ordinary browser tab', async () => {
   const tab = host.context.waitForEvent('page');
   await host.post({ type: 'send', text: 'example.io' });
   assert.match(await host.answer('a1'), /^Opened example\.io in a new tab\. Most sites/);
-  await (await tab).waitForURL('https://example.io/');
+  const opened = await tab;
+  await opened.waitForURL('https://example.io/');
+  assert.equal(await opened.evaluate(() => window.opener), null);   // the site can't reach back
   await host.close();
 });
 
