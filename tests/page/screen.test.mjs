@@ -9,7 +9,8 @@ let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
 
-// A screen whose first words have been cut short, so the log starts empty.
+// A screen whose first words have been cut short, so the log starts empty. (On a log still empty
+// they would begin again 1.5 s later; every test adds to it at once.)
 async function quietScreen(opts) {
   const screen = await openScreen(browser, opts);
   await screen.page.evaluate(() => CO.history([]));
