@@ -19,16 +19,36 @@ const files = named.length
   ? named
   : readdirSync(here).filter((f) => f.endsWith('.test.mjs')).sort().map((f) => join(here, f));
 
-const server = spawn(resolve(binary), ['--serve'], { stdio: ['ignore', 'pipe', 'inherit'] });
-const url = await new Promise((done, fail) => {
-  let said = '';
-  server.stdout.on('data', (chunk) => {
-    said += chunk;
-    const found = /http:\/\/127\.0\.0\.1:\d+/.exec(said);
-    if (found) done(found[0]);
+// Starts `tolvane --serve` and resolves with its address; rejects if it stops first.
+function serve() {
+  const server = spawn(resolve(binary), ['--serve'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const address = new Promise((done, fail) => {
+    let said = '';
+    server.stdout.on('data', (chunk) => {
+      said += chunk;
+      const found = /http:\/\/127\.0\.0\.1:\d+/.exec(said);
+      if (found) done(found[0]);
+    });
+    let complaint = '';
+    server.stderr.on('data', (chunk) => { complaint += chunk; });
+    server.on('exit', (code) => fail(new Error(`tolvane --serve exited (${code}): ${complaint.trim()}`)));
   });
-  server.on('exit', (code) => fail(new Error(`tolvane --serve exited (${code}) before serving`)));
-});
+  return address.then((url) => ({ server, url }));
+}
+
+// Three ports serve at most three runs at a time on one machine; a fourth waits its turn.
+async function serveWhenFree(deadline = Date.now() + 5 * 60_000) {
+  for (;;) {
+    try {
+      return await serve();
+    } catch (error) {
+      if (!/all taken/.test(error.message) || Date.now() > deadline) throw error;
+      await new Promise((wake) => setTimeout(wake, 2000));
+    }
+  }
+}
+
+const { server, url } = await serveWhenFree();
 
 const runner = spawn(process.execPath, ['--test', '--test-concurrency=2', ...files], {
   stdio: 'inherit',
