@@ -1,0 +1,126 @@
+// The middle: what is open, where it lies, when it is put away or closed; in the app, the site view.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch, open } from './host-fixture.mjs';
+
+let browser;
+before(async () => { browser = await launch(); });
+after(() => browser.close());
+
+const modes = async (host) => (await host.calls('mode')).map((c) => c.args);
+const commands = async (host) => (await host.shell()).map((c) => c.command).filter((c) => c !== 'about');
+
+test('a page shows before the hole is known, is placed when it comes, put away by words, then closed', async () => {
+  const host = await open(browser);
+  await host.post({ type: 'close_content', pause: true });       // nothing open: nothing changes
+  await host.post({ type: 'open_file', path: 'beach' });
+  await host.waitFor('mode');
+  // No hole was known when it showed: the screen reports one at once, and the page is laid there.
+  await host.frame.waitForFunction(() => document.getElementById('demo-view').style.left !== '');
+  let view = await host.viewFrame();
+  assert.equal(view.display, 'block');
+
+  await host.post({ type: 'hole', x: 40, y: 50, w: 600, h: 400 });
+  await host.frame.waitForFunction(() => document.getElementById('demo-view').style.left === '40px');
+  view = await host.viewFrame();
+  assert.deepEqual([view.left, view.top, view.width, view.height], ['40px', '50px', '600px', '400px']);
+
+  // Escape inside a page the host wrote makes the middle fill the screen, instead of reaching the page.
+  const inside = await (await host.frame.$('#demo-view')).contentFrame();
+  await inside.click('.image');
+  await host.page.keyboard.press('Escape');
+  await host.waitFor('toggleFull');
+
+  await host.post({ type: 'send', text: 'what do you think about that' });
+  await host.answer('a1');
+  view = await host.viewFrame();
+  assert.equal(view.display, 'none');                              // out of sight, still loaded
+  assert.deepEqual(await modes(host), [['content', 'Beach.jpg'], ['chat']]);
+
+  await host.post({ type: 'close_content', pause: false });
+  await host.frame.waitForFunction(() => !document.getElementById('demo-view'));
+  await host.post({ type: 'close_content', pause: true });
+  await host.post({ type: 'send', text: 'google.com' });
+  await host.answer('a2');
+  // A turn that shows something keeps it in sight; nothing else changed the mode.
+  assert.deepEqual((await modes(host)).slice(2), [['content', 'Google']]);
+  assert.equal((await host.viewFrame()).display, 'block');
+  assert.deepEqual(host.errors, []);
+  await host.close();
+});
+
+test('in the app, a site opens in the site view, follows the hole, and steps aside for sheets', async () => {
+  const host = await open(browser, { setting: 'app' });
+  await host.post({ type: 'send', text: 'example.io:8080/x' });
+  await host.answer('a1');
+  const [shown] = await host.shell('show_site');
+  assert.equal(shown.args.url, 'https://example.io:8080/x');
+  assert.equal(await host.viewFrame(), null);
+
+  await host.post({ type: 'hole', x: 300, y: 60, w: 700, h: 500 });
+  await host.frame.waitForFunction(() => window.__shell.some((c) => c.command === 'place_site' && c.args.x === 300));
+  const body = (fn) => host.frame.evaluate(fn);
+  await body(() => document.body.classList.add('sheet'));
+  await body(() => document.body.classList.add('holding'));
+  await body(() => document.body.classList.remove('sheet'));
+  await body(() => document.body.classList.remove('holding'));
+  await host.frame.waitForFunction(() => window.__shell.some((c) => c.command === 'unhide_site'));
+  assert.deepEqual((await commands(host)).filter((c) => c.endsWith('hide_site')), ['hide_site', 'unhide_site']);
+
+  // Words put the site away; a sheet then sends nothing, and "close" closes it.
+  await host.post({ type: 'send', text: 'thanks' });
+  await host.answer('a2');
+  await body(() => document.body.classList.add('sheet'));
+  await body(() => document.body.classList.remove('sheet'));
+  await host.post({ type: 'close_content', pause: true });
+  await host.frame.waitForFunction(() => window.__shell.some((c) => c.command === 'close_site'));
+  assert.deepEqual((await commands(host)).filter((c) => c !== 'place_site'),
+    ['show_site', 'hide_site', 'unhide_site', 'hide_site', 'close_site']);
+  assert.deepEqual((await modes(host)).map((m) => m[0]), ['content', 'chat']);
+  await host.close();
+});
+
+test('in the app, the shell\'s events retitle, record downloads and open addresses; links open in the middle', async () => {
+  const host = await open(browser, { setting: 'app' });
+  await host.post({ type: 'send', text: 'en.wikipedia.org/wiki/Kite' });
+  await host.answer('a1');
+  await host.frame.evaluate(() => {
+    window.tolvaneApp({ title: '  ' });
+    window.tolvaneApp({ title: 'Kite - Wikipedia '.repeat(8) });
+    window.tolvaneApp({ downloaded: 'kite plans.pdf', ok: true });
+    window.tolvaneApp({ downloaded: '', ok: false });
+    window.tolvaneApp('{"open":"https://example.io/"}');
+    window.tolvaneApp({ open: 'file:///etc/passwd' });
+  });
+  await host.post({ type: 'scroll_open', how: 'page_down' });
+  await host.waitFor('done', 3);
+  const titles = (await modes(host)).map((m) => m[1]);
+  assert.equal(titles[1].length, 80);
+  assert.ok(titles[1].startsWith('Kite - Wikipedia') && titles[1].endsWith('…'));
+  assert.deepEqual((await host.calls('done')).map((c) => c.args[0].text).slice(1),
+    ['Downloaded kite plans.pdf to Downloads', 'Couldn\'t download ']);
+
+  await host.frame.evaluate(() => {
+    const a = document.createElement('a');
+    a.href = 'https://example.io/linked';
+    a.id = 'outside-link';
+    a.textContent = 'a link';
+    document.body.appendChild(a);
+  });
+  await host.frame.click('#outside-link');
+  await host.frame.waitForFunction(() => window.__shell.filter((c) => c.command === 'show_site').length === 2);
+  assert.deepEqual((await host.shell('show_site')).map((c) => c.args.url),
+    ['https://en.wikipedia.org/wiki/Kite', 'https://example.io/linked']);
+  assert.match(host.frame.url(), /\/index\.html$/);                 // the page itself stayed
+  assert.deepEqual((await host.shell('site_media')).map((c) => c.args), [{ action: 'scroll_page_down' }]);
+  await host.close();
+});
+
+test('in the app, a site the shell refuses brings the conversation back with its reason', async () => {
+  const host = await open(browser, { setting: 'app', shell: { show_site: { reject: 'Only web addresses (http or https) open here.' } } });
+  await host.post({ type: 'send', text: 'example.io' });
+  await host.waitFor('notice');
+  assert.deepEqual((await host.calls('notice')).map((c) => c.args), [['That didn\'t open: Only web addresses (http or https) open here.', 'warn']]);
+  assert.deepEqual((await modes(host)).map((m) => m[0]), ['content', 'chat']);
+  await host.close();
+});
