@@ -1,6 +1,8 @@
 // Tolvane's entry point: reads the command line, then starts the app, or serves
 // the page alone for an ordinary browser.
+#include "app.h"
 #include "page_server.h"
+#include "platform/view.h"
 
 #include <csignal>
 #include <cstdio>
@@ -11,12 +13,13 @@
 namespace {
 
 constexpr std::string_view kHelp =
-    "Usage: tolvane [--serve | --version | --help]\n"
+    "Usage: tolvane [--serve | --automation | --version | --help]\n"
     "\n"
     "Tolvane shows a conversation with an assistant that does things on this computer.\n"
     "\n"
     "  --serve     serve the conversation page on 127.0.0.1 (first free of ports 42851-42853)\n"
     "              for a web browser, without opening a window\n"
+    "  --automation  open the window for a WebDriver (WebKitWebDriver) to drive\n"
     "  --version   print the version and exit\n"
     "  --help      print this help and exit\n"
     "\n"
@@ -42,6 +45,14 @@ int serve() {
   return 0;
 }
 
+// Opens the window on the page; returns when it closes.
+int run_app(bool automation) {
+  tolvane::app::App app;
+  return tolvane::platform::run(tolvane::app::window_spec(),
+                                {[&] { return app.prepare(); },
+                                 [&](tolvane::platform::Window& window) { return app.populate(window); }, automation});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,7 +65,8 @@ int main(int argc, char** argv) {
     std::cout << kHelp;
     return 0;
   }
-  if (arg == "--serve" || arg.empty()) return serve();
+  if (arg == "--serve") return serve();
+  if (arg.empty() || arg == "--automation") return run_app(arg == "--automation");
   std::cerr << "tolvane: unknown option " << arg << "\n" << kHelp;
   return 2;
 }

@@ -1,0 +1,105 @@
+#include "bridge.h"
+
+#include "commands.h"
+#include "web_address.h"
+
+#include <sys/random.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+namespace tolvane {
+
+using nlohmann::json;
+
+namespace {
+
+// The page's script, run at document start before any of the page's own. It keeps the
+// handler, since the page later replaces `window.webkit` with its own channel. Answers
+// come back as JSON text, so a reply is never a half-cloned object and an error is the
+// plain sentence, not an Error wrapped around it.
+constexpr std::string_view kScript = R"js((function () {
+  'use strict';
+  var ORIGINS = @ORIGINS@;
+  if (window.top !== window || ORIGINS.indexOf(location.origin) < 0) return;
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var handler = handlers && handlers.@HANDLER@;
+  if (!handler) return;
+  var post = handler.postMessage.bind(handler);
+  var secret = '@SECRET@';
+  function invoke(command, args) {
+    return new Promise(function (resolve) {
+      var message = JSON.stringify({ secret: secret, command: String(command), args: args === undefined ? {} : args });
+      resolve(post(message));
+    }).then(function (text) {
+      var answer = JSON.parse(text);
+      if (Object.prototype.hasOwnProperty.call(answer, 'error')) throw answer.error;
+      return answer.value;
+    }, function (e) {
+      throw e && typeof e.message === 'string' ? e.message : String(e);
+    });
+  }
+  Object.defineProperty(window, 'shellBridge', { value: Object.freeze({ invoke: invoke }) });
+})();
+)js";
+
+void replace(std::string& text, std::string_view marker, std::string_view with) {
+  text.replace(text.find(marker), marker.size(), with);
+}
+
+// Equal texts, taking as long whatever the first difference.
+bool same_secret(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+}  // namespace
+
+std::string new_bridge_secret() {
+  std::array<std::uint8_t, 16> bytes{};
+  size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t n = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (n > 0) filled += static_cast<size_t>(n);
+  }
+  std::string hex;
+  for (const auto byte : bytes) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02x", byte);
+    hex += digits;
+  }
+  return hex;
+}
+
+std::string bridge_script(std::string_view secret) {
+  std::string script(kScript);
+  replace(script, "@ORIGINS@", json(std::vector<std::string>(kPageOrigins.begin(), kPageOrigins.end())).dump());
+  replace(script, "@HANDLER@", kBridgeHandler);
+  replace(script, "@SECRET@", secret);
+  return script;
+}
+
+bool page_may_call(const std::string& uri) {
+  const auto origin = origin_of(uri);
+  return origin && scheme_of(uri) == "http" &&
+         std::any_of(kPageOrigins.begin(), kPageOrigins.end(), [&](std::string_view o) { return o == *origin; });
+}
+
+std::variant<BridgeCall, std::string> read_bridge_message(std::string_view message, std::string_view secret) {
+  const json parsed = json::parse(message, nullptr, false);
+  const bool shaped = parsed.is_object() && parsed.contains("secret") && parsed["secret"].is_string() &&
+                      parsed.contains("command") && parsed["command"].is_string();
+  if (!shaped || !same_secret(parsed["secret"].get_ref<const std::string&>(), secret)) return kCallerRefused;
+  return BridgeCall{parsed["command"].get<std::string>(), parsed.value("args", json())};
+}
+
+std::string bridge_answer(const Result& result) {
+  const nlohmann::ordered_json answer = result.ok() ? nlohmann::ordered_json{{"value", result.value()}}
+                                                    : nlohmann::ordered_json{{"error", result.error()}};
+  return answer.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace tolvane

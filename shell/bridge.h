@@ -1,0 +1,46 @@
+// The page's way to the commands: `shellBridge.invoke(command, args)`, a user script
+// placed in the top frame of the main view, talking to one script message handler.
+//
+// WebKit exposes a message handler to every frame of a view, cross-origin iframes
+// included, and does not say which frame posted. So the script carries a secret made
+// for this launch, held only in its closure, and installs the bridge only in the top
+// frame at the page's own origins; a message without the secret is refused.
+#pragma once
+
+#include "result.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace tolvane {
+
+inline constexpr std::string_view kBridgeHandler = "tolvaneShell";
+inline constexpr std::array<std::string_view, 3> kPageOrigins{
+    "http://127.0.0.1:42851", "http://127.0.0.1:42852", "http://127.0.0.1:42853"};
+
+// 32 random hexadecimal digits from the kernel.
+std::string new_bridge_secret();
+
+// The user script that defines `window.shellBridge`.
+std::string bridge_script(std::string_view secret);
+
+// Whether a page at `uri` may reach the commands at all: one of the page's origins.
+bool page_may_call(const std::string& uri);
+
+struct BridgeCall {
+  std::string command;
+  nlohmann::json args;
+};
+
+// A posted message read: the call, or the refusal to answer when it is not from the
+// bridge (wrong secret, not the bridge's shape).
+std::variant<BridgeCall, std::string> read_bridge_message(std::string_view message, std::string_view secret);
+
+// The text handed back to the bridge's promise: {"value": …} or {"error": "…"}.
+std::string bridge_answer(const Result& result);
+
+}  // namespace tolvane

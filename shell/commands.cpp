@@ -1,0 +1,151 @@
+#include "commands.h"
+
+#include "file_search.h"
+#include "opening.h"
+#include "site_view.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <optional>
+#include <vector>
+
+namespace tolvane {
+
+using nlohmann::json;
+using platform::Rect;
+using platform::Reply;
+
+const char* const kCallerRefused = "Only Tolvane's own page can ask for that.";
+
+namespace {
+
+enum class Kind { string, number, number_or_null };
+
+struct Param {
+  std::string_view name;
+  Kind kind;
+};
+
+// Arguments that passed decoding: every named one is there with its type.
+class Args {
+ public:
+  explicit Args(const json& object) : object_(object) {}
+  std::string text(const char* name) const { return object_.at(name).get<std::string>(); }
+  double number(const char* name) const { return object_.at(name).get<double>(); }
+  // A missing or null number stands for `otherwise`.
+  double number_or(const char* name, double otherwise) const {
+    const auto it = object_.find(name);
+    return it == object_.end() || it->is_null() ? otherwise : it->get<double>();
+  }
+  Rect rect() const { return {number("x"), number("y"), number("w"), number("h")}; }
+
+ private:
+  const json& object_;
+};
+
+struct Command {
+  std::string_view name;
+  std::vector<Param> params;
+  void (*run)(CommandServices&, const Args&, Reply&);
+};
+
+std::vector<Param> with_rect(std::initializer_list<Param> first) {
+  std::vector<Param> params(first);
+  params.insert(params.end(), {{"x", Kind::number}, {"y", Kind::number}, {"w", Kind::number}, {"h", Kind::number}});
+  return params;
+}
+
+const std::vector<Command>& commands() {
+  static const std::vector<Command> table{
+      {"about", {}, [](CommandServices& s, const Args&, Reply& reply) { reply(s.about()); }},
+      {"search_files", {{"query", Kind::string}},
+       [](CommandServices& s, const Args& a, Reply& reply) { s.search_files(a.text("query"), std::move(reply)); }},
+      {"open_file", {{"path", Kind::string}},
+       [](CommandServices& s, const Args& a, Reply& reply) { s.open_file(a.text("path"), std::move(reply)); }},
+      {"show_site", with_rect({{"url", Kind::string}}),
+       [](CommandServices& s, const Args& a, Reply& reply) { reply(show_site(s.window, a.text("url"), a.rect())); }},
+      {"place_site", with_rect({}),
+       [](CommandServices& s, const Args& a, Reply& reply) { reply(place_site(s.window, a.rect())); }},
+      {"hide_site", {}, [](CommandServices& s, const Args&, Reply& reply) { reply(hide_site(s.window)); }},
+      {"unhide_site", {}, [](CommandServices& s, const Args&, Reply& reply) { reply(unhide_site(s.window)); }},
+      {"close_site", {}, [](CommandServices& s, const Args&, Reply& reply) { reply(close_site(s.window)); }},
+      {"site_media", {{"action", Kind::string}, {"value", Kind::number_or_null}},
+       [](CommandServices& s, const Args& a, Reply& reply) {
+         reply(site_media(s.window, a.text("action"), a.number_or("value", 100)));
+       }},
+  };
+  return table;
+}
+
+std::string in_quotes(std::string_view text) { return "\u201C" + std::string(text) + "\u201D"; }
+
+// The bridge's own sentence for arguments that do not fit, or nothing when they do.
+std::optional<std::string> decoding_error(const Command& command, const json& args) {
+  const std::string who = "The command " + std::string(command.name);
+  if (!args.is_object()) return who + " takes its arguments as an object.";
+  for (const Param& param : command.params) {
+    const auto it = args.find(param.name);
+    const bool missing = it == args.end();
+    if (param.kind == Kind::number_or_null && (missing || it->is_null())) continue;
+    if (missing) return who + " needs the argument " + std::string(param.name) + ".";
+    const bool fits = param.kind == Kind::string ? it->is_string() : it->is_number();
+    if (!fits) {
+      const char* wanted = param.kind == Kind::string ? "text" : "a number";
+      return who + " needs " + std::string(param.name) + " to be " + wanted + ".";
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void dispatch(CommandServices& services, std::string_view caller, const std::string& name, const json& args,
+              Reply reply) {
+  const auto& table = commands();
+  const auto command = std::find_if(table.begin(), table.end(), [&](const Command& c) { return c.name == name; });
+  if (command == table.end()) return reply(Result::fail("Tolvane has no command called " + in_quotes(name) + "."));
+  // Commands without arguments may be called with nothing at all.
+  const json& given = args.is_null() && command->params.empty() ? json::object() : args;
+  if (auto error = decoding_error(*command, given)) return reply(Result::fail(*error));
+  if (caller != kMainLabel) return reply(Result::fail(kCallerRefused));
+  command->run(services, Args(given), reply);
+}
+
+CommandServices machine_services(platform::Window& window) {
+  return {window,
+          [](std::string query, Reply reply) { search_files_async(std::move(query), std::move(reply)); },
+          [](std::string path, Reply reply) { open_file_async(std::move(path), std::move(reply)); },
+          [] { return about(); }};
+}
+
+// ---- page events ------------------------------------------------------------------
+
+std::string page_event_script(const json& event) {
+  // nlohmann's json keeps keys sorted; file names may not be UTF-8, so never throw on them.
+  const std::string text = event.dump(-1, ' ', false, json::error_handler_t::replace);
+  return "window.tolvaneApp && window.tolvaneApp(" + text + ")";
+}
+
+void send_page_event(platform::Window& window, const json& event) {
+  if (platform::View* main = window.find(kMainLabel)) main->evaluate(page_event_script(event));
+}
+
+void send_page_event_from_any_thread(platform::Window& window, json event) {
+  struct Pending {
+    platform::Window& window;
+    json event;
+  };
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) {
+        const auto* pending = static_cast<Pending*>(data);
+        send_page_event(pending->window, pending->event);
+        return G_SOURCE_REMOVE;
+      },
+      new Pending{window, std::move(event)}, [](gpointer data) { delete static_cast<Pending*>(data); });
+}
+
+}  // namespace tolvane

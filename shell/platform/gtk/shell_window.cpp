@@ -1,0 +1,149 @@
+// The application window: a GtkOverlay whose child is the main view and whose overlays
+// are the views laid at a rectangle of their own (the site view), placed through
+// get-child-position so moving one is only a new rectangle and a relayout.
+#include "platform/view.h"
+#include "web_view.h"
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+namespace tolvane::platform {
+
+namespace {
+
+constexpr const char* kApplicationId = "app.tolvane.Tolvane";
+
+// GTK lays widgets out in int logical pixels and Cairo surfaces stop at 32767: a larger
+// rectangle from the page is held at that edge instead of overflowing.
+int to_pixels(double value) { return static_cast<int>(std::lround(std::clamp(value, -32767.0, 32767.0))); }
+
+class ShellWindow final : public Window {
+ public:
+  ShellWindow(const WindowSpec& spec, gtk::Engine engine) : engine_(engine) {
+    window_ = GTK_WINDOW(gtk_window_new());
+    gtk_window_set_title(window_, spec.title.c_str());
+    gtk_window_set_default_size(window_, spec.width, spec.height);
+    overlay_ = gtk_overlay_new();
+    gtk_widget_set_name(GTK_WIDGET(window_), spec.label.c_str());
+    gtk_widget_set_size_request(overlay_, spec.min_width, spec.min_height);
+    gtk_window_set_child(window_, overlay_);
+    g_signal_connect(overlay_, "get-child-position", G_CALLBACK(on_child_position), this);
+    gtk::relay_downloads(engine_.session, [this](WebKitWebView* view) -> const gtk::WebView* {
+      const auto it = std::find_if(views_.begin(), views_.end(), [&](auto& v) { return v->web_view() == view; });
+      return it == views_.end() ? nullptr : it->get();
+    });
+  }
+
+  GtkWindow* gtk_window() const { return window_; }
+
+  WebKitWebView* main_view() const { return views_.empty() ? nullptr : views_.front()->web_view(); }
+
+  View* find(std::string_view label) override {
+    const auto it = std::find_if(views_.begin(), views_.end(), [&](auto& v) { return v->label() == label; });
+    return it == views_.end() ? nullptr : it->get();
+  }
+
+  Status add_view(ViewSpec spec) override {
+    if (find(spec.label)) return "There is already a view called " + spec.label + ".";
+    const bool covers_window = !spec.rect;
+    if (covers_window && gtk_overlay_get_child(GTK_OVERLAY(overlay_))) return "The window already has its main view.";
+    auto view = std::make_unique<gtk::WebView>(std::move(spec), engine_, overlay_);
+    if (covers_window) {
+      gtk_overlay_set_child(GTK_OVERLAY(overlay_), view->widget());
+    } else {
+      gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), view->widget());
+    }
+    views_.push_back(std::move(view));
+    return std::nullopt;
+  }
+
+  Status close_view(std::string_view label) override {
+    const auto it = std::find_if(views_.begin(), views_.end(), [&](auto& v) { return v->label() == label; });
+    if (it == views_.end()) return std::nullopt;
+    if (!(*it)->rect()) return "The main view closes only with the window.";
+    gtk_overlay_remove_overlay(GTK_OVERLAY(overlay_), (*it)->widget());
+    views_.erase(it);
+    return std::nullopt;
+  }
+
+ private:
+  static gboolean on_child_position(GtkOverlay*, GtkWidget* child, GdkRectangle* allocation, gpointer data) {
+    auto* self = static_cast<ShellWindow*>(data);
+    for (const auto& view : self->views_) {
+      if (view->widget() != child || !view->rect()) continue;
+      const Rect& r = *view->rect();
+      *allocation = {to_pixels(r.x), to_pixels(r.y), to_pixels(r.w), to_pixels(r.h)};
+      return TRUE;
+    }
+    return FALSE;
+  }
+
+  gtk::Engine engine_;
+  GtkWindow* window_;
+  GtkWidget* overlay_;
+  std::vector<std::unique_ptr<gtk::WebView>> views_;  // the main view first
+};
+
+// Lets a WebDriver (WebKitWebDriver) drive the main view; its session gets the main
+// view, already made under automation, as the browsing context it asked for.
+gtk::Engine automation_engine(ShellWindow*& window) {
+  WebKitWebContext* context = webkit_web_context_get_default();
+  webkit_web_context_set_automation_allowed(context, TRUE);
+  auto on_started = +[](WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, "Tolvane");
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    auto on_create = +[](WebKitAutomationSession*, gpointer data) -> WebKitWebView* {
+      ShellWindow* window = *static_cast<ShellWindow**>(data);
+      return window ? window->main_view() : nullptr;
+    };
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_create), data);
+  };
+  g_signal_connect(context, "automation-started", G_CALLBACK(on_started), &window);
+  return {webkit_web_context_get_network_session_for_automation(context), true};
+}
+
+// A driver ending its session closes the window, and with it the program.
+void close_with_driver(ShellWindow& window) {
+  auto on_close = +[](WebKitWebView*, gpointer data) { gtk_window_destroy(GTK_WINDOW(data)); };
+  g_signal_connect(window.main_view(), "close", G_CALLBACK(on_close), window.gtk_window());
+}
+
+}  // namespace
+
+int run(const WindowSpec& spec, const Startup& startup) {
+  g_set_prgname(kApplicationId);
+  g_set_application_name(spec.title.c_str());
+  if (!gtk_init_check()) {
+    std::cerr << "Tolvane couldn't start: GTK could not open a display.\n";
+    return 1;
+  }
+  if (auto failure = startup.prepare()) {
+    std::cerr << *failure << "\n";
+    return 1;
+  }
+  static ShellWindow* window = nullptr;  // the process's one window, for the automation session
+  const gtk::Engine engine =
+      startup.automation ? automation_engine(window) : gtk::Engine{webkit_network_session_get_default(), false};
+  window = new ShellWindow(spec, engine);  // lives as long as the process
+  if (auto failure = startup.populate(*window)) {
+    std::cerr << "Tolvane couldn't start: " << *failure << "\n";
+    return 1;
+  }
+  if (startup.automation) close_with_driver(*window);
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  g_signal_connect_swapped(window->gtk_window(), "destroy", G_CALLBACK(g_main_loop_quit), loop);
+  gtk_window_present(window->gtk_window());
+  g_main_loop_run(loop);
+  g_main_loop_unref(loop);
+  return 0;
+}
+
+}  // namespace tolvane::platform

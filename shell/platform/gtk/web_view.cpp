@@ -1,0 +1,214 @@
+#include "web_view.h"
+
+#include "bridge.h"
+#include "commands.h"
+
+#include <memory>
+
+namespace tolvane::platform::gtk {
+
+namespace {
+
+std::string uri_of(WebKitNavigationAction* action) {
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  return uri ? uri : "";
+}
+
+// One bridge call's answer. The page's promise waits until WebKit gets a reply, so
+// a call that is dropped unanswered is answered here rather than left hanging.
+class Answer {
+ public:
+  Answer(JSCContext* context, WebKitScriptMessageReply* reply)
+      : context_(JSC_CONTEXT(g_object_ref(context))), reply_(webkit_script_message_reply_ref(reply)) {}
+  ~Answer() {
+    if (reply_) send(Result::fail("Tolvane couldn't finish that."));
+    g_object_unref(context_);
+  }
+  Answer(const Answer&) = delete;
+  Answer& operator=(const Answer&) = delete;
+
+  void send(const Result& result) {
+    if (!reply_) return;
+    JSCValue* text = jsc_value_new_string(context_, bridge_answer(result).c_str());
+    webkit_script_message_reply_return_value(reply_, text);
+    g_object_unref(text);
+    webkit_script_message_reply_unref(std::exchange(reply_, nullptr));
+  }
+
+ private:
+  JSCContext* context_;
+  WebKitScriptMessageReply* reply_;
+};
+
+}  // namespace
+
+WebView::WebView(ViewSpec spec, const Engine& engine, GtkWidget* overlay)
+    : spec_(std::move(spec)), overlay_(overlay) {
+  WebKitSettings* settings = webkit_settings_new();
+  if (!spec_.user_agent.empty()) webkit_settings_set_user_agent(settings, spec_.user_agent.c_str());
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  if (spec_.commands) install_bridge(content);
+  view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW,                         //
+                                                         "network-session", engine.session,            //
+                                                         "settings", settings,                         //
+                                                         "user-content-manager", content,              //
+                                                         "is-controlled-by-automation", engine.automation,
+                                                         nullptr)));
+  g_object_unref(settings);
+  g_object_unref(content);
+  gtk_widget_set_hexpand(widget(), TRUE);
+  gtk_widget_set_vexpand(widget(), TRUE);
+  connect_handlers();
+  webkit_web_view_load_uri(view_, spec_.url.c_str());
+}
+
+WebView::~WebView() {
+  g_signal_handlers_disconnect_by_data(view_, this);
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
+  g_object_unref(view_);
+}
+
+void WebView::install_bridge(WebKitUserContentManager* content) {
+  secret_ = new_bridge_secret();
+  const std::string handler(kBridgeHandler);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), nullptr);
+  g_signal_connect(content, ("script-message-with-reply-received::" + handler).c_str(), G_CALLBACK(on_message),
+                   this);
+  WebKitUserScript* script =
+      webkit_user_script_new(bridge_script(secret_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+void WebView::connect_handlers() {
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "notify::title", G_CALLBACK(on_title), this);
+}
+
+gboolean WebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer data) {
+  auto* self = static_cast<WebView*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const std::string uri = uri_of(action);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    if (self->spec_.handlers.new_window) self->spec_.handlers.new_window(uri);
+    return TRUE;
+  }
+  const auto& allow = self->spec_.handlers.allow_navigation;
+  if (!allow || allow(uri)) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+// window.open() during a click comes here rather than through the policy.
+GtkWidget* WebView::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  auto* self = static_cast<WebView*>(data);
+  if (self->spec_.handlers.new_window) self->spec_.handlers.new_window(uri_of(action));
+  return nullptr;
+}
+
+void WebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<WebView*>(data);
+  if (!self->spec_.handlers.load) return;
+  if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  self->spec_.handlers.load(uri ? uri : "", event == WEBKIT_LOAD_STARTED ? Load::started : Load::finished);
+}
+
+void WebView::on_title(GObject* object, GParamSpec*, gpointer data) {
+  auto* self = static_cast<WebView*>(data);
+  if (!self->spec_.handlers.title) return;
+  const char* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(object));
+  self->spec_.handlers.title(title ? title : "");
+}
+
+gboolean WebView::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                             gpointer data) {
+  auto* self = static_cast<WebView*>(data);
+  auto answer = std::make_shared<Answer>(jsc_value_get_context(value), reply);
+  const char* uri = webkit_web_view_get_uri(self->view_);
+  if (!uri || !page_may_call(uri) || !jsc_value_is_string(value)) {
+    answer->send(Result::fail(kCallerRefused));
+    return TRUE;
+  }
+  char* text = jsc_value_to_string(value);
+  auto call = read_bridge_message(text, self->secret_);
+  g_free(text);
+  if (auto* refusal = std::get_if<std::string>(&call)) {
+    answer->send(Result::fail(*refusal));
+    return TRUE;
+  }
+  auto& [command, args] = std::get<BridgeCall>(call);
+  self->spec_.commands(self->spec_.label, command, args, [answer](Result result) { answer->send(result); });
+  return TRUE;
+}
+
+Status WebView::navigate(const std::string& url) {
+  webkit_web_view_load_uri(view_, url.c_str());
+  return std::nullopt;
+}
+
+Status WebView::place(const Rect& rect) {
+  spec_.rect = rect;
+  gtk_widget_queue_allocate(overlay_);
+  return std::nullopt;
+}
+
+Status WebView::show() {
+  gtk_widget_set_visible(widget(), TRUE);
+  return std::nullopt;
+}
+
+Status WebView::hide() {
+  gtk_widget_set_visible(widget(), FALSE);
+  return std::nullopt;
+}
+
+void WebView::evaluate(const std::string& script) {
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// ---- downloads -------------------------------------------------------------------
+
+namespace {
+
+// "finished" follows "failed" too, so whether it failed is kept here.
+struct DownloadWatch {
+  std::function<void(const DownloadOutcome&)> report;
+  bool failed = false;
+};
+
+void on_download_failed(WebKitDownload* download, GError*, gpointer) {
+  static_cast<DownloadWatch*>(g_object_get_data(G_OBJECT(download), "tolvane-watch"))->failed = true;
+}
+
+void on_download_finished(WebKitDownload* download, gpointer) {
+  const auto* watch = static_cast<DownloadWatch*>(g_object_get_data(G_OBJECT(download), "tolvane-watch"));
+  const char* destination = webkit_download_get_destination(download);
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  watch->report({destination ? destination : "", uri ? uri : "", !watch->failed});
+}
+
+}  // namespace
+
+void relay_downloads(WebKitNetworkSession* session, std::function<const WebView*(WebKitWebView*)> find) {
+  using Find = std::function<const WebView*(WebKitWebView*)>;
+  auto on_started = +[](WebKitNetworkSession*, WebKitDownload* download, gpointer data) {
+    const WebView* view = (*static_cast<Find*>(data))(webkit_download_get_web_view(download));
+    if (!view || !view->handlers().downloaded) return;
+    // The report outlives the view: a download goes on after its site view is closed.
+    g_object_set_data_full(G_OBJECT(download), "tolvane-watch", new DownloadWatch{view->handlers().downloaded},
+                           [](gpointer watch) { delete static_cast<DownloadWatch*>(watch); });
+    g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), nullptr);
+    g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), nullptr);
+  };
+  g_signal_connect_data(session, "download-started", G_CALLBACK(on_started), new Find(std::move(find)),
+                        [](gpointer data, GClosure*) { delete static_cast<Find*>(data); }, GConnectFlags(0));
+}
+
+}  // namespace tolvane::platform::gtk

@@ -1,0 +1,96 @@
+// The window shell as the rest of the program sees it: one window holding labelled web
+// views, the handlers a view reports to, and the start-up entry. Only platform/gtk/
+// implements these; commands, site views and start-up are written against them, so
+// tests drive them with fakes and no display.
+#pragma once
+
+#include "result.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tolvane::platform {
+
+// In the window's logical units, from the top left of its content area.
+struct Rect {
+  double x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+// The outcome of a view operation: nothing when done, else the shell's error text.
+using Status = std::optional<std::string>;
+
+enum class Load { started, finished };
+
+struct DownloadOutcome {
+  std::string destination;  // the saved file's path; may be empty
+  std::string uri;          // the address downloaded
+  bool ok = false;
+};
+
+// What a view tells its owner. Any of them may be left empty.
+struct ViewHandlers {
+  // Asked before a navigation; false refuses it.
+  std::function<bool(const std::string& uri)> allow_navigation;
+  // The page asked for a new window at `uri`; the window itself is always refused.
+  std::function<void(const std::string& uri)> new_window;
+  std::function<void(const std::string& uri, Load)> load;
+  std::function<void(const std::string& title)> title;
+  std::function<void(const DownloadOutcome&)> downloaded;
+};
+
+// A call from a page through its bridge: the caller's label, the command, its
+// arguments. `reply` must be called exactly once, on the main thread.
+using Reply = std::function<void(Result)>;
+using CommandCall = std::function<void(std::string_view caller, const std::string& command,
+                                       const nlohmann::json& args, Reply reply)>;
+
+struct ViewSpec {
+  std::string label;
+  std::string url;
+  std::string user_agent;      // empty: the engine's own
+  std::optional<Rect> rect;    // none: covers the whole window and follows its size
+  ViewHandlers handlers;
+  CommandCall commands;        // empty: the page gets no bridge at all
+};
+
+class View {
+ public:
+  virtual ~View() = default;
+  virtual Status navigate(const std::string& url) = 0;
+  virtual Status place(const Rect& rect) = 0;  // position, then size
+  virtual Status show() = 0;
+  virtual Status hide() = 0;                   // out of sight, still loaded
+  // Runs a script in the view's page; not waited for, errors dropped.
+  virtual void evaluate(const std::string& script) = 0;
+};
+
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual View* find(std::string_view label) = 0;  // nullptr when there is none
+  virtual Status add_view(ViewSpec spec) = 0;      // later views lie above earlier ones
+  virtual Status close_view(std::string_view label) = 0;
+};
+
+struct WindowSpec {
+  std::string label, title;
+  int width = 0, height = 0, min_width = 0, min_height = 0;
+};
+
+struct Startup {
+  std::function<Status()> prepare;          // before any window exists
+  std::function<Status(Window&)> populate;  // once the window exists
+  bool automation = false;                  // let a WebDriver drive the views
+};
+
+// Initialises the toolkit, runs `prepare`, opens the window, runs `populate` and then
+// the event loop until the window closes. Returns the process's exit status; a failed
+// step is reported on standard error and no window stays open.
+int run(const WindowSpec& window, const Startup& startup);
+
+}  // namespace tolvane::platform

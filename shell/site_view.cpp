@@ -1,0 +1,129 @@
+#include "site_view.h"
+
+#include "commands.h"
+#include "site_media.h"
+#include "web_address.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <memory>
+
+namespace tolvane {
+
+using platform::Rect;
+using platform::Status;
+using platform::View;
+using platform::Window;
+
+namespace {
+
+// A view operation's outcome as a command's result.
+Result answer(const Status& failure) {
+  if (failure) return Result::fail(*failure);
+  return nlohmann::ordered_json();
+}
+
+// Runs the steps in order; the first that fails ends the run, the ones before stay done.
+template <typename... Steps>
+Status in_order(Steps&&... steps) {
+  Status failure;
+  ((failure = failure ? failure : steps()), ...);
+  return failure;
+}
+
+// The last segment of an address's path as the URL standard sees it: hierarchical
+// addresses always have one (empty after a final "/"), opaque ones (data:, mailto:) none.
+std::optional<std::string> last_path_segment(const std::string& uri) {
+  GUri* parsed = g_uri_parse(uri.c_str(), GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_SCHEME_NORMALIZE), nullptr);
+  if (!parsed) return std::nullopt;
+  const bool hierarchical = g_uri_get_host(parsed) != nullptr;
+  std::string path = g_uri_get_path(parsed);
+  g_uri_unref(parsed);
+  if (hierarchical && path.empty() && is_web_scheme(uri)) path = "/";
+  if (path.empty() || path.front() != '/') return std::nullopt;
+  return path.substr(path.rfind('/') + 1);
+}
+
+}  // namespace
+
+Rect clamp(Rect rect) {
+  return {std::max(rect.x, 0.0), std::max(rect.y, 0.0), std::max(rect.w, 1.0), std::max(rect.h, 1.0)};
+}
+
+bool site_may_navigate(const std::string& uri) {
+  static constexpr std::array<std::string_view, 4> kAllowed{"http", "https", "about", "blob"};
+  return std::find(kAllowed.begin(), kAllowed.end(), scheme_of(uri)) != kAllowed.end();
+}
+
+std::string download_name(const platform::DownloadOutcome& download) {
+  const std::string saved = std::filesystem::path(download.destination).filename().string();
+  if (!saved.empty()) return saved;
+  return last_path_segment(download.uri).value_or("a file");
+}
+
+platform::ViewHandlers site_handlers(Window& window) {
+  platform::ViewHandlers handlers;
+  handlers.allow_navigation = site_may_navigate;
+  // A site's new window opens in the site view itself.
+  handlers.new_window = [&window](const std::string& uri) {
+    if (!is_web_scheme(uri)) return;
+    if (View* site = window.find(kSiteLabel)) (void)site->navigate(uri);
+  };
+  handlers.load = [&window](const std::string& uri, platform::Load load) {
+    if (load == platform::Load::finished) send_page_event(window, {{"url", uri}});
+  };
+  handlers.title = [&window](const std::string& title) { send_page_event(window, {{"title", title}}); };
+  handlers.downloaded = [&window](const platform::DownloadOutcome& download) {
+    send_page_event(window, {{"downloaded", download_name(download)}, {"ok", download.ok}});
+  };
+  return handlers;
+}
+
+Result show_site(Window& window, std::string_view url, Rect rect) {
+  auto checked = check_web_address(url);
+  if (auto* sentence = std::get_if<std::string>(&checked)) return Result::fail(*sentence);
+  const std::string address = std::get<WebAddress>(checked).text;
+  rect = clamp(rect);
+  if (View* site = window.find(kSiteLabel)) {
+    return answer(in_order([&] { return site->navigate(address); }, [&] { return site->place(rect); },
+                           [&] { return site->show(); }));
+  }
+  platform::ViewSpec spec;
+  spec.label = kSiteLabel;
+  spec.url = address;
+  spec.user_agent = kSiteUserAgent;
+  spec.rect = rect;
+  spec.handlers = site_handlers(window);
+  return answer(window.add_view(std::move(spec)));
+}
+
+Result place_site(Window& window, Rect rect) {
+  View* site = window.find(kSiteLabel);
+  return answer(site ? site->place(clamp(rect)) : Status());
+}
+
+Result hide_site(Window& window) {
+  View* site = window.find(kSiteLabel);
+  return answer(site ? site->hide() : Status());
+}
+
+Result unhide_site(Window& window) {
+  View* site = window.find(kSiteLabel);
+  return answer(site ? site->show() : Status());
+}
+
+Result close_site(Window& window) {
+  return answer(window.find(kSiteLabel) ? window.close_view(kSiteLabel) : Status());
+}
+
+Result site_media(Window& window, std::string_view action, double value) {
+  const auto script = site_media_script(action, value);
+  if (!script) return Result::fail(kNotAMediaAction);
+  if (View* site = window.find(kSiteLabel)) site->evaluate(*script);
+  return nlohmann::ordered_json();
+}
+
+}  // namespace tolvane
