@@ -2,10 +2,10 @@
 // every call it makes into the screen (window.CO), every shell command (a fake shellBridge that answers
 // like the shell), and every request that would leave the machine. Outside services answer with small
 // pages shaped like theirs; a request to any other outside host is refused and reported.
-import { chromium } from 'playwright-core';
+import { BASE, launch } from './harness.mjs';
 
-export const BASE = process.env.TOLVANE_URL || 'http://127.0.0.1:42851/';
-export const PAGE_URL = new URL('index.html', BASE).href;
+export { launch };
+export const PAGE_URL = new URL('/index.html', BASE).href;
 
 // The outside hosts a test may reach, each answered by a page like the service's own.
 const OUTSIDE = {
@@ -15,10 +15,6 @@ const OUTSIDE = {
   'www.youtube-nocookie.com': '<title>YouTube</title><p>Player</p>',
   'example.io': '<title>Example</title><p>Example</p>',
 };
-
-export function launch() {
-  return chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
-}
 
 // A pop-up blocker that stops every new tab. Test code runs with a user gesture, so Chromium itself
 // would always allow one; this is what window.open gives when a browser refuses.
