@@ -938,13 +938,28 @@
     later(THINK_MS, step);
   }
 
-  // The message box: sending, keys, editing, the live bubble and the hint
-  // (the "/" list's drawing, typing delay and the keyboard lift are filled in with the box's work)
+  // The message box: sending, keys, the "/" list, editing, the live bubble, the hint and the lift
+  const KEYS_MS = 3000;           // typing delays are reported this often
+  const LIFT_MIN_PX = 2;          // a smaller keyboard lift is noise
+  const ZOOM_EPSILON = 0.01;      // a visual viewport scaled further than this is pinch-zoomed
+  const SVG_NS = 'http://www.w3.org/2000/svg';
   const placeholder = input ? input.getAttribute('placeholder') || '' : '';
+  // The box's own hints, longest first: all of it, without Escape, and its first words alone.
+  const HINTS = [placeholder, placeholder.replace(' or press “Esc”', ''), placeholder.split(' or ')[0]];
+  const resultsEl = $('results');
+  const boxEl = $('box');
+  const hintCanvas = document.createElement('canvas').getContext('2d');
   let hintNow = '';
+  let hintFrame = 0;
   let searching = false;
   let searchN = 0;
+  let searchQ = '';
   let searchTimer = 0;
+  let resultItems = [];
+  let resSel = 0;
+  let kb = 0;
+  let delays = [];
+  let keysTimer = 0;
   let locked = false;
   let form = null;
 
@@ -957,60 +972,189 @@
     checkSearch();
   }
 
+  // A "/" first, on one line, makes the box a search of this computer. The timer is restarted on
+  // every change, so a burst of typing posts one search; words back to the drawn list post none.
   function checkSearch() {
     const on = input.value.startsWith('/') && !input.value.includes('\n');
     if (on !== searching) {
       searching = on;
       body.classList.toggle('searching', on);
-      if (!on) {
-        clearTimeout(searchTimer);
-        const results = $('results');
-        if (results) results.replaceChildren();
-      }
+      if (!on) endSearch();
       reportHole();
     }
     if (!on) return;
     const q = input.value.slice(1).trim();
     clearTimeout(searchTimer);
+    if (q === searchQ && resultItems.length) return;
     searchTimer = setTimeout(() => post({ type: 'search', q, n: ++searchN }), SEARCH_MS);
   }
 
+  function endSearch() {
+    clearTimeout(searchTimer);
+    resultItems = [];
+    searchQ = '';
+    resSel = 0;
+    if (resultsEl) resultsEl.replaceChildren();
+  }
+
+  // Only the answer to the latest search is drawn, and only while the search is still on.
   function searchResults(n, q, items, note) {
-    const results = $('results');
-    if (!searching || n !== searchN || !results) return;
-    results.replaceChildren();
-    for (const item of list(items)) {
-      const row = make('div', 'res');
-      row.setAttribute('role', 'option');
-      row.append(make('span', 'res-name', str(item && item.name)));
-      results.append(row);
+    if (!searching || n !== searchN || !resultsEl) return;
+    drawResults(str(q), list(items).filter((item) => item && typeof item === 'object'), str(note));
+  }
+
+  function drawResults(q, items, note) {
+    resultItems = items;
+    searchQ = q;
+    const rows = items.map((item) => resultRow(item, q));
+    if (!items.length && note) rows.push(make('div', 'res-note', note));
+    rows.push(askRow(q));
+    resultsEl.replaceChildren(...rows);
+    markResult(0);
+  }
+
+  function resultRow(item, q) {
+    const row = make('div', 'res');
+    row.setAttribute('role', 'option');
+    const text = make('span', 'res-text');
+    const name = make('span', 'res-name');
+    name.append(...bold(str(item.name), q));
+    text.append(name, make('span', 'res-where', str(item.where)));
+    row.append(symbol(str(item.icon)), text);
+    if (str(item.when)) row.append(make('span', 'res-when', str(item.when)));
+    return row;
+  }
+
+  function askRow(q) {
+    const row = make('div', 'res ask');
+    row.setAttribute('role', 'option');
+    const text = make('span', 'res-text');
+    text.append(make('span', 'res-name', q ? `Ask Claude to find “${q}”` : 'Ask Claude to find something'));
+    row.append(symbol('i-chat'), text);
+    return row;
+  }
+
+  // Only the page's own symbols are drawn; any other name falls back to the given one.
+  function symbol(id, fallback = 'i-file') {
+    const known = /^i-[a-z]+$/.test(id) && document.getElementById(id) instanceof SVGSymbolElement;
+    const icon = document.createElementNS(SVG_NS, 'svg');
+    icon.setAttribute('aria-hidden', 'true');
+    const use = document.createElementNS(SVG_NS, 'use');
+    use.setAttribute('href', '#' + (known ? id : fallback));
+    icon.append(use);
+    return icon;
+  }
+
+  // Lower case without changing the length, so places found in it are places in the name.
+  const lowerSameLength = (s) => Array.from(s, (c) => {
+    const low = c.toLowerCase();
+    return low.length === c.length ? low : c;
+  }).join('');
+
+  // Every occurrence of every word, taken in order of where it begins; one that overlaps the last
+  // taken is skipped. Returns the name as text nodes and <b> elements.
+  function bold(name, q) {
+    const lower = lowerSameLength(name);
+    const hits = [];
+    for (const word of lowerSameLength(q).split(/\s+/).filter(Boolean)) {
+      for (let at = lower.indexOf(word); at >= 0; at = lower.indexOf(word, at + word.length)) {
+        hits.push([at, at + word.length]);
+      }
     }
-    if (!list(items).length && str(note)) results.append(make('div', 'res-note', str(note)));
-    const ask = str(q).trim();
-    results.append(make('div', 'res ask', ask ? `Ask Claude to find “${ask}”` : 'Ask Claude to find something'));
+    hits.sort((a, b) => a[0] - b[0]);
+    const parts = [];
+    let end = 0;
+    for (const [from, to] of hits) {
+      if (from < end) continue;
+      if (from > end) parts.push(document.createTextNode(name.slice(end, from)));
+      parts.push(make('b', '', name.slice(from, to)));
+      end = to;
+    }
+    if (end < name.length) parts.push(document.createTextNode(name.slice(end)));
+    return parts;
+  }
+
+  function markResult(i) {
+    const rows = resultsEl.querySelectorAll('.res');
+    if (!rows.length) return;
+    resSel = Math.max(0, Math.min(i, rows.length - 1));
+    rows.forEach((row, at) => {
+      row.classList.toggle('sel', at === resSel);
+      row.setAttribute('aria-selected', String(at === resSel));
+    });
+    rows[resSel].scrollIntoView({ block: 'nearest' });
+  }
+
+  // The arrows wrap round, from the ask line back to the first row and the other way.
+  function stepResult(by) {
+    const count = resultsEl.querySelectorAll('.res').length;
+    if (count) markResult((resSel + by + count) % count);
+  }
+
+  function onResultClick(e) {
+    const row = e.target.closest('.res');
+    if (!row) return;
+    markResult(Array.from(resultsEl.querySelectorAll('.res')).indexOf(row));
+    openResult();
+  }
+
+  // The chosen row: a command, a file, or the ask line (which needs words to ask about).
+  function openResult() {
+    const q = input.value.slice(1).trim();
+    const item = resSel < resultItems.length ? resultItems[resSel] : null;
+    if (!item && !q) return;
+    clearBox();
+    if (item && item.command != null) post({ type: 'command', id: str(item.command) });
+    else if (item) post({ type: 'open_file', path: str(item.path) });
+    else post({ type: 'send', text: `Find “${q}” on my computer.` });
+    jumpDown();
+    doneTyping();
+  }
+
+  function clearBox() {
+    input.value = '';
+    fitInput();
+  }
+
+  // On a touchscreen alone the on-screen keyboard goes away after sending, so the answer shows.
+  function doneTyping() {
+    if (!touchAlone()) return;
+    input.blur();
+    post({ type: 'keyboard', show: false });
   }
 
   function sendNow() {
+    if (searching) {
+      openResult();
+      return;
+    }
     const text = input.value.trim();
     if (!text) return;
-    input.value = '';
-    fitInput();
+    clearBox();
     post({ type: 'send', text });
     stick = true;
-    if (touchAlone()) {
-      input.blur();
-      post({ type: 'keyboard', show: false });
-    }
+    doneTyping();
   }
 
+  // On a touchscreen alone the focus brings up the keyboard, so only a touch or a key forces it.
   function focusBox(force) {
     if (locked) {
-      const pinField = $('lock-pin');
-      if (pinField) pinField.focus({ preventScroll: true });
+      lockFocus();
       return;
     }
     if (!input || form || (touchAlone() && !force)) return;
     if (document.activeElement !== input) input.focus({ preventScroll: true });
+  }
+
+  function onBoxClick(e) {
+    if (e.target === input || e.target.closest('button, #results')) return;
+    focusBox(true);
+  }
+
+  // With words selected the selection stays, so they can be copied.
+  function onMouseUp() {
+    const selection = window.getSelection();
+    if (!selection || selection.isCollapsed) focusBox(false);
   }
 
   function editText(text) {
@@ -1032,15 +1176,61 @@
     else follow();
   }
 
+  // The longest hint that fits, measured with a canvas rather than by laying text out. The Escape
+  // hint only where Escape has panels to bring in and a real keyboard to press it on.
   function fitHint() {
     if (!input) return;
-    const hint = hintNow || placeholder;
+    const own = body.classList.contains('panel') && !touchAlone() ? HINTS : HINTS.slice(1);
+    const candidates = hintNow ? [hintNow] : own;
+    const style = getComputedStyle(input);
+    const room = input.clientWidth - (parseFloat(style.paddingLeft) || 0)
+      - (parseFloat(style.paddingRight) || 0) - 2;
+    if (hintCanvas) {
+      hintCanvas.font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+    }
+    const fits = (text) => !hintCanvas || hintCanvas.measureText(text).width <= room;
+    const hint = candidates.find(fits) || candidates[candidates.length - 1];
     if (input.getAttribute('placeholder') !== hint) input.setAttribute('placeholder', hint);
+  }
+
+  function fitHintSoon() {
+    if (!hintFrame) hintFrame = requestAnimationFrame(() => { hintFrame = 0; fitHint(); });
   }
 
   function hint(text) {
     hintNow = str(text);
     fitHint();
+  }
+
+  // How far an on-screen keyboard covers the box; nothing while the page is pinch-zoomed.
+  function fitKeyboard() {
+    const view = window.visualViewport;
+    if (!view || !boxEl) return;
+    const bottom = boxEl.getBoundingClientRect().bottom + kb;
+    let lift = Math.max(0, Math.round(bottom - (view.offsetTop + view.height)));
+    if (lift < LIFT_MIN_PX || Math.abs(view.scale - 1) > ZOOM_EPSILON) lift = 0;
+    if (lift === kb) return;
+    kb = lift;
+    document.documentElement.style.setProperty('--kb', kb + 'px');
+    body.classList.toggle('keyboard', kb > 0);
+    follow();
+    reportHole();
+  }
+
+  // Typing delay: from the key to two frames later, when its letter is on the screen.
+  function measure(e) {
+    const at = e.timeStamp;
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      delays.push(Math.max(0, Math.round(performance.now() - at)));
+      if (!keysTimer) keysTimer = setTimeout(reportKeys, KEYS_MS);
+    }));
+  }
+
+  function reportKeys() {
+    keysTimer = 0;
+    const ms = delays;
+    delays = [];
+    post({ type: 'keys', ms });
   }
 
   // Keys that read back through the conversation: always, or only while the box is empty
@@ -1053,9 +1243,21 @@
     End: { how: 'bottom' },
   };
 
+  const RESULT_STEPS = { ArrowDown: 1, ArrowUp: -1 };
+  const composing = (e) => e.isComposing || e.keyCode === 229;
+  const bare = (e) => !(e.ctrlKey || e.altKey || e.metaKey);
+  const typesOne = (e) => Array.from(e.key).length === 1;
+  const isPaste = (e) => (e.ctrlKey || e.metaKey) && (e.key === 'v' || e.key === 'V');
+
   function onBoxKey(e) {
-    if (e.isComposing || e.keyCode === 229) return;
-    if (e.key === 'Enter' && !(e.shiftKey || e.ctrlKey || e.altKey || e.metaKey)) {
+    if (composing(e)) return;
+    const step = searching ? RESULT_STEPS[e.key] : 0;
+    if (step) {
+      e.preventDefault();
+      stepResult(step);
+      return;
+    }
+    if (e.key === 'Enter' && bare(e) && !e.shiftKey) {
       e.preventDefault();
       sendNow();
       return;
@@ -1064,30 +1266,40 @@
     if (reading && (reading.always || input.value === '')) {
       e.preventDefault();
       scrollLog(reading.how);
+      return;
     }
+    if (typesOne(e) && bare(e)) measure(e);
   }
 
+  // Every key is looked at before its target: while locked it goes to the PIN field, and a key
+  // that types goes to the box from wherever it was pressed.
   function onPageKey(e) {
-    if (e.key === 'Escape' && !e.defaultPrevented && !e.isComposing && !locked) {
-      e.preventDefault();
-      escape();
-      return;
-    }
     if (locked) {
-      if (e.target !== $('lock-pin')) focusBox(false);
+      if (e.target !== $('lock-pin')) lockFocus();
       return;
     }
-    if (form || e.ctrlKey || e.altKey || e.metaKey) return;
-    if ((e.key.length === 1 || e.key === 'Backspace' || e.key === 'Enter') && e.target !== input) {
-      focusBox(true);
-    }
+    if (e.key === 'Escape' || form || reading()) return;
+    const types = bare(e) && (typesOne(e) || e.key === 'Backspace' || e.key === 'Enter');
+    if (!types && !isPaste(e)) return;
+    closeHold();
+    if (e.target !== input) focusBox(true);
   }
 
-  function escape() {
-    if (form) cancelForm();
-    else if (held) closeHold();
-    else if (body.classList.contains('show-messages')) body.classList.remove('show-messages');
-    else if (searching) editText('');
+  // Escape, once its target has had it: the first of these that is open closes; with nothing
+  // open the panels come in or go.
+  const ESCAPES = [
+    [() => form, () => cancelForm()],
+    [() => held, () => closeHold()],
+    [() => reading(), () => closeReader()],
+    [() => body.classList.contains('show-messages'), () => hideMessages()],
+    [() => searching, () => clearBox()],
+  ];
+
+  function onEscapeKey(e) {
+    if (e.key !== 'Escape' || e.defaultPrevented || composing(e) || locked) return;
+    e.preventDefault();
+    const open = ESCAPES.find(([applies]) => applies());
+    if (open) open[1]();
     else toggleFull();
   }
 
@@ -1097,14 +1309,39 @@
     reportHole();
   }
 
-  // Side panels: their fit, the switches, Actions and Messages
-  // (the lists' full drawing, pins and tapping items are filled in with the panels' work)
+  function listenBox() {
+    document.addEventListener('keydown', onEscapeKey);
+    document.addEventListener('mouseup', onMouseUp);
+    if (boxEl) boxEl.addEventListener('click', onBoxClick);
+    if (resultsEl) {
+      // Pressing on a row must not take the focus from the box.
+      resultsEl.addEventListener('mousedown', (e) => e.preventDefault());
+      resultsEl.addEventListener('click', onResultClick);
+    }
+    if (window.ResizeObserver) {
+      if (input) new ResizeObserver(fitHintSoon).observe(input);
+      if (resultsEl) new ResizeObserver(() => reportHole()).observe(resultsEl);
+    }
+    if (window.visualViewport) {
+      window.visualViewport.addEventListener('resize', fitKeyboard);
+      window.visualViewport.addEventListener('scroll', fitKeyboard);
+    }
+    if (document.fonts) document.fonts.ready.then(fitHint, () => {});
+  }
+
+  // Side panels: their fit, the switches, Actions and Messages, pins and the clock
+  const DONE_MAX = 300;
+  const MSG_MAX = 400;
+  const CLOCK_PAST_MS = 50;       // the clock ticks this long after each minute begins
   let full = false;
   const shown = { left: true, right: true };
   let doneEntries = [];
+  let doneById = new Map();
+  let doneDay = null;             // the day of the last header drawn in Actions
+  let labelsFor = null;           // the day whose "Today" and "Yesterday" the lists show
   let messageItems = [];
   let accounts = [];
-  const DONE_MAX = 300;
+  const SOURCE_ICONS = { email: 'i-email', telegram: 'i-telegram', whatsapp: 'i-chat' };
   const SIDES = {
     left: { cls: 'hide-left', toggle: 'toggle-left', word: 'Messages' },
     right: { cls: 'hide-right', toggle: 'toggle-right', word: 'Actions' },
@@ -1154,42 +1391,184 @@
     post({ type: 'panels', left: shown.left, right: shown.right });
   }
 
+  const tsOf = (record) => {
+    const t = Number(record && record.ts);
+    return Number.isFinite(t) ? t : nowSec();
+  };
+  const byPin = (a, b) => Number(b.pinned) - Number(a.pinned);
+  const clockTime = (date) => date.toLocaleTimeString(undefined, { hour: 'numeric', minute: '2-digit' });
+  const timeOfDay = (tsSec) => clockTime(new Date(tsSec * 1000));
+  const today = () => dayKey(nowSec());
+  const copies = (records) => list(records).filter((r) => r && typeof r === 'object')
+    .map((r) => Object.assign({}, r));
+
+  function pinButton(pinned) {
+    const btn = make('button', 'pin');
+    btn.type = 'button';
+    btn.tabIndex = -1;
+    const label = pinned ? 'Unpin' : 'Pin to the top';
+    btn.title = label;
+    btn.setAttribute('aria-label', label);
+    btn.dataset.label = pinned ? 'Unpin' : 'Pin';
+    btn.append(symbol('i-pin'));
+    return btn;
+  }
+
+  const dayItem = (tsSec) => make('li', 'side-day', dayLabel(tsSec));
+
+  // Pinning is kept here at once; the host stores it for next time.
+  function togglePin(listName, record) {
+    if (record.pinned) delete record.pinned;
+    else record.pinned = nowSec();
+    post({ type: 'pin', list: listName, id: str(record.id), on: !!record.pinned });
+    if (listName === 'done') drawDone();
+    else drawMessages();
+  }
+
+  const atListEnd = (el) => el.scrollHeight - el.scrollTop - el.clientHeight < NEAR_END_PX;
+
+  // An Actions entry: when (with its day when pinned from another day), what, and its pin. It
+  // remembers the message that asked for it, to go back to.
+  function doneItem(entry) {
+    const pinned = !!entry.pinned;
+    const item = make('li', 'item done-item' + (pinned ? ' pinned' : ''));
+    item.dataset.id = str(entry.id);
+    item.dataset.prompt = str(entry.prompt_id);
+    item.dataset.ts = str(entry.prompt_ts) !== '' ? str(entry.prompt_ts) : str(entry.ts);
+    const ts = tsOf(entry);
+    const time = timeOfDay(ts);
+    const when = pinned && daysAgo(ts) !== 0 ? `${dayLabel(ts)} ${time}` : time;
+    item.append(make('span', 'done-when', when), make('span', 'done-what', str(entry.text)), pinButton(pinned));
+    return item;
+  }
+
+  function appendDone(target, entry) {
+    const day = dayKey(tsOf(entry));
+    if (day !== doneDay) {
+      target.append(dayItem(tsOf(entry)));
+      doneDay = day;
+    }
+    target.append(doneItem(entry));
+  }
+
   function drawDone() {
     const target = $('done-list');
     if (!target) return;
-    target.replaceChildren(...doneEntries.map((entry) => {
-      const item = make('li', 'item done-item', str(entry.text));
-      item.dataset.id = str(entry.id);
-      return item;
-    }));
+    doneById = new Map(doneEntries.map((entry) => [str(entry.id), entry]));
+    $('done-pinned').replaceChildren(...doneEntries.filter((e) => e.pinned).sort(byPin).map(doneItem));
+    target.replaceChildren();
+    doneDay = null;
+    for (const entry of doneEntries) if (!entry.pinned) appendDone(target, entry);
+    labelsFor = today();
     body.classList.toggle('has-done', doneEntries.length > 0);
+    target.scrollTop = target.scrollHeight;
   }
 
   function doneList(entries) {
-    doneEntries = list(entries).filter(Boolean).slice(-DONE_MAX);
+    doneEntries = copies(entries).slice(-DONE_MAX);
     drawDone();
   }
 
+  // One more entry is added at the end alone, unless the oldest must go, the day names have
+  // changed or it comes pinned: then everything is drawn again.
   function doneOne(entry) {
     if (!entry || typeof entry !== 'object') return;
-    doneEntries = doneEntries.concat([entry]).slice(-DONE_MAX);
-    drawDone();
+    const target = $('done-list');
+    if (!target) return;
+    const atEnd = atListEnd(target);
+    const record = Object.assign({}, entry);
+    doneEntries.push(record);
+    doneById.set(str(record.id), record);
+    if (doneEntries.length > DONE_MAX || labelsFor !== today() || record.pinned) {
+      doneEntries = doneEntries.slice(-DONE_MAX);
+      drawDone();
+    } else {
+      appendDone(target, record);
+      body.classList.add('has-done');
+    }
+    if (atEnd) target.scrollTop = target.scrollHeight;
+  }
+
+  function onDoneClick(e) {
+    const item = e.target.closest('.done-item');
+    const entry = item && doneById.get(item.dataset.id);
+    if (!entry) return;
+    if (e.target.closest('.pin')) {
+      togglePin('done', entry);
+      return;
+    }
+    goBackTo(item.dataset.prompt, item.dataset.ts === '' ? null : Number(item.dataset.ts));
+  }
+
+  // With something open, it is closed first and the message found once the conversation is back.
+  function goBackTo(id, ts) {
+    if (mode !== 'content') {
+      goTo(id, ts);
+      return;
+    }
+    post({ type: 'close_content', pause: false });
+    setMode('chat');
+    requestAnimationFrame(() => goTo(id, ts));
+  }
+
+  // Not on the page: the host puts its day back with CO.earlier.
+  function goTo(id, ts) {
+    const msg = findMessage(id, ts);
+    if (msg) {
+      reveal(msg);
+      return;
+    }
+    const first = firstTimed();
+    post({ type: 'goto', id: id || null, ts, before: first ? Number(first.dataset.ts) : null });
+  }
+
+  // A message: its source's icon, who, when, then its words after the service's name.
+  function msgItem(m) {
+    const item = make('li', 'item msg' + (m.unread ? ' unread' : '') + (m.pinned ? ' pinned' : ''));
+    item.dataset.id = str(m.id);
+    const top = make('div', 'msg-top');
+    top.append(symbol(SOURCE_ICONS[str(m.source)] || 'i-social'), make('span', 'msg-who', str(m.who)),
+      make('span', 'msg-when', timeOfDay(tsOf(m))));
+    const text = make('div', 'msg-text');
+    text.append(make('span', 'msg-src', `${str(m.label) || str(m.source)}: `), str(m.text));
+    item.append(top, text, pinButton(!!m.pinned));
+    return item;
   }
 
   function drawMessages() {
     const target = $('messages-list');
     if (!target) return;
-    target.replaceChildren(...messageItems.map((m) => {
-      const item = make('li', 'item msg', `${str(m.label) || str(m.source)}: ${str(m.text)}`);
-      item.dataset.id = str(m.id);
-      return item;
-    }));
+    const atTop = target.scrollTop < NEAR_END_PX;
+    $('messages-pinned').replaceChildren(...messageItems.filter((m) => m.pinned).sort(byPin).map(msgItem));
+    const rows = [];
+    let day = null;
+    const newestFirst = messageItems.filter((m) => !m.pinned).sort((a, b) => tsOf(b) - tsOf(a));
+    for (const m of newestFirst) {
+      if (dayKey(tsOf(m)) !== day) {
+        day = dayKey(tsOf(m));
+        rows.push(dayItem(tsOf(m)));
+      }
+      rows.push(msgItem(m));
+    }
+    target.replaceChildren(...rows);
+    labelsFor = today();
     body.classList.toggle('has-messages', messageItems.length > 0 || accounts.length > 0);
+    if (atTop) target.scrollTop = 0;
+  }
+
+  // Above the limit the oldest unpinned messages go; pinned ones never do.
+  function trimMessages() {
+    const extra = messageItems.length - MSG_MAX;
+    if (extra <= 0) return;
+    const oldest = messageItems.filter((m) => !m.pinned).sort((a, b) => tsOf(a) - tsOf(b));
+    const going = new Set(oldest.slice(0, extra));
+    messageItems = messageItems.filter((m) => !going.has(m));
   }
 
   function messagesList(items, accountList) {
-    messageItems = list(items).filter(Boolean);
+    messageItems = copies(items);
     accounts = list(accountList);
+    trimMessages();
     drawMessages();
   }
 
@@ -1201,12 +1580,44 @@
     if (at >= 0 && !('pinned' in m) && messageItems[at].pinned) next.pinned = messageItems[at].pinned;
     if (at >= 0) messageItems[at] = next;
     else messageItems.push(next);
+    trimMessages();
     drawMessages();
   }
 
+  function onMessagesClick(e) {
+    const item = e.target.closest('.msg');
+    const m = item && messageItems.find((x) => str(x.id) === item.dataset.id);
+    if (!m) return;
+    if (e.target.closest('.pin')) {
+      togglePin('messages', m);
+      return;
+    }
+    m.unread = false;
+    hideMessages();
+    post({ type: 'open_message', id: str(m.id) });
+    drawMessages();
+  }
+
+  // Where the panels show, Messages is already there: back to its newest.
   function showMessages() {
-    if (body.classList.contains('panel') && !full) return;
+    if (body.classList.contains('panel') && !full) {
+      const target = $('messages-list');
+      if (target) target.scrollTop = 0;
+      return;
+    }
     body.classList.add('show-messages');
+  }
+
+  function hideMessages() {
+    body.classList.remove('show-messages');
+  }
+
+  function listenPanels() {
+    for (const id of ['done-pinned', 'done-list', 'messages-pinned', 'messages-list']) {
+      // Pressing on a list never takes the focus from the box.
+      listen(id, 'mousedown', (e) => e.preventDefault());
+      listen(id, 'click', id.startsWith('done') ? onDoneClick : onMessagesClick);
+    }
   }
 
   // The minute clock: the date and time in Actions, and every row time worded again
@@ -1219,15 +1630,25 @@
       date.textContent = now.toLocaleDateString(undefined,
         { weekday: 'long', month: 'long', day: 'numeric', year: 'numeric' });
     }
-    if (time) time.textContent = now.toLocaleTimeString(undefined, { hour: 'numeric', minute: '2-digit' });
+    if (time) time.textContent = clockTime(now);
+    // Past midnight "Today" has become "Yesterday".
+    if (labelsFor !== today()) {
+      drawDone();
+      drawMessages();
+    }
     wordTimes();
     clearTimeout(clockTimer);
-    clockTimer = setTimeout(tick, 60000 - (now.getSeconds() * 1000 + now.getMilliseconds()) + 50);
+    clockTimer = setTimeout(tick, 60000 - (now.getSeconds() * 1000 + now.getMilliseconds()) + CLOCK_PAST_MS);
   }
 
-  // Overlays: content mode and the hole, the sheet, the lock
-  // (the hold menu, the reader and the toast are filled in with the overlays' work)
+  // Overlays: content mode and the hole, the hold menu, the reader, the toast, the sheet, the lock
+  const TOAST_MS = 1400;
+  const VIBRATE_MS = 8;
+  const PIN_MAX = 12;
+  const LOCK_PAST_MS = 20;        // the lock's clock ticks this long after each second
   let openInPageOn = false;
+  let toastTimer = 0;
+  let lockTimer = 0;
   let lastHole = '';
 
   function setMode(m, title) {
@@ -1301,6 +1722,9 @@
     $('sheet-title').textContent = str(form.title);
     $('sheet-text').replaceChildren(...list(form.text).map((p) => make('p', '', str(p))));
     $('sheet-fields').replaceChildren(...list(form.fields).map(formField));
+    const oldChoices = $('sheet').querySelector('.choices');
+    if (oldChoices) oldChoices.remove();
+    if (list(form.choices).length) $('sheet-fields').after(choicesRow(list(form.choices)));
     $('sheet-error').textContent = str(form.error);
     const ok = $('sheet-ok');
     ok.textContent = form.ok == null ? 'Connect' : str(form.ok);
@@ -1323,6 +1747,18 @@
     return label;
   }
 
+  // A choice asks the host for that provider's form; this one stays until the host answers.
+  function choicesRow(choices) {
+    const row = make('div', 'choices');
+    for (const choice of choices) {
+      const btn = make('button', '', str(choice && choice.label));
+      btn.type = 'button';
+      btn.addEventListener('click', () => post({ type: 'add_account', provider: str(choice && choice.value) }));
+      row.append(btn);
+    }
+    return row;
+  }
+
   function submitForm(e) {
     e.preventDefault();
     if (!form || body.classList.contains('sheet-busy')) return;
@@ -1338,6 +1774,7 @@
     showForm(null);
   }
 
+  // Locking also puts away a held message and the reader, whose layers are above the lock's.
   function showLock(info) {
     const was = locked;
     locked = !!info && typeof info === 'object';
@@ -1346,7 +1783,45 @@
     if (pinField) pinField.value = '';
     if ($('lock-error')) $('lock-error').textContent = locked ? str(info.error) : '';
     if (locked && info.note && $('lock-note')) $('lock-note').textContent = str(info.note);
-    if (locked !== was || locked) focusBox(false);
+    if (locked && !was) {
+      closeHold();
+      closeReader();
+      lockTick();
+    }
+    if (locked) lockFocus();
+    else if (was) focusBox(false);
+  }
+
+  function lockFocus() {
+    const pinField = $('lock-pin');
+    if (pinField) pinField.focus({ preventScroll: true });
+  }
+
+  function lockTick() {
+    clearTimeout(lockTimer);
+    if (!locked) return;
+    const now = new Date();
+    $('lock-time').textContent = clockTime(now);
+    $('lock-date').textContent = now.toLocaleDateString(undefined,
+      { weekday: 'long', month: 'long', day: 'numeric' });
+    lockTimer = setTimeout(lockTick, 1000 - now.getMilliseconds() + LOCK_PAST_MS);
+  }
+
+  // The PIN field keeps digits only, at most twelve of them.
+  function keepDigits() {
+    const pinField = $('lock-pin');
+    const digits = pinField.value.replace(/[^0-9]/g, '').slice(0, PIN_MAX);
+    if (digits !== pinField.value) pinField.value = digits;
+  }
+
+  // The pad's digits and delete; its OK is the form's submit button.
+  function onPad(e) {
+    const key = e.target.closest('#lock-pad > button');
+    if (!key || key.dataset.key === 'ok') return;
+    const pinField = $('lock-pin');
+    if (key.dataset.key === 'del') pinField.value = pinField.value.slice(0, -1);
+    else if (/^[0-9]$/.test(key.dataset.key) && pinField.value.length < PIN_MAX) pinField.value += key.dataset.key;
+    $('lock-error').textContent = '';
   }
 
   function submitLock(e) {
@@ -1357,10 +1832,400 @@
     if (pinCode) post({ type: 'unlock', pin: pinCode });
   }
 
+  const canShare = () => typeof navigator.share === 'function'
+    && (typeof navigator.canShare !== 'function' || navigator.canShare({ text: 'x' }));
+  const menuEntry = (what) => document.querySelector(`#hold-menu [data-do="${what}"]`);
+
+  // A message held on a phone: lifted over a shade, with its menu beside it.
+  function openHold(msg, y) {
+    closeHold();
+    const mine = msg.classList.contains('you');
+    const offered = { share: canShare(), edit: mine, speak: !mine };
+    for (const [what, on] of Object.entries(offered)) menuEntry(what).hidden = !on;
+    if (document.activeElement === input) input.blur();
+    held = msg;
+    msg.classList.add('held');
+    body.classList.add('holding');
+    try {
+      if (navigator.vibrate) navigator.vibrate(VIBRATE_MS);
+    } catch (_) { /* no vibration here */ }
+    placeMenu(msg, y, mine);
+  }
+
+  // Below the message if it fits, else above it, else by the finger; lined up with the bubble's
+  // right edge for the user's words and the answer's left edge for answers.
+  function placeMenu(msg, y, mine) {
+    const menu = $('hold-menu');
+    const r = rootPx();
+    const m = msg.getBoundingClientRect();
+    const w = menu.offsetWidth;
+    const h = menu.offsetHeight;
+    const pad = 0.75 * r;
+    const gap = (mine ? 0.85 : 1.1) * r;
+    const H = window.innerHeight;
+    const hold = (v, lo, hi) => Math.max(lo, Math.min(v, hi));
+    let top = y + gap;
+    let grows = 'top';
+    if (m.bottom + gap + h <= H - pad) top = m.bottom + gap;
+    else if (m.top - gap - h >= pad) [top, grows] = [m.top - gap - h, 'bottom'];
+    else top = hold(top, pad, H - pad - h);
+    const left = hold(mine ? m.right - w : m.left, pad, window.innerWidth - pad - w);
+    Object.assign(menu.style, {
+      left: left + 'px', top: top + 'px', transformOrigin: `${mine ? 'right' : 'left'} ${grows}`,
+    });
+  }
+
   function closeHold() {
     if (held) held.classList.remove('held');
     held = null;
     body.classList.remove('holding');
+  }
+
+  function shareText(text) {
+    try {
+      navigator.share({ text }).catch(() => {});
+    } catch (_) { /* refused: nothing to say */ }
+  }
+
+  const HOLD_CHOICES = {
+    copy: (msg) => { copyText(saidIn(msg)); toast('Copied'); },
+    share: (msg) => shareText(saidIn(msg)),
+    select: (msg) => openReader(msg),
+    edit: (msg) => editText(saidIn(msg)),
+    speak: (msg) => post({ type: 'speak', text: saidIn(msg) }),
+  };
+
+  function onHoldChoice(e) {
+    const entry = e.target.closest('[data-do]');
+    const choice = entry && HOLD_CHOICES[entry.dataset.do];
+    const msg = held;
+    closeHold();
+    if (choice && msg) choice(msg);
+  }
+
+  const reading = () => body.classList.contains('reading');
+
+  // The reader shows one message alone, selectable with the system's own handles.
+  function openReader(msg) {
+    const text = $('reader-text');
+    const mine = msg.classList.contains('you');
+    text.replaceChildren();
+    text.className = mine ? 'plain' : '';
+    if (mine) {
+      text.textContent = saidIn(msg);
+    } else {
+      const block = make('div', 'md');
+      block.append(...renderNodes(saidIn(msg)));
+      text.append(block);
+    }
+    body.classList.add('reading');
+    text.scrollTop = 0;
+  }
+
+  function closeReader() {
+    if (!reading()) return;
+    body.classList.remove('reading');
+    const selection = window.getSelection();
+    if (selection) selection.removeAllRanges();
+  }
+
+  function toast(text) {
+    const el = $('toast');
+    el.textContent = str(text);
+    el.classList.add('on');
+    clearTimeout(toastTimer);
+    toastTimer = setTimeout(() => el.classList.remove('on'), TOAST_MS);
+  }
+
+  function listenOverlays() {
+    listen('hold-shade', 'click', closeHold);
+    listen('hold-menu', 'click', onHoldChoice);
+    listen('reader-close', 'click', closeReader);
+    listen('lock-pin', 'input', keepDigits);
+    listen('lock-pad', 'click', onPad);
+  }
+
+  // Touch gestures: the keyboard, pinching the text size, holding, taps, the caret and swipes
+  const HOLD_MS = 500;            // a touch kept still this long is held
+  const MOVE_PX = 10;             // |dx| + |dy| beyond this makes a touch a move
+  const TAP_MS = 350;             // taps closer in time and place than these run together
+  const TAP_PX = 24;
+  const SWIPE_PX = 40;            // a panel item swiped this far shows its Pin
+  const PINCH_MIN = 0.5;
+  const PINCH_MAX = 2.5;
+  const PINCH_STEP = 0.05;        // a smaller change of size is put back
+  const WORD_CHAR = /[A-Za-z0-9_\u00C0-\uFFFF'-]/;
+  const PARAGRAPHS = 'p, li, pre, blockquote, td, th';
+  let touch = null;
+  let pinch = null;
+  let holdTimer = 0;
+  let taps = { n: 0, at: 0, x: 0, y: 0 };
+
+  const isPhone = () => body.classList.contains('phone');
+  const fingerGap = (a, b) => Math.max(1, Math.hypot(a.clientX - b.clientX, a.clientY - b.clientY));
+  const panelItem = (el) => el.closest('.side-pinned > .item, .side-list > .item');
+  const takesKeys = (el) => (boxEl && boxEl.contains(el)) || el.matches('#sheet-fields input, #lock-pin');
+
+  // Only once the finger lifts, moves or holds a message: giving the keyboard's room back at the
+  // touch's start would move the page under the finger.
+  function keyboardAway() {
+    post({ type: 'keyboard', show: false });
+    if (touchAlone() && document.activeElement === input) input.blur();
+  }
+
+  function closeSwipes(except) {
+    for (const item of document.querySelectorAll('.item.swiped')) {
+      if (item !== except) item.classList.remove('swiped');
+    }
+  }
+
+  function onTouchStart(e) {
+    clearTimeout(holdTimer);
+    const fingers = e.touches.length;
+    if (fingers === 2 && !pinch) {
+      touch = null;
+      if (!isPhone()) startPinch(e.touches);
+      return;
+    }
+    if (fingers !== 1) {
+      endPinch(false);
+      touch = null;
+      return;
+    }
+    const finger = e.touches[0];
+    const target = e.target instanceof Element ? e.target : body;
+    const keys = takesKeys(target);
+    if (keys) post({ type: 'keyboard', show: true });
+    touch = {
+      x: finger.clientX, y: finger.clientY, target, moved: false, held: false, horiz: null,
+      item: panelItem(target), msg: logMessage(target), away: !keys, caret: null,
+    };
+    touch.wasOpen = !!touch.item && touch.item.classList.contains('swiped');
+    if (!touch.wasOpen) closeSwipes();
+    if (body.classList.contains('show-messages') && !$('messages').contains(target)) hideMessages();
+    holdTimer = setTimeout(onHeld, HOLD_MS);
+  }
+
+  // On a phone, holding the box is left to the phone (its magnifier and handles).
+  function onHeld() {
+    const t = touch;
+    if (!t || t.moved || (isPhone() && t.target === input)) return;
+    t.held = true;
+    if (t.away && t.msg) {
+      keyboardAway();
+      t.away = false;
+    }
+    if (t.target === input) startCaret(t);
+    else if (t.msg && isPhone()) openHold(t.msg, t.y);
+    else if (t.msg) selectWhole(t.msg);
+  }
+
+  function onTouchMove(e) {
+    if (isPhone() && e.touches.length >= 2) {
+      e.preventDefault();
+      return;
+    }
+    if (pinch && e.touches.length === 2) {
+      e.preventDefault();
+      movePinch(e.touches);
+      return;
+    }
+    const t = touch;
+    if (!t || e.touches.length !== 1) return;
+    const dx = e.touches[0].clientX - t.x;
+    const dy = e.touches[0].clientY - t.y;
+    if (!t.moved && Math.abs(dx) + Math.abs(dy) > MOVE_PX) {
+      t.moved = true;
+      if (!t.held) clearTimeout(holdTimer);
+      t.horiz = Math.abs(dx) > Math.abs(dy);
+      if (t.away) {
+        keyboardAway();
+        t.away = false;
+      }
+    }
+    if (t.caret) {
+      e.preventDefault();
+      moveCaret(t.caret, dx, dy);
+    } else if (t.item && t.horiz) {
+      e.preventDefault();
+      t.item.classList.toggle('swiped', dx < -SWIPE_PX || (t.wasOpen && dx < SWIPE_PX));
+    }
+  }
+
+  function onTouchEnd(e) {
+    clearTimeout(holdTimer);
+    if (pinch) {
+      if (e.touches.length < 2) endPinch(true);
+      return;
+    }
+    const t = touch;
+    touch = null;
+    if (!t || e.touches.length) return;
+    if (t.held && (t.caret || t.msg)) {
+      e.preventDefault();           // the lift is not also a tap
+      return;
+    }
+    if (t.moved) {
+      taps.n = 0;
+      return;
+    }
+    if (t.away) keyboardAway();
+    countTap(t, e.changedTouches[0] || { clientX: t.x, clientY: t.y });
+  }
+
+  function onTouchCancel() {
+    clearTimeout(holdTimer);
+    touch = null;
+    endPinch(false);
+  }
+
+  // A second tap selects the word at the finger and a third the paragraph, once the browser has
+  // placed the caret for the tap.
+  function countTap(t, finger) {
+    const now = performance.now();
+    const x = finger.clientX;
+    const y = finger.clientY;
+    const runs = taps.n > 0 && now - taps.at < TAP_MS && Math.hypot(x - taps.x, y - taps.y) < TAP_PX;
+    taps = { n: runs ? taps.n + 1 : 1, at: now, x, y };
+    if (isPhone() || (taps.n !== 2 && taps.n !== 3)) return;
+    const what = taps.n === 2 ? 'word' : 'paragraph';
+    setTimeout(() => selectAt(t.target, x, y, what), 0);
+  }
+
+  function startPinch(fingers) {
+    const rootStyle = document.documentElement.style;
+    pinch = {
+      gap: fingerGap(fingers[0], fingers[1]), size: rootPx(), factor: 1,
+      was: rootStyle.getPropertyValue('--co-size'),
+    };
+  }
+
+  function movePinch(fingers) {
+    pinch.factor = Math.max(PINCH_MIN, Math.min(PINCH_MAX, fingerGap(fingers[0], fingers[1]) / pinch.gap));
+    document.documentElement.style.setProperty('--co-size', (pinch.size * pinch.factor).toFixed(1) + 'px');
+  }
+
+  // A pinch that lifted having changed the size enough asks the host for it, which answers with
+  // CO.layout; anything else puts the size back.
+  function endPinch(lifted) {
+    if (!pinch) return;
+    const p = pinch;
+    pinch = null;
+    if (lifted && Math.abs(p.factor - 1) > PINCH_STEP) {
+      post({ type: 'text_scale', factor: Math.round(p.factor * 100) / 100 });
+      return;
+    }
+    const rootStyle = document.documentElement.style;
+    if (p.was) rootStyle.setProperty('--co-size', p.was);
+    else rootStyle.removeProperty('--co-size');
+  }
+
+  // Moving the caret by whole lines and characters from where it was when the box was held.
+  function startCaret(t) {
+    const style = getComputedStyle(input);
+    const at = input.selectionStart || 0;
+    const before = input.value.slice(0, at).split('\n');
+    t.caret = {
+      line: before.length - 1, column: before[before.length - 1].length,
+      lineH: parseFloat(style.lineHeight) || 36, charW: 0.55 * (parseFloat(style.fontSize) || 24),
+    };
+  }
+
+  function moveCaret(c, dx, dy) {
+    const lines = input.value.split('\n');
+    const line = Math.max(0, Math.min(lines.length - 1, c.line + Math.round(dy / c.lineH)));
+    const column = Math.max(0, Math.min(lines[line].length, c.column + Math.round(dx / c.charW)));
+    const at = lines.slice(0, line).reduce((n, l) => n + l.length + 1, 0) + column;
+    input.setSelectionRange(at, at);
+  }
+
+  // Holding an answer selects its words; the user's message selects itself.
+  function selectWhole(msg) {
+    const blocks = msg.querySelectorAll(':scope > .md');
+    const range = document.createRange();
+    if (!blocks.length) range.selectNodeContents(msg);
+    else {
+      range.setStart(blocks[0], 0);
+      const last = blocks[blocks.length - 1];
+      range.setEnd(last, last.childNodes.length);
+    }
+    selectRange(range);
+  }
+
+  function selectRange(range) {
+    const selection = window.getSelection();
+    if (!selection) return;
+    selection.removeAllRanges();
+    selection.addRange(range);
+  }
+
+  // How far word characters reach back and forward from `at` in `text`.
+  function wordAround(text, at) {
+    let from = at;
+    let to = at;
+    while (from > 0 && WORD_CHAR.test(text[from - 1])) from -= 1;
+    while (to < text.length && WORD_CHAR.test(text[to])) to += 1;
+    return [from, to];
+  }
+
+  function selectAt(target, x, y, what) {
+    if (target === input) selectInBox(what);
+    else selectInMessage(target, x, y, what);
+  }
+
+  function selectInBox(what) {
+    const text = input.value;
+    const at = input.selectionStart || 0;
+    const [from, to] = what === 'word' ? wordAround(text, at) : lineAround(text, at);
+    input.setSelectionRange(from, to);
+  }
+
+  function lineAround(text, at) {
+    const from = at > 0 ? text.lastIndexOf('\n', at - 1) + 1 : 0;
+    const end = text.indexOf('\n', at);
+    return [from, end < 0 ? text.length : end];
+  }
+
+  function selectInMessage(target, x, y, what) {
+    const msg = logMessage(target);
+    if (!msg) return;
+    const range = document.createRange();
+    if (what === 'paragraph') {
+      const near = target.closest(PARAGRAPHS);
+      range.selectNodeContents(near && msg.contains(near) ? near : msg.querySelector('.md') || msg);
+      selectRange(range);
+      return;
+    }
+    const point = caretAt(x, y);
+    if (!point || point.node.nodeType !== Node.TEXT_NODE) return;
+    const [from, to] = wordAround(point.node.data, point.offset);
+    if (from === to) return;
+    range.setStart(point.node, from);
+    range.setEnd(point.node, to);
+    selectRange(range);
+  }
+
+  function caretAt(x, y) {
+    if (document.caretPositionFromPoint) {
+      const p = document.caretPositionFromPoint(x, y);
+      return p && { node: p.offsetNode, offset: p.offset };
+    }
+    const r = document.caretRangeFromPoint && document.caretRangeFromPoint(x, y);
+    return r && { node: r.startContainer, offset: r.startOffset };
+  }
+
+  // The browser's own pinch and, on a phone, its menu over the log are kept out.
+  function listenTouch() {
+    document.addEventListener('touchstart', onTouchStart, { capture: true, passive: true });
+    document.addEventListener('touchmove', onTouchMove, { capture: true, passive: false });
+    document.addEventListener('touchend', onTouchEnd, { capture: true, passive: false });
+    document.addEventListener('touchcancel', onTouchCancel, { capture: true });
+    for (const type of ['gesturestart', 'gesturechange', 'gestureend']) {
+      document.addEventListener(type, (e) => { if (touchAlone()) e.preventDefault(); }, true);
+    }
+    document.addEventListener('contextmenu', (e) => {
+      if (isPhone() && e.target instanceof Element && log.contains(e.target)) e.preventDefault();
+    }, true);
   }
 
   // Listeners
@@ -1395,6 +2260,10 @@
     listen('sheet-cancel', 'click', cancelForm);
     listen('lock-form', 'submit', submitLock);
     if (composer && window.ResizeObserver) new ResizeObserver(fitComposer).observe(composer);
+    listenBox();
+    listenPanels();
+    listenOverlays();
+    listenTouch();
   }
 
   // Start
