@@ -1,0 +1,189 @@
+// The message box's keys and the keys of the whole page, driven by real key presses.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch, openScreen, PHONE, touchscreen, centre, answer } from './interaction-page.mjs';
+
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await browser.close(); });
+
+const value = (page) => page.evaluate(() => document.getElementById('input').value);
+const focused = (page) => page.evaluate(() => document.activeElement && document.activeElement.id);
+
+test('Enter sends the trimmed words, Shift+Enter starts a line, blank text sends nothing', async () => {
+  const s = await openScreen(browser);
+  const { page } = s;
+  await page.keyboard.type('  what is the time  ');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await s.posted('send'), [{ type: 'send', text: 'what is the time' }]);
+  assert.equal(await value(page), '');
+  assert.equal(await focused(page), 'input', 'on a desktop the focus stays in the box');
+
+  await page.keyboard.type('one');
+  await page.keyboard.press('Shift+Enter');
+  await page.keyboard.type('two');
+  assert.equal(await value(page), 'one\ntwo');
+  assert.equal(await s.body('drafting'), true);
+  await page.keyboard.press('Enter');
+  assert.deepEqual((await s.posted('send')).map((m) => m.text), ['what is the time', 'one\ntwo']);
+
+  await page.keyboard.type('   ');
+  await page.keyboard.press('Enter');
+  assert.equal((await s.posted('send')).length, 2);
+  assert.deepEqual([await s.body('typed'), await s.body('drafting')], [true, false]);
+  await s.close();
+});
+
+test('a key while an input method composes is left alone: Enter confirms and sends nothing', async () => {
+  const s = await openScreen(browser);
+  const { page } = s;
+  await page.keyboard.type('kana');
+  const cdp = await page.context().newCDPSession(page);
+  // What Chromium delivers while composing: key code 229 for the key that confirms.
+  for (const type of ['rawKeyDown', 'keyUp']) {
+    await cdp.send('Input.dispatchKeyEvent', { type, key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 229 });
+  }
+  await page.evaluate(() => document.getElementById('input').dispatchEvent(
+    new KeyboardEvent('keydown', { key: 'Enter', isComposing: true, bubbles: true, cancelable: true })));
+  assert.deepEqual(await s.posted('send'), []);
+  await s.close();
+});
+
+test('reading keys: Page Up and Down always, arrows, Home and End only with an empty box', async () => {
+  const s = await openScreen(browser);
+  const { page } = s;
+  // In content mode the screen hands the reading words to the host, which shows what it was asked.
+  await page.evaluate(() => CO.mode('content', 'A page'));
+  const cases = [
+    ['PageUp', 'draft', 'page_up'], ['PageDown', 'draft', 'page_down'],
+    ['ArrowUp', '', 'up'], ['ArrowDown', '', 'down'], ['Home', '', 'top'], ['End', '', 'bottom'],
+    ['ArrowUp', 'draft', null], ['Home', 'draft', null],
+  ];
+  for (const [key, text, how] of cases) {
+    await page.fill('#input', text);
+    await s.forget();
+    await page.keyboard.press(key);
+    const scrolls = (await s.posted('scroll_open')).map((m) => m.how);
+    assert.deepEqual(scrolls, how ? [how] : [], `${key} with "${text}"`);
+  }
+  // With words in the box the up arrow moves the caret instead.
+  await page.fill('#input', 'one\ntwo');
+  await page.keyboard.press('ArrowUp');
+  assert.ok(await page.evaluate(() => document.getElementById('input').selectionStart <= 3));
+  await s.close();
+});
+
+test('typing anywhere lands in the box; a paste and Backspace bring the focus too', async () => {
+  const s = await openScreen(browser);
+  const { page } = s;
+  // A button of the test's own, somewhere else on the page.
+  const away = () => page.evaluate(() => {
+    let other = document.getElementById('elsewhere');
+    if (!other) document.body.append(other = Object.assign(document.createElement('button'), { id: 'elsewhere' }));
+    other.focus();
+  });
+  await away();
+  await page.keyboard.type('hi');
+  assert.equal(await value(page), 'hi');
+  for (const key of ['Control+v', 'Backspace']) {
+    await away();
+    await page.keyboard.press(key);
+    assert.equal(await focused(page), 'input', key);
+  }
+  // A shortcut is not typing: the focus stays where it was.
+  await away();
+  await page.keyboard.press('Control+b');
+  assert.equal(await focused(page), 'elsewhere');
+  await s.close();
+});
+
+test('nothing reaches the box while a form or the lock is up', async () => {
+  const s = await openScreen(browser);
+  const { page } = s;
+  await page.evaluate(() => CO.accountForm({ id: 'k', title: 'Your key', fields: [{ name: 'key', label: 'Key' }] }));
+  await page.keyboard.type('sk-123');
+  assert.equal(await page.inputValue('#sheet-fields input'), 'sk-123');
+  await page.evaluate(() => CO.accountForm(null));
+
+  await page.evaluate(() => CO.lock({}));
+  assert.equal(await focused(page), 'lock-pin');
+  await page.evaluate(() => document.getElementById('reader-close').focus());
+  await page.keyboard.type('4a2');
+  assert.equal(await page.inputValue('#lock-pin'), '42', 'keys go to the PIN field, which keeps digits');
+  assert.equal(await value(page), '');
+  await page.evaluate(() => CO.lock(null));
+  assert.equal(await focused(page), 'input');
+  await s.close();
+});
+
+test('Escape closes the first that applies: form, held message, reader, Messages, "/" search, then the panels', async () => {
+  const s = await openScreen(browser, { device: PHONE });
+  const { page } = s;
+  await page.evaluate(() => CO.user('u1', 'hello'));
+  await answer(page, 'a1', 'Hello there, how can I help?');
+  const touch = await touchscreen(page);
+  const hold = async () => {
+    const [x, y] = await centre(page, '#log > .ai');
+    await touch.start([x, y]);
+    await page.waitForFunction(() => document.body.classList.contains('holding'));
+    await touch.end();
+  };
+  // The reader, from a held answer's "Select text"; then the answer held again over it.
+  await hold();
+  await page.click('#hold-menu [data-do="select"]');
+  await page.evaluate(() => document.body.classList.remove('reading'));
+  await hold();
+  await page.evaluate(() => document.body.classList.add('reading'));
+  await page.fill('#input', '/notes');
+  await page.evaluate(() => {
+    CO.showMessages();
+    CO.accountForm({ id: 'f1', title: 'Connect', fields: [{ name: 'who' }] });
+  });
+  const steps = [
+    ['sheet', () => s.posted('account_cancel').then((m) => assert.deepEqual(m, [{ type: 'account_cancel', form: 'f1' }]))],
+    ['holding'], ['reading'], ['show-messages'],
+    ['searching', async () => assert.equal(await value(page), '')],
+  ];
+  for (const [cls, check] of steps) {
+    assert.equal(await s.body(cls), true, `${cls} before`);
+    await page.keyboard.press('Escape');
+    assert.equal(await s.body(cls), false, `${cls} closed by Escape`);
+    for (const [later] of steps.slice(steps.findIndex(([c]) => c === cls) + 1)) {
+      assert.equal(await s.body(later), true, `${later} still open after closing ${cls}`);
+    }
+    if (check) await check();
+  }
+  assert.equal(await s.body('full'), true);
+  await page.keyboard.press('Escape');
+  assert.equal(await s.body('full'), false, 'with nothing open, Escape brings the panels in');
+  await page.keyboard.press('Escape');
+  assert.equal(await s.body('full'), true);
+  assert.deepEqual(s.errors, []);
+  await s.close();
+});
+
+test('the hint: the full one with room and panels, "Type anything" in a narrow box, the host\'s own for a while', async () => {
+  const s = await openScreen(browser, { viewport: { width: 1440, height: 900 } });
+  const { page } = s;
+  const hint = (want) => page.waitForFunction((w) => document.getElementById('input').placeholder === w, want)
+    .then(() => true);
+  await page.evaluate(() => CO.layout(20, 600));
+  assert.ok(await hint('Type anything or “/” or press “Esc”'));
+  await page.evaluate(() => CO.hint('Downloading the model: 40%'));
+  assert.ok(await hint('Downloading the model: 40%'));
+  await page.evaluate(() => CO.hint(''));
+  await page.setViewportSize({ width: 300, height: 700 });
+  assert.ok(await hint('Type anything'));
+  await s.close();
+});
+
+test('typing delays are measured and reported together as "keys"', async () => {
+  const s = await openScreen(browser);
+  const { page } = s;
+  await page.keyboard.type('abc');
+  await page.waitForFunction(() => window.posted.some((m) => m.type === 'keys'));
+  const [keys] = await s.posted('keys');
+  assert.equal(keys.ms.length, 3);
+  assert.ok(keys.ms.every((ms) => Number.isInteger(ms) && ms >= 0));
+  await s.close();
+});

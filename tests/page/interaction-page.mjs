@@ -1,0 +1,82 @@
+// The conversation screen alone for the interaction tests: the host script is replaced at the
+// network edge by a recorder of the screen's messages. Besides what screen-page.mjs offers, a test
+// can ask for a touchscreen or a phone (device emulation) and drive touches through the DevTools
+// protocol.
+import { BASE } from './harness.mjs';
+
+export { launch } from './harness.mjs';
+
+const RECORDER = `
+  window.posted = [];
+  window.webkit = { messageHandlers: { tolvane: {
+    postMessage(s) { window.posted.push(JSON.parse(s)); },
+  } } };`;
+
+// A phone as Chromium's device emulation makes one: touch alone, a narrow screen.
+export const PHONE = { viewport: { width: 390, height: 760 }, isMobile: true, hasTouch: true, deviceScaleFactor: 2 };
+
+// Options: viewport, device (extra context options such as PHONE), clock (a time: Playwright's
+// fake clock, paused there), reducedMotion (true by default, so scrolling is instant).
+export async function openScreen(browser, opts = {}) {
+  const context = await browser.newContext({
+    viewport: opts.viewport || { width: 1280, height: 800 },
+    timezoneId: 'UTC',
+    locale: 'en-GB',
+    reducedMotion: opts.reducedMotion === false ? 'no-preference' : 'reduce',
+    ...(opts.device || {}),
+  });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  await context.route((url) => url.origin !== new URL(BASE).origin, (route) => route.abort('blockedbyclient'));
+  await page.route('**/demo/host.js', (route) => route.fulfill({ contentType: 'text/javascript', body: RECORDER }));
+  if (opts.clock != null) {
+    await page.clock.install({ time: opts.clock - 60000 });
+    await page.clock.pauseAt(opts.clock);
+  }
+  await page.goto(new URL('/index.html', BASE).href);
+  // The first words would otherwise begin in the log a moment later.
+  await page.evaluate(() => CO.history([]));
+  const screen = {
+    page, context, errors,
+    posted: (type) => page.evaluate((t) => window.posted.filter((m) => !t || m.type === t), type),
+    forget: () => page.evaluate(() => { window.posted.length = 0; }),
+    body: (cls) => page.evaluate((c) => document.body.classList.contains(c), cls),
+    close: () => context.close(),
+  };
+  return screen;
+}
+
+// Touches through the DevTools protocol: points are [x, y] pairs in CSS pixels.
+export async function touchscreen(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const send = (type, points) => cdp.send('Input.dispatchTouchEvent', {
+    type, touchPoints: points.map(([x, y], id) => ({ x, y, id })),
+  });
+  return {
+    start: (...points) => send('touchStart', points),
+    move: (...points) => send('touchMove', points),
+    end: () => send('touchEnd', []),
+    // A two-finger pinch about (cx, cy) from `from` px apart to `to` px apart.
+    async pinch(cx, cy, from, to) {
+      await send('touchStart', [[cx - from / 2, cy], [cx + from / 2, cy]]);
+      await send('touchMove', [[cx - to / 2, cy], [cx + to / 2, cy]]);
+    },
+    async tap(x, y) {
+      await send('touchStart', [[x, y]]);
+      await send('touchEnd', []);
+    },
+  };
+}
+
+// The middle of an element, in CSS pixels of the viewport.
+export async function centre(page, selector) {
+  const box = await page.locator(selector).first().boundingBox();
+  return [box.x + box.width / 2, box.y + box.height / 2];
+}
+
+// An answer in the log, finished, with its row.
+export function answer(page, id, text) {
+  return page.evaluate(([i, t]) => { CO.ai(i, t); CO.aiDone(i); }, [id, text]);
+}
