@@ -2348,7 +2348,7 @@
 
   function aboutThem() {
     const name = person();
-    const home = typeof homeName === 'function' ? str(homeName()) : '';
+    const home = str(homeName());
     return (name ? 'They go by ' + name + '. ' : computerName ? "This computer says they're " + computerName + '. ' : '') +
       (home ? 'They live in ' + home + '. ' : '');
   }
@@ -2434,22 +2434,6 @@
     return claude.search ? list.concat([WEB_SEARCH]) : list;
   }
 
-  // What other sections give the tools, looked up when a tool runs: a section not written yet makes its
-  // tools fail in words ("That didn't work: …") rather than break the turn.
-  const LENT = {
-    timer: () => (typeof timer === 'function' ? timer : null),
-    map: () => (typeof map === 'function' ? map : null),
-    setVolume: () => (typeof setVolume === 'function' ? setVolume : null),
-    setName: () => (typeof setName === 'function' ? setName : null),
-    setPlace: () => (typeof setPlace === 'function' ? setPlace : null),
-  };
-
-  function lent(name) {
-    const f = LENT[name]();
-    if (!f) throw new Error(name + " isn't here yet");
-    return f;
-  }
-
   // A number as a tool's input gives it: numbers, or text that reads as one.
   const numberIn = (v) => (typeof v === 'number' || (typeof v === 'string' && v.trim()) ? Number(v) : NaN);
   const OSM = bare(HOSTS.openStreetMap);
@@ -2499,7 +2483,7 @@
       const box = mapBox(input);
       if (!box) return "That box isn't west < east, south < north, in degrees.";
       const place = clip(input.place, 60);
-      lent('map')(box, place);
+      map(box, place);
       did('Opened ' + OSM, you, uts);
       return 'The map of ' + place + ' is on the screen.';
     },
@@ -2527,13 +2511,13 @@
     },
     make_timer(input, you, uts) {
       const minutes = clamp(Math.trunc(numberIn(input.minutes)) || 10, 1, 180);
-      show({ html: lent('timer')(minutes), title: 'Timer' });
+      show({ html: timer(minutes), title: 'Timer' });
       did('Made a timer', you, uts);
       return 'A ' + minutes + '-minute timer is on the screen, with Start and Reset.';
     },
     set_volume(input, you, uts) {
       if (!player.id) return 'Nothing is playing.';
-      lent('setVolume')(numberIn(input.percent) || 0);
+      setVolume(numberIn(input.percent) || 0);
       did('Set the volume to ' + player.volume + '%', you, uts);
       return 'The volume is ' + player.volume + '%.';
     },
@@ -2544,13 +2528,13 @@
     },
     set_name(input, you, uts) {
       const name = cleanName(input.name);
-      lent('setName')(name);
+      setName(name);
       did(name ? 'Set your name to ' + name : 'Forgot your name', you, uts);
       return name ? 'Kept: the greeting calls them ' + name + ' now.' : 'Forgotten.';
     },
     set_place(input, you, uts) {
       const place = Array.from(str(input.place).replace(/[^\p{L}\p{M}'’ .,-]/gu, '').trim()).slice(0, 60).join('');
-      lent('setPlace')(place ? { name: place } : null);
+      setPlace(place ? { name: place } : null);
       did(place ? 'Set your place to ' + place : 'Forgot your place', you, uts);
       return place ? 'Kept: ' + place + '.' : "Forgotten: their time zone's city is used.";
     },
