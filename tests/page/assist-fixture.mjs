@@ -36,7 +36,7 @@ export function fakeLanguageModel(opts) {
   window.LanguageModel = {
     async availability(options) {
       lm.calls.push({ kind: 'availability', options });
-      if (opts.availability instanceof Object) throw new Error('no model here');
+      if (opts.checkFails) throw new Error('no model here');
       return opts.availability;
     },
     async create(options) {
@@ -124,7 +124,12 @@ export function fakeSpeech(opts) {
   let hidden = false;
   Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
   Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
-  window.__hide = (h) => { hidden = h; document.dispatchEvent(new Event('visibilitychange')); };
+  // A browser lets go of the wake lock when the page is hidden.
+  window.__hide = (h) => {
+    hidden = h;
+    if (h) ears.locks.filter((l) => !l.released).forEach((l) => { l.released = true; l.dispatchEvent(new Event('release')); });
+    document.dispatchEvent(new Event('visibilitychange'));
+  };
 }
 
 // WebGPU: an adapter with or without "shader-f16", or none; no Prompt API.
