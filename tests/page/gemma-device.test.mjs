@@ -1,0 +1,116 @@
+// Gemma in the page: the kit replaced at its module boundary in the app (the app serves it), the real
+// kit's bytes checked before they run in a browser, and Hugging Face kept out at the network edge.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { launch } from './host-fixture.mjs';
+import { BASE } from './harness.mjs';
+import { openWith, fakeGpu } from './assist-fixture.mjs';
+
+let browser;
+before(async () => { browser = await launch(); });
+after(() => browser.close());
+
+// The kit's two exports the page uses, generating the pieces a test sets in window.__kit.pieces.
+const FAKE_KIT = `
+export const env = { backends: { onnx: { wasm: {} } } };
+window.__kit = { env, calls: [], pieces: [] };
+export class TextStreamer { constructor(tokenizer, options) { this.options = options; } }
+export async function pipeline(task, model, o) {
+  window.__kit.calls.push({ task, model, device: o.device, dtype: o.dtype });
+  o.progress_callback({ status: 'progress', file: 'onnx/model_q4.onnx', loaded: 440e6, total: 880e6 });
+  o.progress_callback({ status: 'done', file: 'onnx/model_q4.onnx_data' });
+  const gen = async (messages, opts) => {
+    window.__kit.asked = { messages, max: opts.max_new_tokens, sample: opts.do_sample, penalty: opts.repetition_penalty };
+    for (const p of window.__kit.pieces) opts.streamer.options.callback_function(p);
+  };
+  gen.tokenizer = {};
+  gen.dispose = () => { window.__kit.disposed = true; };
+  return gen;
+}`;
+
+const KIT_PATH = '/demo/lm/transformers.min.js';
+const CDN = 'https://cdn.jsdelivr.net/npm/@huggingface/transformers@4.3.1/dist/transformers.min.js';
+const MODEL = 'https://huggingface.co/onnx-community/gemma-3-1b-it-ONNX/resolve/main/onnx/';
+
+test('in the app: downloaded from the sheet with its per cent, answers streamed, a blank one falls back, removed', async () => {
+  const host = await openWith(browser, [[fakeGpu, { f16: false }]], { setting: 'app' });
+  await host.context.route((url) => url.pathname === KIT_PATH, (route) => route.fulfill({ contentType: 'text/javascript', body: FAKE_KIT }));
+  await host.post({ type: 'search', q: 'gemma', n: 1 });
+  await host.waitFor('searchResults');
+  const [entry] = (await host.calls('searchResults'))[0].args[2];
+  assert.deepEqual([entry.name, entry.where], ['Download Gemma', "Google's small AI: free answers, on this device (0.9 GB)"]);
+
+  await host.post({ type: 'command', id: 'gemma' });
+  await host.post({ type: 'account', form: 'gemma', values: {} });
+  await host.frame.waitForFunction(() => window.__co.some((c) => c.name === 'done' && /^Turned on Gemma/.test(c.args[0].text)));
+  const hints = (await host.calls('hint')).map((c) => c.args[0]);
+  assert.deepEqual(hints.slice(-3), ['Downloading Gemma…', 'Downloading Gemma (50%)…', '']);
+  const kit = await host.frame.evaluate(() => ({ calls: window.__kit.calls, paths: window.__kit.env.backends.onnx.wasm.wasmPaths }));
+  assert.deepEqual(kit.calls, [{ task: 'text-generation', model: 'onnx-community/gemma-3-1b-it-ONNX', device: 'webgpu', dtype: 'q4' }]);
+  assert.deepEqual(kit.paths, { mjs: new URL('/demo/lm/ort-wasm-simd-threaded.asyncify.mjs', BASE).href,
+    wasm: new URL('/demo/lm/ort-wasm-simd-threaded.asyncify.wasm', BASE).href });
+  assert.equal(await host.kept('tolvane-demo-gemma-starting'), null);
+
+  // Words stream as generated, greedily; a generation of only white space gives the written fall-back.
+  await host.frame.evaluate(() => { window.__kit.pieces = ['Kites ', 'fly ', 'high.']; });
+  await host.post({ type: 'send', text: 'write me a poem about kites' });
+  assert.equal(await host.answer('a1'), 'Kites fly high.');
+  const pieces = (await host.calls('ai')).filter((c) => c.args[0] === 'a1').map((c) => c.args[1]);
+  assert.deepEqual(pieces, ['Kites ', 'fly ', 'high.']);
+  const asked = await host.frame.evaluate(() => window.__kit.asked);
+  assert.deepEqual([asked.max, asked.sample, asked.penalty], [512, false, 1.1]);
+  assert.deepEqual(asked.messages.map((m) => m.role), ['system', 'user']);
+  await host.frame.evaluate(() => { window.__kit.pieces = ['  ', '\n']; });
+  await host.post({ type: 'send', text: 'write me a story about rain' });
+  assert.match((await host.answer('a2')).trim(), /^I can't write a story on this page without an AI/);
+  assert.deepEqual((await host.frame.evaluate(() => window.__kit.asked)).messages.map((m) => m.role), ['system', 'user', 'assistant', 'user']);
+
+  // Removing deletes this model's files only.
+  await host.frame.evaluate((m) => caches.open('transformers-cache').then((c) => Promise.all([
+    c.put(m + 'model_q4.onnx', new Response('a')), c.put(m + 'model_q4.onnx_data', new Response('b')),
+    c.put('https://huggingface.co/other/model/resolve/main/x.onnx', new Response('c'))])), MODEL);
+  await host.post({ type: 'command', id: 'gemma-remove' });
+  await host.post({ type: 'account', form: 'gemma-remove', values: {} });
+  await host.frame.waitForFunction(() => window.__co.some((c) => c.name === 'done' && c.args[0].text === 'Removed Gemma from this device'));
+  const left = await host.frame.evaluate(() => caches.open('transformers-cache').then((c) => c.keys()).then((k) => k.map((r) => r.url)));
+  assert.deepEqual(left, ['https://huggingface.co/other/model/resolve/main/x.onnx']);
+  assert.equal(await host.frame.evaluate(() => window.__kit.disposed), true);
+  await host.post({ type: 'search', q: 'gemma', n: 2 });
+  await host.frame.waitForFunction(() => window.__co.filter((c) => c.name === 'searchResults').length >= 2);
+  assert.deepEqual((await host.calls('searchResults'))[1].args[2].map((r) => r.name), ['Download Gemma']);
+  await host.close();
+});
+
+test('in a browser the kit runs only when its bytes are the release\'s; the app serves the real kit', async () => {
+  const real = readFileSync(new URL('../../node_modules/@huggingface/transformers/dist/transformers.min.js', import.meta.url));
+  const cases = [
+    ['changed', Buffer.concat([real, Buffer.from('\n;window.__ran = true;')]), false],
+    ['the release', real, true],
+  ];
+  for (const [name, body, runs] of cases) {
+    const host = await openWith(browser, [[fakeGpu, { f16: true }]]);
+    await host.context.route(CDN, (route) => route.fulfill({ contentType: 'text/javascript', body,
+      headers: { 'access-control-allow-origin': '*' } }));
+    await host.post({ type: 'command', id: 'gemma' });
+    await host.post({ type: 'account', form: 'gemma', values: {} });
+    await host.frame.waitForFunction(() => window.__co.some((c) => c.name === 'accountForm' && c.args[0] && c.args[0].id === 'gemma-no'), null, { timeout: 20000 });
+    const asked = host.outside.filter((u) => u.startsWith('https://huggingface.co/onnx-community/gemma-3-1b-it-ONNX/'));
+    assert.equal(asked.length > 0, runs, name + ': ' + JSON.stringify(host.outside));
+    assert.equal(await host.frame.evaluate(() => window.__ran === true), false, name);
+    const hint = (await host.calls('hint')).at(-1).args[0];
+    assert.equal(hint, '', name);
+    await host.close();
+  }
+
+  // The app's own copy of the kit loads, and its WebAssembly files are there beside it.
+  const host = await openWith(browser, [[fakeGpu, { adapter: false }]]);
+  const served = await host.frame.evaluate(async () => {
+    const kit = await import('/demo/lm/transformers.min.js');
+    const status = async (p) => (await fetch(p)).status;
+    return { pipeline: typeof kit.pipeline, streamer: typeof kit.TextStreamer, onnx: !!kit.env.backends.onnx,
+      mjs: await status('/demo/lm/ort-wasm-simd-threaded.asyncify.mjs'), wasm: await status('/demo/lm/ort-wasm-simd-threaded.asyncify.wasm') };
+  });
+  assert.deepEqual(served, { pipeline: 'function', streamer: 'function', onnx: true, mjs: 200, wasm: 200 });
+  await host.close();
+});
