@@ -61,6 +61,7 @@ const pause = (ms) => new Promise((wake) => setTimeout(wake, ms));
 //   ok(body)                                                   a JSON answer (the key's test request)
 export const stream = (events, options = {}) => ({ kind: 'stream', events, ...options });
 export const status = (code, body) => ({ kind: 'status', code, body });
+export const hangUp = () => ({ kind: 'hangup' });
 export const ok = (body = { type: 'message', content: [{ type: 'text', text: 'Hi' }] }) => ({ kind: 'status', code: 200, body });
 
 async function writeStream(res, reply) {
@@ -88,6 +89,7 @@ async function writeStream(res, reply) {
 
 function answer(res, reply) {
   if (reply.kind === 'stream') return writeStream(res, reply);
+  if (reply.kind === 'hangup') return res.socket.destroy();
   const body = typeof reply.body === 'string' ? reply.body : JSON.stringify(reply.body);
   res.writeHead(reply.code, { ...CORS, 'content-type': typeof reply.body === 'string' ? 'text/plain' : 'application/json' });
   res.end(body);
@@ -122,6 +124,7 @@ export async function fakeApi() {
     requests,
     posts: () => requests.filter((r) => r.method === 'POST'),
     reply: (...r) => { replies.push(...r); },
+    clear: () => { replies.length = 0; },
     close: () => new Promise((done) => { server.closeAllConnections(); server.close(done); }),
   };
 }
@@ -159,10 +162,11 @@ function recordScreen() {
 // A desktop shell that records each command and answers from a table ({ reject } rejects).
 function fakeShell(answers) {
   window.__shell = [];
+  window.__answers = answers;
   window.shellBridge = {
     invoke(command, args) {
       window.__shell.push({ command, args });
-      const a = answers[command];
+      const a = window.__answers[command];
       return a && a.reject ? Promise.reject(a.reject) : Promise.resolve(a === undefined ? null : a);
     },
   };
@@ -198,13 +202,15 @@ export async function openWithApi(browser, opts = {}) {
     entry.headers = await r.allHeaders().catch(() => entry.headers);
   });
   const errors = [];
+  const consoled = [];
   context.on('weberror', (e) => errors.push(String(e.error())));
   const page = await context.newPage();
+  page.on('console', (m) => consoled.push(m.text()));
   await page.goto(BASE_PAGE);
   await page.waitForFunction(() => window.__co.some((c) => c.name === 'doneList'));
   const calls = (name) => page.evaluate((n) => window.__co.filter((c) => !n || c.name === n), name ?? null);
   return {
-    page, context, errors, sent, calls,
+    page, context, errors, sent, calls, consoled,
     frame: page,
     close: () => context.close(),
     post: (msg) => page.evaluate((m) => window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify(m)), msg),
@@ -220,6 +226,7 @@ export async function openWithApi(browser, opts = {}) {
     },
     // The last sheet shown (null when it was taken away).
     sheet: async () => { const all = await calls('accountForm'); return all.length ? all.at(-1).args[0] : undefined; },
+    answerShell: (answers) => page.evaluate((a) => Object.assign(window.__answers, a), answers),
     done: async () => (await calls('done')).map((c) => c.args[0].text),
     // Requests to hosts other than the page's own and the API's (the resolver refused them all).
     outside: () => sent.map((s) => s.url).filter((u) => /^https?:/.test(u) && !u.startsWith(new URL(BASE_PAGE).origin) && new URL(u).hostname !== API_HOST),
