@@ -187,6 +187,7 @@ export const SHELL_ANSWERS = { about: { name: 'Robin Quillfeather' }, search_fil
 // No request is intercepted, so Chromium sends its own CORS preflights to the stand-in.
 //   connected  a key kept before the page loads (true: KEY)
 //   app        the desktop app, with a fake shell answering from `shell`
+//   refuseTabs the browser refuses new tabs
 // Every request the page makes is recorded in `sent`, with its headers and body.
 export async function openWithApi(browser, opts = {}) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, timezoneId: 'UTC', locale: 'en-GB' });
@@ -195,6 +196,8 @@ export async function openWithApi(browser, opts = {}) {
   await context.addInitScript(recordScreen);
   await context.addInitScript(keep, storage);
   if (opts.app) await context.addInitScript(fakeShell, { ...SHELL_ANSWERS, ...opts.shell });
+  // A pop-up blocker: test code runs with a user gesture, so Chromium itself would let every tab open.
+  if (opts.refuseTabs) await context.addInitScript(() => { window.open = () => null; });
   const sent = [];
   context.on('request', async (r) => {
     const entry = { url: r.url(), headers: r.headers(), body: r.postData() || '' };
