@@ -1,0 +1,67 @@
+// The bridge's gate: which pages may call, which messages are calls, and the answers.
+#include "bridge.h"
+
+#include <gtest/gtest.h>
+
+namespace tolvane {
+namespace {
+
+using nlohmann::json;
+
+TEST(Bridge, OnlyThePagesOwnOriginsMayCall) {
+  for (const char* uri : {"http://127.0.0.1:42851/index.html", "http://127.0.0.1:42852/", "http://127.0.0.1:42853/x?y"})
+    EXPECT_TRUE(page_may_call(uri)) << uri;
+  for (const char* uri : {"http://127.0.0.1:42854/", "http://localhost:42851/", "https://127.0.0.1:42851/",
+                          "http://127.0.0.1/", "about:blank", "data:text/html,x", "https://example.com/", ""})
+    EXPECT_FALSE(page_may_call(uri)) << uri;
+}
+
+TEST(Bridge, AMessageIsACallOnlyWithThisLaunchsSecret) {
+  const std::string secret = new_bridge_secret();
+  ASSERT_EQ(secret.size(), 32u);
+  EXPECT_NE(secret, new_bridge_secret());
+
+  const auto call = read_bridge_message(json{{"secret", secret}, {"command", "about"}, {"args", {{"a", 1}}}}.dump(),
+                                        secret);
+  ASSERT_TRUE(std::holds_alternative<BridgeCall>(call));
+  EXPECT_EQ(std::get<BridgeCall>(call).command, "about");
+  EXPECT_EQ(std::get<BridgeCall>(call).args, (json{{"a", 1}}));
+
+  const std::string refusal = "Only Tolvane's own page can ask for that.";
+  const std::string forged[] = {
+      json{{"secret", secret.substr(1) + "0"}, {"command", "about"}}.dump(),
+      json{{"secret", ""}, {"command", "about"}}.dump(),
+      json{{"command", "about"}, {"args", json::object()}}.dump(),
+      json{{"secret", 7}, {"command", "about"}}.dump(),
+      json{{"secret", secret}, {"command", 3}}.dump(),
+      json::array({secret, "about"}).dump(),
+      "{\"secret\":\"" + secret,
+      "",
+  };
+  for (const auto& message : forged) {
+    const auto read = read_bridge_message(message, secret);
+    ASSERT_TRUE(std::holds_alternative<std::string>(read)) << message;
+    EXPECT_EQ(std::get<std::string>(read), refusal);
+  }
+}
+
+TEST(Bridge, AnswersAreOneJsonTextWithTheValueOrTheSentence) {
+  EXPECT_EQ(bridge_answer(nlohmann::ordered_json{{"name", "Ada"}, {"system", "mac"}}),
+            R"({"value":{"name":"Ada","system":"mac"}})");
+  EXPECT_EQ(bridge_answer(nlohmann::ordered_json()), R"({"value":null})");
+  EXPECT_EQ(bridge_answer(Result::fail("That isn't a web address.")), R"({"error":"That isn't a web address."})");
+  EXPECT_EQ(bridge_answer(nlohmann::ordered_json("bad\xfe")), "{\"value\":\"bad\uFFFD\"}");
+}
+
+TEST(Bridge, ScriptHoldsTheSecretAndTheHandlerName) {
+  const std::string script = bridge_script("0123abcd");
+  EXPECT_NE(script.find("'0123abcd'"), std::string::npos);
+  EXPECT_NE(script.find("messageHandlers"), std::string::npos);
+  EXPECT_NE(script.find("handlers.tolvaneShell"), std::string::npos);
+  EXPECT_NE(script.find(R"(["http://127.0.0.1:42851","http://127.0.0.1:42852","http://127.0.0.1:42853"])"),
+            std::string::npos);
+  EXPECT_EQ(script.find('@'), std::string::npos) << "every marker filled";
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -1,0 +1,82 @@
+// A window without a display: views record what was asked of them, and any operation
+// can be made to fail with a given text.
+#pragma once
+
+#include "platform/view.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tolvane::testing {
+
+class FakeView final : public platform::View {
+ public:
+  explicit FakeView(platform::ViewSpec spec) : spec(std::move(spec)) {}
+
+  platform::Status navigate(const std::string& url) override { return record("navigate " + url); }
+  platform::Status place(const platform::Rect& r) override {
+    rect = r;
+    return record("place");
+  }
+  platform::Status show() override { return record("show"); }
+  platform::Status hide() override { return record("hide"); }
+  void evaluate(const std::string& script) override { scripts.push_back(script); }
+
+  platform::ViewSpec spec;
+  platform::Rect rect;
+  std::vector<std::string> ops;      // operations that were done
+  std::vector<std::string> scripts;  // evaluated scripts
+  std::map<std::string, std::string> failing;  // operation → the shell's error text
+
+ private:
+  platform::Status record(const std::string& op) {
+    const auto name = op.substr(0, op.find(' '));
+    if (failing.count(name)) return failing[name];
+    ops.push_back(op);
+    return std::nullopt;
+  }
+};
+
+inline platform::ViewSpec spec_of(std::string label, std::string url, std::optional<platform::Rect> rect = {}) {
+  platform::ViewSpec spec;
+  spec.label = std::move(label);
+  spec.url = std::move(url);
+  spec.rect = rect;
+  return spec;
+}
+
+class FakeWindow final : public platform::Window {
+ public:
+  FakeView* view(std::string_view label) { return static_cast<FakeView*>(find(label)); }
+
+  platform::View* find(std::string_view label) override {
+    const auto it = std::find_if(views.begin(), views.end(), [&](auto& v) { return v->spec.label == label; });
+    return it == views.end() ? nullptr : it->get();
+  }
+  platform::Status add_view(platform::ViewSpec spec) override {
+    if (add_fails) return *add_fails;
+    ++created;
+    views.push_back(std::make_unique<FakeView>(std::move(spec)));
+    if (views.back()->spec.rect) views.back()->rect = *views.back()->spec.rect;
+    return std::nullopt;
+  }
+  platform::Status close_view(std::string_view label) override {
+    std::erase_if(views, [&](auto& v) { return v->spec.label == label; });
+    return std::nullopt;
+  }
+
+  // The page's main view, where events go.
+  FakeView& add_main() {
+    (void)add_view(spec_of("main", "http://127.0.0.1:42851/index.html"));
+    return *view("main");
+  }
+
+  std::vector<std::unique_ptr<FakeView>> views;
+  std::optional<std::string> add_fails;
+  int created = 0;
+};
+
+}  // namespace tolvane::testing
