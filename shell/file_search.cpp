@@ -92,7 +92,7 @@ class Walk {
         clock_(plan.clock ? plan.clock : Clock(steady_seconds)),
         home_(without_trailing_slash(plan.home)) {}
 
-  std::vector<SearchHit> run() {
+  std::vector<SearchHit> run(WalkStats* stats) {
     const double start = clock_();
     for (const std::string& root : plan_.roots) queue_.push_back({without_trailing_slash(root), "", 0});
     while (!queue_.empty()) {
@@ -104,6 +104,7 @@ class Walk {
       if (folder.canonical.empty() || !visited_.insert(folder.canonical).second) continue;
       list(folder);
     }
+    if (stats) *stats = {entries_, listed_.size()};
     return best_hits();
   }
 
@@ -247,7 +248,9 @@ SearchPlan machine_search_plan() {
   return plan;
 }
 
-std::vector<SearchHit> search(const std::string& query, const SearchPlan& plan) { return Walk(query, plan).run(); }
+std::vector<SearchHit> search(const std::string& query, const SearchPlan& plan, WalkStats* stats) {
+  return Walk(query, plan).run(stats);
+}
 
 void Found::remember(const std::vector<SearchHit>& hits) {
   std::lock_guard lock(mutex_);

@@ -45,8 +45,14 @@ struct SearchPlan {
 // This machine's roots and home, the standard budget. Call on the main thread.
 SearchPlan machine_search_plan();
 
+// What a walk went through, for measuring it.
+struct WalkStats {
+  std::size_t entries = 0;  // counted against the budget
+  std::size_t folders = 0;  // listed
+};
+
 // The walk itself; blocking. Hits come best first.
-std::vector<SearchHit> search(const std::string& query, const SearchPlan& plan);
+std::vector<SearchHit> search(const std::string& query, const SearchPlan& plan, WalkStats* stats = nullptr);
 
 // The paths recent searches returned: at most `capacity`, the oldest leaving first;
 // a path found again keeps its place. Safe to share between threads.
