@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <thread>
 
@@ -232,7 +233,7 @@ TEST_F(PageServerTest, LargestAssetArrivesWhole) {
   EXPECT_TRUE(r.body == lookup_asset("/demo/lm/ort-wasm-simd-threaded.asyncify.wasm")->bytes);
 }
 
-// Holds a port the way another program would.
+// Holds a port the way another program would; -1 when someone already holds it.
 int occupy(std::uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const int yes = 1;  // earlier tests leave connections in TIME_WAIT on these ports
@@ -241,23 +242,33 @@ int occupy(std::uint16_t port) {
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << port;
-  EXPECT_EQ(::listen(fd, 1), 0);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 1) != 0) {
+    ::close(fd);
+    return -1;
+  }
   return fd;
 }
 
 TEST(PageServerPorts, TakesTheFirstFreePortOrSaysAllAreTaken) {
-  const int first = occupy(42851), second = occupy(42852);
+  std::vector<int> held;
+  const auto release = [&] {
+    for (int fd : held) ::close(fd);
+  };
+  for (std::uint16_t port : {42851, 42852}) held.push_back(occupy(port));
+  if (std::count(held.begin(), held.end(), -1)) {
+    release();
+    GTEST_SKIP() << "another program holds the page ports";
+  }
   {
     auto started = PageServer::start();
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<PageServer>>(started));
     EXPECT_EQ(std::get<std::unique_ptr<PageServer>>(started)->port(), 42853);
   }
-  const int third = occupy(42853);
+  held.push_back(occupy(42853));
   const auto started = PageServer::start();
   ASSERT_TRUE(std::holds_alternative<std::string>(started));
   EXPECT_EQ(std::get<std::string>(started), "Tolvane couldn't start its page: ports 42851 to 42853 are all taken.");
-  for (int fd : {first, second, third}) ::close(fd);
+  release();
 }
 
 }  // namespace
