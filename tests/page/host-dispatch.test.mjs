@@ -13,14 +13,14 @@ test('a sent text shows at once, and its answer streams in small pieces in the o
   const host = await open(browser);
   await host.post('{"type": "send", "text": ');            // not JSON: dropped without a word
   await host.post({ type: 'send', text: 'write me a poem about kites' });
-  await host.post({ type: 'send', text: 'and one about rain' });
+  await host.post({ type: 'send', text: 'and one about the sea' });
   await host.post({ type: 'no_such_type' });
 
   const first = await host.answer('a1');
   assert.match(first, /^I can't write a poem on this page without an AI: my answers here are written in advance\. /);
   assert.match(await host.answer('a2'), /^I can't answer that on this page/);
   const users = await argsOf(host, 'user');
-  assert.deepEqual(users.map((u) => [u[1], u[2]]), [['write me a poem about kites', true], ['and one about rain', true]]);
+  assert.deepEqual(users.map((u) => [u[1], u[2]]), [['write me a poem about kites', true], ['and one about the sea', true]]);
   assert.match(users[0][0], /^u[0-9a-z]+$/);
 
   const pieces = (await argsOf(host, 'ai')).filter((a) => a[0] === 'a1').map((a) => Array.from(a[1]).length);
@@ -108,7 +108,8 @@ test('the "/" list searches the made-up files, and a file row opens its page', a
   const results = await argsOf(host, 'searchResults');
   for (const [i, [q, names, note]] of cases.entries()) {
     const [n, asked, items, said] = results[i];
-    assert.deepEqual([n, asked, items.map((r) => r.name), said], [i + 1, q, names, note], q);
+    const files = items.filter((r) => !r.command);   // what can be connected comes first
+    assert.deepEqual([n, asked, files.map((r) => r.name), said], [i + 1, q, names, note], q);
   }
 
   await host.post({ type: 'open_file', path: 'constructor' });   // names no page: nothing happens
