@@ -112,12 +112,14 @@ GtkWidget* WebView::on_create(WebKitWebView*, WebKitNavigationAction* action, gp
   return nullptr;
 }
 
+// A load counts as started once committed: at WEBKIT_LOAD_STARTED the view may still
+// give the address it is leaving.
 void WebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<WebView*>(data);
   if (!self->spec_.handlers.load) return;
-  if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
+  if (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED) return;
   const char* uri = webkit_web_view_get_uri(view);
-  self->spec_.handlers.load(uri ? uri : "", event == WEBKIT_LOAD_STARTED ? Load::started : Load::finished);
+  self->spec_.handlers.load(uri ? uri : "", event == WEBKIT_LOAD_COMMITTED ? Load::started : Load::finished);
 }
 
 void WebView::on_title(GObject* object, GParamSpec*, gpointer data) {
@@ -148,8 +150,26 @@ gboolean WebView::on_message(WebKitUserContentManager*, JSCValue* value, WebKitS
   return TRUE;
 }
 
+// Loads on the next turn of the main loop, so a load asked for from inside a load-changed
+// handler (sending the main view back to its page) starts after the one being reported.
 Status WebView::navigate(const std::string& url) {
-  webkit_web_view_load_uri(view_, url.c_str());
+  struct Load {
+    WebKitWebView* view;
+    std::string url;
+  };
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) {
+        const auto* load = static_cast<Load*>(data);
+        webkit_web_view_load_uri(load->view, load->url.c_str());
+        return G_SOURCE_REMOVE;
+      },
+      new Load{WEBKIT_WEB_VIEW(g_object_ref(view_)), url},
+      [](gpointer data) {
+        auto* load = static_cast<Load*>(data);
+        g_object_unref(load->view);
+        delete load;
+      });
   return std::nullopt;
 }
 

@@ -1,0 +1,255 @@
+// The real app in a real window under Xvfb, driven through WebKitWebDriver: the page and
+// its bridge, the commands' refusals, the site view over the window, page events, the
+// main view's navigation rules, TOLVANE_OPEN and start-up failures.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { Driver, until } from './webdriver.mjs';
+import { MAGENTA, startSites } from './sites.mjs';
+import { box, grab } from './screen.mjs';
+
+const binary = path.resolve(process.argv[2] || process.env.TOLVANE_BIN || 'build/tolvane');
+const home = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-app-'));
+fs.mkdirSync(path.join(home, 'Downloads'));
+fs.mkdirSync(path.join(home, '.config'));
+fs.writeFileSync(path.join(home, '.config/user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/Downloads"\n');
+const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'),
+  XDG_DATA_HOME: path.join(home, '.local/share'), XDG_CACHE_HOME: path.join(home, '.cache'),
+  NO_AT_BRIDGE: '1', GSK_RENDERER: 'cairo' };
+delete env.TOLVANE_OPEN;
+
+// Page-side helpers, run in the main view.
+const INVOKE = `return shellBridge.invoke(arguments[0], arguments[1]).then(
+  (value) => ({ value }), (error) => ({ error, type: typeof error }));`;
+const RECORD = `window.__events = []; window.tolvaneApp = (m) => { window.__events.push(m); };`;
+
+let sites;
+before(async () => { sites = await startSites(); });
+after(async () => { await sites.close(); fs.rmSync(home, { recursive: true, force: true }); });
+
+async function openPage(extraEnv = {}) {
+  const driver = await Driver.launch(binary, { ...env, ...extraEnv });
+  await until(() => driver.run('return !!window.shellBridge && document.readyState === "complete"'), 'the page');
+  return driver;
+}
+
+describe('the window and its page', () => {
+  let app;
+  const invoke = (command, args) => app.run(INVOKE, command, args);
+  const events = () => app.run('return window.__events');
+  const waitEvent = (test, what) => until(async () => (await events()).find(test), what);
+  // The site view's bounding box on the screen, once it is as expected.
+  const siteBox = (expected, what) => until(() => {
+    const found = box(grab(), MAGENTA);
+    return expected(found) && (found || 'none');
+  }, what, 20000, 200);
+
+  before(async () => {
+    app = await openPage();
+    await app.run(RECORD);
+  });
+  after(() => app?.quit());
+
+  test('opens the page from the loopback server at the window size', async () => {
+    const page = await app.run('return { href: location.href, w: innerWidth, h: innerHeight, title: document.title }');
+    assert.match(page.href, /^http:\/\/127\.0\.0\.1:4285[123]\/index\.html$/);
+    assert.deepEqual([page.w, page.h], [1280, 820]);
+  });
+
+  test('commands answer with their values, and errors as plain sentences', async () => {
+    const cases = [
+      ['about', {}, (r) => typeof r.value.name === 'string' && typeof r.value.system === 'string'],
+      ['place_site', { x: 0, y: 0, w: 10, h: 10 }, (r) => r.value === null],
+      ['hide_site', {}, (r) => r.value === null],
+      ['unhide_site', undefined, (r) => r.value === null],
+      ['close_site', {}, (r) => r.value === null],
+      ['site_media', { action: 'play' }, (r) => r.value === null],
+      ['search_files', { query: 5 }, (r) => r.error === 'The command search_files needs query to be text.'],
+      ['show_site', { url: 'example.com', x: 0, y: 0, w: 5, h: 5 }, (r) => r.error === "That isn't a web address."],
+      ['show_site', { url: 'ftp://example.com/', x: 0, y: 0, w: 5, h: 5 },
+        (r) => r.error === 'Only web addresses (http or https) open here.'],
+      ['show_site', { url: 'https://example.com/' }, (r) => r.error === 'The command show_site needs the argument x.'],
+      ['site_media', { action: 'Play' }, (r) => r.error === "That isn't something a video, music or a page does."],
+      ['site_media', { action: '' }, (r) => r.error === "That isn't something a video, music or a page does."],
+      ['open_file', { path: '/etc/passwd' }, (r) => r.error === 'Only a file found with \u201C/\u201D opens from here.'],
+      ['nope', {}, (r) => r.error === 'Tolvane has no command called \u201Cnope\u201D.'],
+    ];
+    for (const [command, args, fits] of cases) {
+      const answer = await invoke(command, args);
+      assert.ok(fits(answer), `${command} ${JSON.stringify(args)} → ${JSON.stringify(answer)}`);
+      if ('error' in answer) assert.equal(answer.type, 'string');
+    }
+    // Arguments that cannot be sent reject at once instead of hanging.
+    const cyclic = await app.run(`const a = {}; a.a = a; ${INVOKE.replace('arguments[1]', 'a')}`, 'about');
+    assert.equal(cyclic.type, 'string');
+  });
+
+  test('the site view lies exactly over the rectangle and follows place, hide, unhide and close', async () => {
+    assert.equal(box(grab(), MAGENTA), null, 'nothing magenta before');
+    const url = `${sites.origin}/magenta.html`;
+    assert.deepEqual(await invoke('show_site', { url, x: 0, y: 0, w: 200, h: 150 }), { value: null });
+    const origin = await siteBox((b) => b && b.w === 200 && b.h === 150, 'the site view at 200 × 150');
+    await invoke('place_site', { x: 100, y: 80, w: 300, h: 200 });
+    await siteBox((b) => b && b.x === origin.x + 100 && b.y === origin.y + 80 && b.w === 300 && b.h === 200,
+      'the site view moved to (100, 80), 300 × 200');
+    await invoke('hide_site', {});
+    await siteBox((b) => b === null, 'the site view hidden');
+    await invoke('unhide_site', {});
+    await siteBox((b) => b && b.w === 300, 'the site view back');
+    // Clamped: x -10 is the left edge, w 0 and h -5 are one pixel each.
+    await invoke('show_site', { url, x: -10, y: 40, w: 0, h: -5 });
+    await siteBox((b) => b && b.x === origin.x && b.y === origin.y + 40 && b.w === 1 && b.h === 1, 'a 1 × 1 view');
+    await invoke('close_site', {});
+    await siteBox((b) => b === null, 'the site view closed');
+  });
+
+  test('the site view reports loads and title changes', async () => {
+    await app.run(RECORD);
+    const url = `${sites.origin}/title.html`;
+    await invoke('show_site', { url, x: 0, y: 0, w: 300, h: 200 });
+    await waitEvent((e) => e.title === 'Second', 'the second title');
+    const seen = await events();
+    assert.deepEqual(seen.find((e) => 'url' in e), { url });
+    assert.ok(seen.some((e) => e.title === 'First'));
+  });
+
+  test('a site in the site view can reach nothing of the shell', async () => {
+    await app.run(RECORD);
+    await invoke('show_site', { url: `${sites.origin}/probe.html`, x: 0, y: 0, w: 300, h: 200 });
+    const event = await waitEvent((e) => e.title?.startsWith('{'), 'the probe');
+    assert.deepEqual(JSON.parse(event.title), { bridge: 'undefined', handler: 'undefined' });
+  });
+
+  test('media and scrolling scripts run on every element of the site', async () => {
+    await app.run(RECORD);
+    await invoke('show_site', { url: `${sites.origin}/media.html`, x: 0, y: 0, w: 400, h: 300 });
+    const state = async () => {
+      const titles = (await events()).filter((e) => e.title?.startsWith('{'));
+      return titles.length ? JSON.parse(titles.at(-1).title) : null;
+    };
+    await until(state, 'the media page');
+    const steps = [
+      [{ action: 'play' }, (s) => s.play.join() === 'v1,v2,a1'],
+      [{ action: 'pause' }, (s) => s.pause.join() === 'v1,v2,a1'],
+      [{ action: 'volume', value: 50 }, (s) => s.volume.every((v) => v === 0.5)],
+      [{ action: 'volume', value: -3 }, (s) => s.volume.every((v) => v === 0)],
+      [{ action: 'volume' }, (s) => s.volume.every((v) => v === 1)],
+      [{ action: 'mute' }, (s) => s.muted.every(Boolean)],
+      [{ action: 'unmute' }, (s) => !s.muted.some(Boolean)],
+      [{ action: 'scroll_page_down' }, (s) => Math.abs(s.y - 0.85 * s.h) <= 1],
+      [{ action: 'scroll_bottom' }, (s) => s.y > 4000],
+      [{ action: 'scroll_top' }, (s) => s.y === 0],
+    ];
+    for (const [args, done] of steps) {
+      assert.deepEqual(await invoke('site_media', args), { value: null });
+      await until(async () => { const s = await state(); return s && done(s); }, JSON.stringify(args));
+    }
+    await invoke('close_site', {});
+  });
+
+  test('downloads from the site view are reported by name, and failures too', async () => {
+    await app.run(RECORD);
+    await invoke('show_site', { url: `${sites.origin}/report.bin`, x: 0, y: 0, w: 300, h: 200 });
+    assert.deepEqual(await waitEvent((e) => 'downloaded' in e, 'the download'), { downloaded: 'report.bin', ok: true });
+    assert.equal(fs.statSync(path.join(home, 'Downloads', 'report.bin')).size, 2048);
+    await invoke('show_site', { url: `${sites.origin}/broken.bin`, x: 0, y: 0, w: 300, h: 200 });
+    const failed = await waitEvent((e) => 'downloaded' in e && e.ok === false, 'the failed download');
+    assert.equal(failed.downloaded, 'broken.bin');
+    await invoke('close_site', {});
+  });
+
+  test('a cross-origin frame in the page is refused', async () => {
+    const answer = await app.run(`return new Promise((resolve) => {
+      addEventListener('message', (e) => { if (e.data && e.data.answers) resolve(e.data); });
+      const frame = document.createElement('iframe');
+      frame.src = arguments[0];
+      document.body.append(frame);
+    })`, `${sites.origin}/frame.html`);
+    assert.equal(answer.bridge, 'undefined');
+    const refused = JSON.stringify({ error: "Only Tolvane's own page can ask for that." });
+    assert.deepEqual(answer.answers, [refused, refused, refused]);
+  });
+
+  test('a new window from the page is handed to it, and no window opens', async () => {
+    await app.run(RECORD);
+    const before = (await app.handles()).length;
+    await app.run(`const b = document.createElement('button');
+      b.id = 'tv-popup'; b.textContent = 'popup';
+      b.style.cssText = 'position:fixed;left:0;top:0;width:80px;height:40px;z-index:2147483647';
+      b.onclick = () => window.open(arguments[0]);
+      document.body.append(b);`, `${sites.origin}/popup.html`);
+    await app.click(40, 20);
+    assert.deepEqual(await waitEvent((e) => 'open' in e, 'the open event'), { open: `${sites.origin}/popup.html` });
+    assert.equal((await app.handles()).length, before);
+  });
+
+  test('leaving for another origin brings the page back, then asks it to open the address', async () => {
+    await app.run('location.href = arguments[0]', `${sites.origin}/away.html`);
+    await until(() => app.run('return location.pathname === "/index.html" && !window.__events'), 'the page again');
+    await app.run(RECORD);
+    assert.deepEqual(await waitEvent((e) => 'open' in e, 'the open event', 10000),
+      { open: `${sites.origin}/away.html` });
+  });
+});
+
+describe('TOLVANE_OPEN', () => {
+  test('a web address is shown once, after the first load', async () => {
+    const app = await openPage({ TOLVANE_OPEN: `${sites.origin}/opened.html` });
+    try {
+      // The page shows what it is asked to open in the site view.
+      await until(() => sites.fromSite('/opened.html') === 1, 'the site view opening it');
+      await app.run('location.reload()');
+      await until(() => app.run('return !!window.shellBridge && document.readyState === "complete"'), 'the reload');
+      await app.run(RECORD);
+      await app.run(INVOKE, 'show_site', { url: `${sites.origin}/magenta.html`, x: 0, y: 0, w: 9, h: 9 });
+      await until(() => sites.fromSite('/magenta.html') > 0, 'a later site');
+      assert.equal(sites.fromSite('/opened.html'), 1);
+    } finally {
+      await app.quit();
+    }
+  });
+});
+
+// Runs the binary without a driver; resolves with its exit code and standard error.
+function runAlone(extraEnv) {
+  return new Promise((resolve) => {
+    const child = spawn(binary, [], { env: { ...env, ...extraEnv }, stdio: ['ignore', 'ignore', 'pipe'] });
+    let stderr = '';
+    child.stderr.on('data', (d) => { stderr += d; });
+    const timer = setTimeout(() => child.kill(), 30000);
+    child.on('exit', (code) => { clearTimeout(timer); resolve({ code, stderr }); });
+  });
+}
+
+describe('start-up failures', () => {
+  test('all three ports taken: the sentence, and no window', async (t) => {
+    const holders = [];
+    try {
+      for (const port of [42851, 42852, 42853]) {
+        const server = net.createServer();
+        await new Promise((resolve, reject) => { server.once('error', reject); server.listen(port, '127.0.0.1', resolve); });
+        holders.push(server);
+      }
+    } catch (e) {
+      holders.forEach((s) => s.close());
+      return t.skip('the page ports are in use on this machine');
+    }
+    try {
+      const { code, stderr } = await runAlone({});
+      assert.notEqual(code, 0);
+      assert.match(stderr, /Tolvane couldn't start its page: ports 42851 to 42853 are all taken\./);
+    } finally {
+      holders.forEach((s) => s.close());
+    }
+  });
+
+  test('no display: the shell cannot start', async () => {
+    const { code, stderr } = await runAlone({ DISPLAY: '', WAYLAND_DISPLAY: '' });
+    assert.notEqual(code, 0);
+    assert.match(stderr, /^Tolvane couldn't start: /m);
+  });
+});

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs the app tests: the real binary in a real window under Xvfb, driven through
+# WebKitWebDriver. Given a private network namespace where it can have one (as root),
+# so the page's fixed ports cannot clash with anything else on the machine.
+set -euo pipefail
+bin=$(realpath "${1:-build/tolvane}")
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [[ -z ${TOLVANE_APP_TESTS_ISOLATED:-} && $(id -u) -eq 0 ]] && unshare -n true 2>/dev/null; then
+  export TOLVANE_APP_TESTS_ISOLATED=1
+  exec unshare -n bash -c 'ip link set lo up && exec "$0" "$@"' "$0" "$bin"
+fi
+
+exec xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
+  node --test-reporter=spec "$here/app.test.mjs" "$bin"

@@ -1,0 +1,84 @@
+// The local websites the app tests show in the site view, on loopback. Every request is
+// logged with the user agent that made it, so a test can tell the views apart.
+import http from 'node:http';
+
+export const MAGENTA = [255, 0, 255];
+
+const pages = {
+  '/magenta.html': '<!doctype html><title>Magenta</title><body style="margin:0;background:#ff00ff"></body>',
+  '/title.html': `<!doctype html><title>First</title><body>
+    <script>setTimeout(() => { document.title = 'Second'; }, 50);</script>`,
+  // What a site can reach of the shell: it reports in its title.
+  '/probe.html': `<!doctype html><body><script>
+    const handlers = window.webkit && window.webkit.messageHandlers;
+    document.title = JSON.stringify({ bridge: typeof window.shellBridge,
+      handler: typeof (handlers && handlers.tolvaneShell) });
+  </script>`,
+  // Two videos and an audio element whose calls and settings are reported in the title.
+  '/media.html': `<!doctype html><body style="margin:0">
+    <video id="v1"></video><video id="v2"></video><audio id="a1"></audio>
+    <div style="height:5000px"></div><script>
+    const state = { play: [], pause: [], y: 0, h: innerHeight };
+    const report = () => {
+      const media = [...document.querySelectorAll('video, audio')];
+      state.volume = media.map((m) => m.volume);
+      state.muted = media.map((m) => m.muted);
+      state.y = Math.round(scrollY);
+      document.title = JSON.stringify(state);
+    };
+    for (const verb of ['play', 'pause']) {
+      HTMLMediaElement.prototype[verb] = function () { state[verb].push(this.id); report(); return Promise.resolve(); };
+    }
+    for (const m of document.querySelectorAll('video, audio')) m.addEventListener('volumechange', report);
+    addEventListener('scroll', report);
+    report();
+  </script>`,
+  // A cross-origin frame inside the app's page trying the shell's message handler.
+  '/frame.html': `<!doctype html><body><script>
+    const handlers = window.webkit && window.webkit.messageHandlers;
+    const handler = handlers && handlers.tolvaneShell;
+    const tries = [
+      JSON.stringify({ command: 'show_site', args: { url: 'https://example.com/', x: 0, y: 0, w: 9, h: 9 } }),
+      JSON.stringify({ secret: '0'.repeat(32), command: 'about', args: {} }),
+      'about',
+    ];
+    Promise.all(tries.map((t) => handler ? handler.postMessage(t).then(String, (e) => 'rejected: ' + e) : 'no handler'))
+      .then((answers) => parent.postMessage({ bridge: typeof window.shellBridge, answers }, '*'));
+  </script>`,
+  '/popup.html': '<!doctype html><title>Popup</title>',
+  '/away.html': '<!doctype html><title>Away</title>',
+  '/opened.html': '<!doctype html><title>Opened</title>',
+};
+
+export async function startSites() {
+  const log = [];
+  const server = http.createServer((req, res) => {
+    const path = new URL(req.url, 'http://x').pathname;
+    log.push({ path, agent: req.headers['user-agent'] || '' });
+    if (path === '/report.bin') {
+      res.writeHead(200, { 'content-type': 'application/octet-stream',
+        'content-disposition': 'attachment; filename="report.bin"' });
+      return res.end(Buffer.alloc(2048, 7));
+    }
+    if (path === '/broken.bin') {
+      // Promises more than it sends, then hangs up: the download fails.
+      res.writeHead(200, { 'content-type': 'application/octet-stream', 'content-length': '100000',
+        'content-disposition': 'attachment; filename="broken.bin"' });
+      res.write(Buffer.alloc(10));
+      return setTimeout(() => res.socket.destroy(), 100);
+    }
+    const page = pages[path];
+    res.writeHead(page ? 200 : 404, { 'content-type': 'text/html; charset=utf-8' });
+    res.end(page || 'not here');
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const port = server.address().port;
+  return {
+    origin: `http://127.0.0.1:${port}`,
+    log,
+    // Requests for `path` made by the site view (it names itself a Mac).
+    fromSite: (path) => log.filter((e) => e.path === path && e.agent.includes('Macintosh')).length,
+    fromMain: (path) => log.filter((e) => e.path === path && !e.agent.includes('Macintosh')).length,
+    close: () => new Promise((r) => { server.closeAllConnections(); server.close(r); }),
+  };
+}

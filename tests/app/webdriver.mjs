@@ -1,0 +1,80 @@
+// A small W3C WebDriver client for WebKitWebDriver, which launches the app with
+// --automation and drives its main view.
+import { spawn } from 'node:child_process';
+import net from 'node:net';
+
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// Polls `check` until it gives something truthy; `what` names the wait in the failure.
+export async function until(check, what, timeoutMs = 30000, everyMs = 100) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, everyMs));
+  }
+}
+
+export class Driver {
+  static async launch(binary, env) {
+    const port = await freePort();
+    const proc = spawn('WebKitWebDriver', [`--port=${port}`, '--host=local'], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    let log = '';
+    proc.stderr.on('data', (d) => { log += d; });
+    const driver = new Driver(`http://127.0.0.1:${port}`, proc, () => log);
+    await until(() => fetch(`${driver.base}/status`).then((r) => r.ok, () => false), 'WebKitWebDriver');
+    const { sessionId } = await driver.request('POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
+    });
+    driver.id = sessionId;
+    return driver;
+  }
+
+  constructor(base, proc, log) {
+    this.base = base;
+    this.proc = proc;
+    this.log = log;
+  }
+
+  async request(method, path, body) {
+    const response = await fetch(this.base + path, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const answer = await response.json();
+    if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(answer.value)}\n${this.log()}`);
+    return answer.value;
+  }
+
+  session(method, path, body) { return this.request(method, `/session/${this.id}${path}`, body); }
+
+  // Runs `source` (a function body; awaits a returned promise) in the current view.
+  run(source, ...args) { return this.session('POST', '/execute/sync', { script: source, args }); }
+
+  handles() { return this.session('GET', '/window/handles'); }
+
+  // A real mouse click at a point of the view, as a user gesture.
+  async click(x, y) {
+    await this.session('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse',
+      parameters: { pointerType: 'mouse' },
+      actions: [{ type: 'pointerMove', x, y, origin: 'viewport' },
+        { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }] });
+  }
+
+  async quit() {
+    await this.session('DELETE', '').catch(() => {});
+    this.proc.kill();
+    await new Promise((r) => (this.proc.exitCode !== null ? r() : this.proc.once('exit', r)));
+  }
+}
