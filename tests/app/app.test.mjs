@@ -10,7 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { Driver, until } from './webdriver.mjs';
 import { MAGENTA, startSites } from './sites.mjs';
-import { box, grab } from './screen.mjs';
+import { box, click, grab } from './screen.mjs';
 
 const binary = path.resolve(process.argv[2] || process.env.TOLVANE_BIN || 'build/tolvane');
 const home = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-app-'));
@@ -88,11 +88,13 @@ describe('the window and its page', () => {
     assert.equal(cyclic.type, 'string');
   });
 
+  let origin;  // where the window's content starts on the screen
+
   test('the site view lies exactly over the rectangle and follows place, hide, unhide and close', async () => {
     assert.equal(box(grab(), MAGENTA), null, 'nothing magenta before');
     const url = `${sites.origin}/magenta.html`;
     assert.deepEqual(await invoke('show_site', { url, x: 0, y: 0, w: 200, h: 150 }), { value: null });
-    const origin = await siteBox((b) => b && b.w === 200 && b.h === 150, 'the site view at 200 × 150');
+    origin = await siteBox((b) => b && b.w === 200 && b.h === 150, 'the site view at 200 × 150');
     await invoke('place_site', { x: 100, y: 80, w: 300, h: 200 });
     await siteBox((b) => b && b.x === origin.x + 100 && b.y === origin.y + 80 && b.w === 300 && b.h === 200,
       'the site view moved to (100, 80), 300 × 200');
@@ -182,7 +184,7 @@ describe('the window and its page', () => {
       b.style.cssText = 'position:fixed;left:0;top:0;width:80px;height:40px;z-index:2147483647';
       b.onclick = () => window.open(arguments[0]);
       document.body.append(b);`, `${sites.origin}/popup.html`);
-    await app.click(40, 20);
+    click(origin.x + 40, origin.y + 20);
     assert.deepEqual(await waitEvent((e) => 'open' in e, 'the open event'), { open: `${sites.origin}/popup.html` });
     assert.equal((await app.handles()).length, before);
   });
@@ -227,17 +229,23 @@ function runAlone(extraEnv) {
 
 describe('start-up failures', () => {
   test('all three ports taken: the sentence, and no window', async (t) => {
-    const holders = [];
-    try {
-      for (const port of [42851, 42852, 42853]) {
-        const server = net.createServer();
-        await new Promise((resolve, reject) => { server.once('error', reject); server.listen(port, '127.0.0.1', resolve); });
-        holders.push(server);
+    // The apps of the tests above may still be closing: wait for the ports to be free.
+    const hold = async () => {
+      const holders = [];
+      try {
+        for (const port of [42851, 42852, 42853]) {
+          const server = net.createServer();
+          await new Promise((resolve, reject) => { server.once('error', reject); server.listen(port, '127.0.0.1', resolve); });
+          holders.push(server);
+        }
+        return holders;
+      } catch {
+        holders.forEach((s) => s.close());
+        return null;
       }
-    } catch (e) {
-      holders.forEach((s) => s.close());
-      return t.skip('the page ports are in use on this machine');
-    }
+    };
+    const holders = await until(hold, 'the page ports', 15000, 250).catch(() => null);
+    if (!holders) return t.skip('the page ports are in use on this machine');
     try {
       const { code, stderr } = await runAlone({});
       assert.notEqual(code, 0);

@@ -25,6 +25,12 @@ export function grab() {
   };
 }
 
+// A real click of the X pointer at a point of the screen: a user gesture, which WebKit
+// asks for before a page may open a window (its WebDriver cannot simulate one here).
+export function click(x, y) {
+  execFileSync('xdotool', ['mousemove', String(x), String(y), 'click', '1']);
+}
+
 // The bounding box of the pixels of exactly this colour, or null.
 export function box(shot, [r, g, b]) {
   let x0 = Infinity, y0 = Infinity, x1 = -1, y1 = -1;

@@ -64,13 +64,6 @@ export class Driver {
 
   handles() { return this.session('GET', '/window/handles'); }
 
-  // A real mouse click at a point of the view, as a user gesture.
-  async click(x, y) {
-    await this.session('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse',
-      parameters: { pointerType: 'mouse' },
-      actions: [{ type: 'pointerMove', x, y, origin: 'viewport' },
-        { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }] });
-  }
 
   async quit() {
     await this.session('DELETE', '').catch(() => {});
