@@ -1,4 +1,4 @@
-// Tolvane's entry point: reads the command line, then starts the app, or serves
+// Tolvane's entry point: reads the command line, then opens the window, or serves
 // the page alone for an ordinary browser.
 #include "app.h"
 #include "page_server.h"
@@ -17,11 +17,11 @@ constexpr std::string_view kHelp =
     "\n"
     "Tolvane shows a conversation with an assistant that does things on this computer.\n"
     "\n"
-    "  --serve     serve the conversation page on 127.0.0.1 (first free of ports 42851-42853)\n"
-    "              for a web browser, without opening a window\n"
+    "  --serve       serve the conversation page on 127.0.0.1 (first free of ports 42851-42853)\n"
+    "                for a web browser, without opening a window\n"
     "  --automation  open the window for a WebDriver (WebKitWebDriver) to drive\n"
-    "  --version   print the version and exit\n"
-    "  --help      print this help and exit\n"
+    "  --version     print the version and exit\n"
+    "  --help        print this help and exit\n"
     "\n"
     "Environment: TOLVANE_OPEN=https://... opens that address once the page has loaded.\n";
 
