@@ -1051,10 +1051,11 @@
     }));
   }
 
-  // Where the air was asked about. "Where is the haze from?" names the haze, not a place.
+  // Where the air was asked about, else at home, as for the weather. "Where is the haze from?" names the
+  // haze, not a place.
   function airPlace(text) {
     const named = placeIn(text);
-    return (named && !AIRY.test(named) ? named : '') || hereName() || 'Singapore';
+    return (named && !AIRY.test(named) ? named : '') || homeName() || hereName() || 'Singapore';
   }
 
   // What the models ask for: the air, the news and Wikipedia, as wanted, all at once.
@@ -1293,6 +1294,7 @@
   const FORGET_NAME = /^\s*(?:please\s+)?(?:forget|remove|delete|clear|erase)\s+my name\b|^\s*(?:don'?t|do not|stop)\s+(?:call(?:ing)? me by|us(?:e|ing)) my name\b/i;
   const LIVE_IN = /^\s*(?:i (?:live|stay)|i(?:'m| am) (?:based|living|staying))\s+in\s+(.+?)\s*[.!]*\s*$|^\s*(?:my (?:city|town|location) is|set my (?:city|town|location) to)\s+(.+?)\s*[.!]*\s*$/i;
   const FORGET_PLACE = /^\s*(?:please\s+)?(?:forget|remove|delete|clear|erase)\s+(?:where i live|my (?:city|town|location|place))\b/i;
+  const WHERE_I_LIVE = /^\s*(?:where do i live|do you know where i live|what(?:'s| is) my (?:city|town|home ?town|location|place))\s*[?.!]*\s*$/i;
   const NOT_A_PLACE = /^(peace|fear|hope|the moment|denial|my head)$/i;
 
   // Which way the text size should go.
@@ -1544,6 +1546,14 @@
     return { text: 'I didn\'t know where you live: I go by your time zone' + (city ? ' (' + city + ').' : '.') };
   }
 
+  function whereILive() {
+    const home = homeName();
+    if (home) return { text: 'You live in ' + home + '. (To change it, say “I live in” and the place.)' };
+    const city = hereName();
+    return { text: 'I don\'t know where you live yet' + (city ? ': I go by your time zone (' + city + ')' : '') +
+      '. Say “I live in” and your town, and I\'ll greet you with the weather there.' };
+  }
+
   // The text size: asked about the font, or which way to change it.
   const FONT_ASKED = /\b(what|which)\b[^?]*\bfonts?\b|\bfonts?\b[^?]*\b(called|named|this|that|used)\b\s*\?/i;
   const SIZE_WAYS = [
@@ -1735,6 +1745,7 @@
     [FORGET_NAME, forgetName],
     [LIVE_IN, livesIn],
     [FORGET_PLACE, forgetPlace],
+    [WHERE_I_LIVE, whereILive],
     [/^(close|stop|pause)\b|\b(close|stop|pause|hide|turn off|switch off)\s+(the\s+|that\s+|this\s+|my\s+)?(it|that|this|music|videos?|page|songs?|piano|playing|youtube|timer|map)\b|\b(turn|switch)\s+(it|that|this|the\s+(music|video|song|piano))\s+off\b/i, closeIt],
     [/\b(volume|louder|quieter|softer|mute|unmute)\b|\bturn\s+(up|down|(it|that|this|the\s+(music|sound|song|video|piano|volume))\s+(up|down))\b/i, volume],
     [/\b(are you|is this|who are you|which (ai|model)|what (ai|model))\b.*\b(claude|chatgpt|gpt|gemini|ai|real|human|bot|model)\b|^(who are you|are you real)\b|\bwhat('s| is) (running|powering|behind) (you|this)\b|\bwho('s| is) (answering|talking|running this)\b/i, whoAnswers],

@@ -56,6 +56,7 @@ test('the intents table: which row answers, in what words, and what it records',
     ['I live in an apartment', HONEST],
     ['I live in the moment', HONEST],
     ['forget where I live', 'I didn\'t know where you live: I go by your time zone.', []],
+    ['where do I live?', 'I don\'t know where you live yet. Say “I live in” and your town, and I\'ll greet you with the weather there.', []],
     // 6–7: closing and the volume come before the music
     ['stop the music', 'Nothing\'s open.', []],
     ['volume', 'Volume is 40%.', ['Turned the volume down']],

@@ -159,6 +159,10 @@ test('the air: its bands, the haze where the user is, and no index', async () =>
   assert.deepEqual(await host.doneFor(1), ['Looked up the air in Alpha']);
   assert.equal(await ask(host, 'air quality in Golf'), 'I couldn\'t get the air quality for Golf just now.');
   assert.match(await ask(host, 'where is the haze from?'), /^The air in Singapore now is moderate: /);
+  // Once the user has said where they live, the air unasked for a place is theirs, as the weather is.
+  assert.match(await ask(host, 'I live in Alpha'), /^Got it: you live in Alpha\./);
+  assert.match(await ask(host, 'how is the air quality today?'), /^The air in Alpha now is good: /);
+  assert.equal(await ask(host, 'where do I live?'), 'You live in Alpha. (To change it, say “I live in” and the place.)');
   await host.close();
 });
 
