@@ -2,54 +2,13 @@
 // by recorded responses shaped like theirs: Wikipedia's action API, Open-Meteo's geocoding, forecast and
 // air-quality APIs, and small pages for what only shows (maps, Google, YouTube's player). A request to
 // any other outside host is refused and reported in `outside`.
-import { chromium } from 'playwright-core';
+import { BASE as ORIGIN, launch, recordScreen, fakeShell, keepStorage as keep } from './harness.mjs';
 
-export const BASE = process.env.TOLVANE_URL || 'http://127.0.0.1:42851/';
+export { launch };
+export const BASE = ORIGIN + '/';
 export const PAGE_URL = new URL('index.html', BASE).href;
-
-export function launch() {
-  return chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox', '--disable-gpu'] });
-}
-
-// Runs before the page's scripts: records every call the host makes into the screen.
-function recordScreen() {
-  window.__co = [];
-  let co;
-  Object.defineProperty(window, 'CO', {
-    configurable: true,
-    get: () => co,
-    set(screen) {
-      co = new Proxy(screen, {
-        get(target, name) {
-          const f = target[name];
-          if (typeof f !== 'function') return f;
-          return (...args) => {
-            window.__co.push({ name, args: JSON.parse(JSON.stringify(args ?? null)) });
-            return f.apply(target, args);
-          };
-        },
-      });
-    },
-  });
-}
-
-function fakeShell() {
-  window.__shell = [];
-  window.shellBridge = {
-    invoke(command, args) {
-      window.__shell.push({ command, args });
-      return Promise.resolve(command === 'about' ? { name: 'Robin Quillfeather' } : command === 'search_files' ? [] : null);
-    },
-  };
-}
-
-function keep(storage) {
-  try {
-    if (sessionStorage.getItem('__kept')) return;
-    sessionStorage.setItem('__kept', '1');
-    for (const [k, v] of Object.entries(storage)) localStorage.setItem(k, JSON.stringify(v));
-  } catch (e) { /* no storage in this frame */ }
-}
+// The app's shell as these answers need it: the user's name, and no files.
+const SHELL = { about: { name: 'Robin Quillfeather' }, search_files: [] };
 
 // Pages that only show: answered so the frames load without reaching out.
 const SHOWN = ['wikipedia.org', 'www.openstreetmap.org', 'www.google.com', 'maps.google.com', 'www.youtube.com', 'www.bbc.com'];
@@ -99,7 +58,7 @@ export async function open(browser, opts = {}) {
   context.on('weberror', (e) => errors.push(String(e.error())));
   await context.addInitScript(recordScreen);
   if (opts.storage) await context.addInitScript(keep, opts.storage);
-  if (opts.app) await context.addInitScript(fakeShell);
+  if (opts.app) await context.addInitScript(fakeShell, SHELL);
   for (const script of [].concat(opts.init || [])) await context.addInitScript(script);
   const page = await context.newPage();
   if (opts.clock) await page.clock.setFixedTime(opts.clock); // Date only: timers keep running

@@ -8,6 +8,7 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
+import { recordScreen, fakeShell, keepStorage as keep } from './harness.mjs';
 
 export const API_HOST = 'api.anthropic.com';
 const BASE_PAGE = new URL('index.html', process.env.TOLVANE_URL || 'http://127.0.0.1:42851/').href;
@@ -135,50 +136,6 @@ export function launchWith(api) {
     args: ['--no-sandbox', '--disable-background-networking', '--disable-component-update', '--disable-quic',
       `--host-resolver-rules=MAP ${API_HOST} 127.0.0.1:${api.port}, MAP * ~NOTFOUND, EXCLUDE 127.0.0.1`, '--ignore-certificate-errors'],
   });
-}
-
-// Runs before the page's scripts: records every call into the screen (the real screen still draws).
-function recordScreen() {
-  window.__co = [];
-  let co;
-  Object.defineProperty(window, 'CO', {
-    configurable: true,
-    get: () => co,
-    set(screen) {
-      co = new Proxy(screen, {
-        get(target, name) {
-          const f = target[name];
-          if (typeof f !== 'function') return f;
-          return (...args) => {
-            window.__co.push({ name, args: JSON.parse(JSON.stringify(args ?? null)) });
-            return f.apply(target, args);
-          };
-        },
-      });
-    },
-  });
-}
-
-// A desktop shell that records each command and answers from a table ({ reject } rejects).
-function fakeShell(answers) {
-  window.__shell = [];
-  window.__answers = answers;
-  window.shellBridge = {
-    invoke(command, args) {
-      window.__shell.push({ command, args });
-      const a = window.__answers[command];
-      return a && a.reject ? Promise.reject(a.reject) : Promise.resolve(a === undefined ? null : a);
-    },
-  };
-}
-
-// Seeds local storage once per tab, so a reload sees what the page itself kept.
-function keep(storage) {
-  try {
-    if (sessionStorage.getItem('__kept')) return;
-    sessionStorage.setItem('__kept', '1');
-    for (const [k, v] of Object.entries(storage)) localStorage.setItem(k, JSON.stringify(v));
-  } catch (e) { /* a frame without storage */ }
 }
 
 export const SHELL_ANSWERS = { about: { name: 'Robin Quillfeather' }, search_files: [], open_file: 'Beach.jpg' };

@@ -60,3 +60,49 @@ export function artifact(name) {
   mkdirSync(ARTIFACTS, { recursive: true });
   return join(ARTIFACTS, name);
 }
+
+// ---- init scripts, run in the page before its own (context.addInitScript(fn, arg)) ----------------
+
+// Records every call into the screen's interface as the screen defines it; the real screen still draws.
+export function recordScreen() {
+  window.__co = [];
+  let co;
+  Object.defineProperty(window, 'CO', {
+    configurable: true,
+    get: () => co,
+    set(screen) {
+      co = new Proxy(screen, {
+        get(target, name) {
+          const f = target[name];
+          if (typeof f !== 'function') return f;
+          return (...args) => {
+            window.__co.push({ name, args: JSON.parse(JSON.stringify(args ?? null)) });
+            return f.apply(target, args);
+          };
+        },
+      });
+    },
+  });
+}
+
+// A desktop shell that records each command and answers from a table: a value resolves, { reject } rejects.
+export function fakeShell(answers) {
+  window.__shell = [];
+  window.__answers = answers;
+  window.shellBridge = {
+    invoke(command, args) {
+      window.__shell.push({ command, args });
+      const a = window.__answers[command];
+      return a && a.reject ? Promise.reject(a.reject) : Promise.resolve(a === undefined ? null : a);
+    },
+  };
+}
+
+// Seeds local storage once per tab, so a reload sees what the page itself kept.
+export function keepStorage(storage) {
+  try {
+    if (sessionStorage.getItem('__kept')) return;
+    sessionStorage.setItem('__kept', '1');
+    for (const [k, v] of Object.entries(storage)) localStorage.setItem(k, JSON.stringify(v));
+  } catch (e) { /* a frame without storage (the side panel's parent) */ }
+}

@@ -2,7 +2,7 @@
 // every call it makes into the screen (window.CO), every shell command (a fake shellBridge that answers
 // like the shell), and every request that would leave the machine. Outside services answer with small
 // pages shaped like theirs; a request to any other outside host is refused and reported.
-import { BASE, launch } from './harness.mjs';
+import { BASE, launch, recordScreen, fakeShell, keepStorage as keep } from './harness.mjs';
 
 export { launch };
 export const PAGE_URL = new URL('/index.html', BASE).href;
@@ -20,51 +20,6 @@ const OUTSIDE = {
 // would always allow one; this is what window.open gives when a browser refuses.
 function refuseTabs() {
   window.open = () => null;
-}
-
-// Runs in every frame before any of the page's scripts: wraps the screen's interface as the screen
-// defines it, so the real screen still draws while each call is recorded.
-function recordScreen() {
-  window.__co = [];
-  let co;
-  Object.defineProperty(window, 'CO', {
-    configurable: true,
-    get: () => co,
-    set(screen) {
-      co = new Proxy(screen, {
-        get(target, name) {
-          const f = target[name];
-          if (typeof f !== 'function') return f;
-          return (...args) => {
-            window.__co.push({ name, args: JSON.parse(JSON.stringify(args ?? null)) });
-            return f.apply(target, args);
-          };
-        },
-      });
-    },
-  });
-}
-
-// A shell that records each command and answers from a table: a value resolves, { reject } rejects.
-function fakeShell(answers) {
-  window.__shell = [];
-  window.__answers = answers;
-  window.shellBridge = {
-    invoke(command, args) {
-      window.__shell.push({ command, args });
-      const a = window.__answers[command];
-      return a && a.reject ? Promise.reject(a.reject) : Promise.resolve(a === undefined ? null : a);
-    },
-  };
-}
-
-// Seeds local storage once per tab, so a reload sees what the page itself kept.
-function keep(storage) {
-  try {
-    if (sessionStorage.getItem('__kept')) return;
-    sessionStorage.setItem('__kept', '1');
-    for (const [k, v] of Object.entries(storage)) localStorage.setItem(k, JSON.stringify(v));
-  } catch (e) { /* a frame without storage (the side panel's parent) */ }
 }
 
 export const SHELL_ANSWERS = {
