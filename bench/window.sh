@@ -11,7 +11,7 @@ fi
 # The bare window needs the page on the first port, so the app's server must get it: a
 # private network namespace where there is one.
 run=(xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" node "$here/window.mjs" "$build/tolvane" "$bare" "${2:-5}")
-if [[ $(id -u) -eq 0 ]] && unshare -n true 2>/dev/null; then
+if [[ $(id -u) -eq 0 ]] && command -v ip >/dev/null && unshare -n true 2>/dev/null; then
   exec unshare -n bash -c 'ip link set lo up && exec "$@"' bash "${run[@]}"
 fi
 exec "${run[@]}"

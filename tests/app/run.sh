@@ -6,10 +6,11 @@ set -euo pipefail
 bin=$(realpath "${1:-build/tolvane}")
 here=$(cd "$(dirname "$0")" && pwd)
 
-if [[ -z ${TOLVANE_APP_TESTS_ISOLATED:-} && $(id -u) -eq 0 ]] && unshare -n true 2>/dev/null; then
+if [[ -z ${TOLVANE_APP_TESTS_ISOLATED:-} && $(id -u) -eq 0 ]] && command -v ip >/dev/null && unshare -n true 2>/dev/null; then
   export TOLVANE_APP_TESTS_ISOLATED=1
   exec unshare -n bash -c 'ip link set lo up && exec "$0" "$@"' "$0" "$bin"
 fi
 
-exec xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
+# A stalled run fails rather than holding up the rest of `make test`.
+exec timeout --kill-after=10 480 xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
   node --test-reporter=spec "$here/app.test.mjs" "$bin"
