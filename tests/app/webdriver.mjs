@@ -1,7 +1,19 @@
 // A small W3C WebDriver client for WebKitWebDriver, which launches the app with
 // --automation and drives its main view.
 import { spawn } from 'node:child_process';
+import fs from 'node:fs';
 import net from 'node:net';
+
+function childrenOf(pid) {
+  try {
+    return fs.readdirSync(`/proc/${pid}/task`).flatMap((task) =>
+      fs.readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').trim().split(/\s+/).filter(Boolean).map(Number));
+  } catch {
+    return [];
+  }
+}
+
+const alive = (pid) => fs.existsSync(`/proc/${pid}`);
 
 export function freePort() {
   return new Promise((resolve, reject) => {
@@ -66,9 +78,17 @@ export class Driver {
   handles() { return this.session('GET', '/window/handles'); }
 
 
+  // Ends the session, which closes the app; an app still there after that is ended too,
+  // so no window outlives its test or keeps the page's ports.
   async quit() {
+    const apps = childrenOf(this.proc.pid);
     await this.session('DELETE', '').catch(() => {});
+    await until(() => !apps.some(alive), 'the app to close', 10000).catch(() => {
+      for (const pid of apps.filter(alive)) process.kill(pid, 'SIGKILL');
+    });
     this.proc.kill();
     await new Promise((r) => (this.proc.exitCode !== null ? r() : this.proc.once('exit', r)));
+    this.proc.stderr.destroy();
+    await until(() => !apps.some(alive), 'the app to end', 10000);
   }
 }
