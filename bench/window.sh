@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Compares the app's window with a bare one-view GTK 4 WebKit window: time from launch to
-# the page's first finished load, and idle memory. Usage: bench/window.sh [build dir] [rounds]
+# the page's first finished load, and idle memory.
+# Usage: bench/window.sh [build dir or build/tolvane] [rounds]
 set -euo pipefail
 build=$(realpath "${1:-build}")
+[[ -f $build ]] && build=$(dirname "$build")
 here=$(cd "$(dirname "$0")" && pwd)
 bare="$build/bench_bare_window"
 if [[ ! -x $bare || $here/bare_window.c -nt $bare ]]; then
