@@ -543,6 +543,17 @@
     span.append(part);
   }
 
+  // Text whose fade is over (or was cut short, as when the log is hidden) goes back to plain text, so
+  // a long answer doesn't keep an animation alive for every piece it was drawn in.
+  function settleFresh(e) {
+    const span = e.target;
+    if (!span.classList || !span.classList.contains('fresh') || !span.parentNode) return;
+    const parent = span.parentNode;
+    span.replaceWith(...span.childNodes);
+    // A block's own top-level text may be the rest that is drawn again; it is left unmerged.
+    if (!parent.classList.contains('md')) parent.normalize();
+  }
+
   function aiPiece(id, delta) {
     const state = ensureAI(str(id));
     state.text += str(delta);
@@ -2246,6 +2257,8 @@
     window.addEventListener('focus', () => focusBox(false));
     document.addEventListener('keydown', onPageKey, true);
     log.addEventListener('click', onLogClick);
+    log.addEventListener('animationend', settleFresh);
+    log.addEventListener('animationcancel', settleFresh);
     if (input) {
       input.addEventListener('input', fitInput);
       input.addEventListener('keydown', onBoxKey);

@@ -163,6 +163,45 @@ test('new words fade from where they had got to; old words and reduced motion st
   await still.page.context().close();
 });
 
+// The answer's block: its text, the text still in fade spans, whether any element holds two text
+// nodes side by side (spans taken out but not merged), and the fades alive in the document.
+const faded = (page, id) => page.evaluate((id) => {
+  const block = document.querySelector(`#log > .ai[data-id="${id}"] .md`);
+  const inner = [...block.querySelectorAll('*')];
+  return {
+    text: block.textContent,
+    fresh: [...block.querySelectorAll('.fresh')].map((s) => s.textContent).join(''),
+    split: inner.some((e) => [...e.childNodes].some((n, i, all) => n.nodeType === 3 && all[i + 1]?.nodeType === 3)),
+    fading: document.getAnimations().filter((a) => a.animationName === 'fade-in').length,
+  };
+}, id);
+
+test('finished blocks turn plain once their fade is over, while newer words go on fading', async () => {
+  const { page, errors } = await quietScreen();
+  const first = 'First **bold** words, `code` too.\n\n- one\n- two\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n';
+  await stream(page, 'a1', first.match(/[\s\S]{1,4}/g), false);
+  const { text, fresh } = await faded(page, 'a1');
+  assert.ok(fresh.length > 0);
+  await page.waitForTimeout(500);
+  assert.deepEqual(await faded(page, 'a1'), { text, fresh: '', split: false, fading: 0 });
+
+  await stream(page, 'a1', ['Last ', 'words.']);
+  const young = await faded(page, 'a1');
+  assert.equal(young.text, text + 'Last words.');
+  assert.equal(young.fresh, 'Last words.', 'the words still fading keep their spans');
+  await page.waitForTimeout(500);
+  assert.deepEqual(await faded(page, 'a1'), { text: text + 'Last words.', fresh: '', split: false, fading: 0 });
+
+  // A fade cut short by hiding the log leaves plain text, not a fade played again on return.
+  await stream(page, 'a2', ['Words ', 'cut ', 'short.\n\n', 'More.'], false);
+  await page.evaluate(() => CO.mode('content', 'A page'));
+  await frames(page, 2);
+  await page.evaluate(() => CO.mode('chat'));
+  assert.deepEqual(await faded(page, 'a2'), { text: 'Words cut short.More.', fresh: '', split: false, fading: 0 });
+  assert.deepEqual(errors, []);
+  await page.context().close();
+});
+
 test('activity lines sit above the words they lead to', async () => {
   const { page } = await quietScreen();
   const shape = await page.evaluate(async () => {
