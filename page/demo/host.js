@@ -2237,12 +2237,16 @@
   // Claude's turn: rounds of requests, tool rounds in between, and what was said on the screen as it comes.
   // The first words of a round get one space after earlier words that would otherwise run into them.
   function answerWords(id, since) {
-    const w = { said: '', roundStart: false };
+    const w = { said: '', roundStart: false, spoke: false };
     const emit = (s) => { w.said += s; call('ai', id, s); };
     w.newRound = () => { w.roundStart = true; };
     w.put = (piece) => {
       if (!piece) return;
-      if (since != null && !/\S/.test(w.said) && /\S/.test(piece)) wordsOnly(since);
+      // Set once anything but white space is said, so the growing text isn't searched on every piece.
+      if (!w.spoke && /\S/.test(piece)) {
+        w.spoke = true;
+        if (since != null) wordsOnly(since);
+      }
       if (w.roundStart && w.said && !/\s$/.test(w.said) && !/^\s/.test(piece)) emit(' ');
       w.roundStart = false;
       emit(piece);
