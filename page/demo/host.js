@@ -884,13 +884,18 @@
     }
   }
 
+  // In the app the link opens YouTube in the site view, so there the words say it plays right here.
   function youtubeSearch(q) {
     const u = new URL('https://' + HOSTS.youtube + '/results');
     u.searchParams.set('search_query', q);
     const name = 'YouTube: ' + clip(q, 40);
-    const note = 'On Tolvane, YouTube opens right here and plays it. Other sites can\'t show inside this page.';
+    const note = APP
+      ? 'YouTube opens right here, in this window, and plays the video you choose.'
+      : 'On Tolvane, YouTube opens right here and plays it. Other sites can\'t show inside this page.';
     return {
-      text: 'This page can\'t search YouTube by itself, so I can\'t play “' + clip(q, 50) + '” here. On a Tolvane I\'d find it and play it right here. YouTube\'s search for it is a click away, on the screen.',
+      text: APP
+        ? 'I can\'t search YouTube by myself, so I can\'t play “' + clip(q, 50) + '” straight away. YouTube\'s search for it is a click away, on the screen: it opens right here, and the video you choose plays here too.'
+        : 'This page can\'t search YouTube by itself, so I can\'t play “' + clip(q, 50) + '” here. On a Tolvane I\'d find it and play it right here. YouTube\'s search for it is a click away, on the screen.',
       done: ['Showed a link to YouTube\'s search for “' + clip(q, 40) + '”'],
       act: () => show({ html: link(u.href, name, note), title: name }),
     };
@@ -1736,7 +1741,7 @@
   }
 
   // A row that only says something: fixed words, or words worked out when it answers (the time, a joke).
-  const say_ = (words) => () => ({ text: typeof words === 'function' ? words() : words });
+  const justWords = (words) => () => ({ text: typeof words === 'function' ? words() : words });
 
   // The intents, in order: the first row whose pattern matches and whose operation answers wins.
   const INTENTS = [
@@ -1750,38 +1755,38 @@
     [/\b(volume|louder|quieter|softer|mute|unmute)\b|\bturn\s+(up|down|(it|that|this|the\s+(music|sound|song|video|piano|volume))\s+(up|down))\b/i, volume],
     [/\b(are you|is this|who are you|which (ai|model)|what (ai|model))\b.*\b(claude|chatgpt|gpt|gemini|ai|real|human|bot|model)\b|^(who are you|are you real)\b|\bwhat('s| is) (running|powering|behind) (you|this)\b|\bwho('s| is) (answering|talking|running this)\b/i, whoAnswers],
     [/^(?!.*\b(files?|photos?|pictures?|documents?)\b).*\b(can|do|could|are|why can'?t|why don'?t|why won'?t)\s+you\b.*\b(internet|online|the web|search|google|look (things|it|stuff|that|this) up|browse)\b/i,
-      say_('I can: this page looks things up for me, on Wikipedia and in the day\'s news, and only the words looked up leave your browser. Ask me something, or say “look it up” after a question.')],
+      justWords('I can: this page looks things up for me, on Wikipedia and in the day\'s news, and only the words looked up leave your browser. Ask me something, or say “look it up” after a question.')],
     [/\bwho (made|built|makes|created|is behind)\b|\bwho'?s behind\b|\bmade by\b|\banthropic\b/i, whoMade],
-    [/\b(real|my real|actual)\b.*\bmessages?\b|\bmessages?\b.*\b(real|fake|made up)\b|\bare these (mine|real)\b/i, say_(APP
+    [/\b(real|my real|actual)\b.*\bmessages?\b|\bmessages?\b.*\b(real|fake|made up)\b|\bare these (mine|real)\b/i, justWords(APP
       ? 'There are none here: the app doesn\'t connect your accounts yet (open them as sites instead, like “open ' + MAIL_SITE + '”). On Tolvane itself, Messages shows yours, from the email and chat accounts you connect.'
       : 'No, they\'re made up for this page. On a Tolvane, Messages shows yours, from the email and chat accounts you connect.')],
-    [/\b(my (actual|real|own) (computer|files|pc)|on my (computer|pc|laptop)|control my (pc|computer))\b/i, say_(APP
+    [/\b(my (actual|real|own) (computer|files|pc)|on my (computer|pc|laptop)|control my (pc|computer))\b/i, justWords(APP
       ? 'Your files, yes: type / and a name, and I find it on this computer; chosen, it opens in its own app. Programs, settings and the rest of the computer stay yours to run: this app doesn\'t control them (Tolvane itself, installed in place of a desktop, does).'
       : 'Not from this page: a website can\'t reach your computer, and the files here are made up. Installed, Tolvane opens your own files, from your Windows folders too.')],
     [/\bwhat (can'?t|can not|cannot) you do\b|\byour limits\b|\bwhat don'?t you do\b/i,
-      say_('On this page I can only show a few things: music the browser makes, maps, timers, the weather, the news, Wikipedia\'s articles and the made-up messages and files. Real answers need Claude (type / for Connect Claude) or the AI built into Chrome and Edge. On a Tolvane, Claude does most of what a computer does, by talking; it doesn\'t run Windows or Mac apps (it uses websites instead), and Windows stays one restart away.')],
+      justWords('On this page I can only show a few things: music the browser makes, maps, timers, the weather, the news, Wikipedia\'s articles and the made-up messages and files. Real answers need Claude (type / for Connect Claude) or the AI built into Chrome and Edge. On a Tolvane, Claude does most of what a computer does, by talking; it doesn\'t run Windows or Mac apps (it uses websites instead), and Windows stays one restart away.')],
     [/\b(install|download|get it|get this|buy|where (can|do) i get|how (do|can) i (get|try|use) (it|this|tolvane)|sign ?up|waitlist)\b|^download\b/i,
-      say_(FACTS.soon + ' ' + FACTS.free + ' ' + FACTS.pc + ' Macs with M1, M2 or M3 too. Until then, this page shows what it does: ' + TRY)],
-    [/\b(price|cost|costs|how much|free|paid|pay|subscription|charge)\b/i, say_(FACTS.free + ' ' + FACTS.soon)],
-    [/\b(mac|macbook|imac|mac mini|macos|apple)\b/i, say_('Yes. ' + FACTS.mac + ' ' + FACTS.soon)],
+      justWords(FACTS.soon + ' ' + FACTS.free + ' ' + FACTS.pc + ' Macs with M1, M2 or M3 too. Until then, this page shows what it does: ' + TRY)],
+    [/\b(price|cost|costs|how much|free|paid|pay|subscription|charge)\b/i, justWords(FACTS.free + ' ' + FACTS.soon)],
+    [/\b(mac|macbook|imac|mac mini|macos|apple)\b/i, justWords('Yes. ' + FACTS.mac + ' ' + FACTS.soon)],
     [/\b(delete|remove|wipe|replace|erase|lose|keep|safe)\b.*\bwindows\b|\bwindows\b.*\b(safe|deleted?|removed?|stay|gone|still)\b|\bdual ?boot\b/i,
-      say_('No. ' + FACTS.pc + ' You can go back to Windows for one restart, every day, or remove Tolvane for good.')],
+      justWords('No. ' + FACTS.pc + ' You can go back to Windows for one restart, every day, or remove Tolvane for good.')],
     [/\bwindows ?(10|11|7|8)\b|\b(old|older|my) (laptop|pc|computer)\b.*\b(use|run|work|install)\b/i,
-      say_('Very likely. ' + FACTS.pc + ' It installs next to Windows 10 or 11, which stays. ' + FACTS.soon)],
+      justWords('Very likely. ' + FACTS.pc + ' It installs next to Windows 10 or 11, which stays. ' + FACTS.soon)],
     [/\b(requirements?|what do i need|system requirements|specs|minimum|need to (run|use|install))\b/i,
-      say_('A Windows PC that starts in UEFI mode (any from the last ten years) with about 70 GB free, or a Mac with M1, M2 or M3; the internet; and a Claude Pro or Max plan. ' + FACTS.use + ' ' + FACTS.soon)],
+      justWords('A Windows PC that starts in UEFI mode (any from the last ten years) with about 70 GB free, or a Mac with M1, M2 or M3; the internet; and a Claude Pro or Max plan. ' + FACTS.use + ' ' + FACTS.soon)],
     [/\b(privacy|private|my data|data|secure|security|safe to use|track|spy|listening to me)\b/i,
-      say_('On this page, what you type stays in your browser, unless you connect Claude (then it goes to Anthropic). For a map or the weather only the place\'s name goes out (to Open-Meteo), and when the AI built into Chrome and Edge, which runs on your device, looks something up or you ask for the news, only the words looked up go out (to Wikipedia). Google\'s own pages show here when you open Google, ask for directions or look up something Wikipedia hasn\'t got: those words go to Google, as they would on ' + bare(HOSTS.google) + '. ' + FACTS.private)],
-    [/\b(do i need|need|require|have to have)\b.*\b(airpods|headphones|earbuds|a keyboard|a mouse|a touch ?screen)\b/i, say_('No. ' + FACTS.use + ' AirPods are for talking to it.')],
+      justWords('On this page, what you type stays in your browser, unless you connect Claude (then it goes to Anthropic). For a map or the weather only the place\'s name goes out (to Open-Meteo), and when the AI built into Chrome and Edge, which runs on your device, looks something up or you ask for the news, only the words looked up go out (to Wikipedia). Google\'s own pages show here when you open Google, ask for directions or look up something Wikipedia hasn\'t got: those words go to Google, as they would on ' + bare(HOSTS.google) + '. ' + FACTS.private)],
+    [/\b(do i need|need|require|have to have)\b.*\b(airpods|headphones|earbuds|a keyboard|a mouse|a touch ?screen)\b/i, justWords('No. ' + FACTS.use + ' AirPods are for talking to it.')],
     [/\b(operating system|an os|is (this|it) an? (os|operating))\b/i,
-      say_('Yes, in a way: Tolvane runs the whole computer, with Claude in charge instead of a desktop. Underneath, it uses Linux (Ubuntu on a PC) for Wi-Fi, sound and the screen, next to Windows or macOS. This page shows its screen. ' + TRY)],
+      justWords('Yes, in a way: Tolvane runs the whole computer, with Claude in charge instead of a desktop. Underneath, it uses Linux (Ubuntu on a PC) for Wi-Fi, sound and the screen, next to Windows or macOS. This page shows its screen. ' + TRY)],
     [/\b(father|mother|dad|mum|mom|parents?|grand(ma|pa|mother|father)|elderly|older person|senior)\b.*\b(computer|laptop|pc|windows|struggles?|technology|tech)\b/i, forParent],
     [/^\s*(hi|hello|hey|hiya|yo|good (morning|afternoon|evening)|\u{1F44B}|help)( there| claude| tolvane| everyone| all)?[\s!.,?]*$|\bwhat can you do\b|\bhow does (this|it) work\b|\bwhat is (this|tolvane)\b|^what('?s| is) this\b|^\?+$/iu,
-      say_('Hi! I\'m Tolvane: Claude, running the whole computer. You talk, type or touch, and I do it: open websites, play music, read your messages, look after your files and settings.\n\n' +
+      justWords('Hi! I\'m Tolvane: Claude, running the whole computer. You talk, type or touch, and I do it: open websites, play music, read your messages, look after your files and settings.\n\n' +
         'On this page my answers are written in advance (or, in Chrome and Edge, come from their built-in AI), and what you type stays in your browser. ' + REAL + ' ' + FACTS.indie + ' ' + TRY)],
-    [/^\s*(how are you|how'?s it going|how do you do)\b/i, say_('I\'m good, thanks! What would you like to try? ' + TRY)],
+    [/^\s*(how are you|how'?s it going|how do you do)\b/i, justWords('I\'m good, thanks! What would you like to try? ' + TRY)],
     [/\b(useless|stupid|dumb|rubbish|sucks?|hate you)\b|\b(you'?re|you are|this is|that'?s|it'?s) (so )?(terrible|awful|the worst)\b/i,
-      say_('Sorry I\'m not much help yet: on this page my answers are written in advance. ' + REAL + ' ' + TRY)],
+      justWords('Sorry I\'m not much help yet: on this page my answers are written in advance. ' + REAL + ' ' + TRY)],
     [AIRY, (text) => ({ search: text, later: () => airAnswer(text) })],
     [/^(?=.*\b(youtube|videos?)\b)(?=.*\b(cats?|dogs?|funny|of|about|music video)\b)|\bplay\s+(?!(some|me some|music|a song|songs|piano|lofi|jazz|something)\b)([a-z][\w' &-]{2,40})$/i, videoSearch],
     [/\b(music|song|songs|piano|play|playing|spotify|lofi|jazz|relax|calm|chill)\b/i, () => playPiano('Playing some calm piano.')],
@@ -1796,15 +1801,17 @@
     [/\b(bigger|larger|smaller|text size|font|fonts|zoom|enlarge|shrink|magnify)\b/i, textSize],
     [/\b(mum|mom|whatsapp|telegram|texts?|messages?|ziva)\b/i, messages],
     [/\bpacking( list)?\b|\b(open|show) (my )?(list|notes?)\b/i, packingList],
-    [/\b(wi-?fi|internet|network|online|connected)\b/i, say_('You\'re on Home Wi-Fi, and the internet\'s working.')],
-    [/\b(airpods|bluetooth|headphones|earbuds)\b/i, say_('Type / and choose Connect AirPods, and you can talk to me through them.')],
+    [/\b(wi-?fi|internet|network|online|connected)\b/i, justWords(APP
+      ? 'I\'m on this computer\'s own connection: its Wi-Fi and network are in the computer\'s own settings.'
+      : 'You\'re on Home Wi-Fi, and the internet\'s working.')],
+    [/\b(airpods|bluetooth|headphones|earbuds)\b/i, justWords('Type / and choose Connect AirPods, and you can talk to me through them.')],
     [/\b(file|files|find|search|photo|photos|pictures?|beach|budget|resume|cv|recipes?|taxes)\b/i, findFile],
     [/\b(bored|boring|something fun|entertain me)\b/i,
       () => playPiano('How about some music? I\'ve put on some calm piano. Or try “show me a map of Tokyo”, or ask me for the weather anywhere.')],
-    [/\b(what'?s the date|what day|today'?s date|date today|what is the date)\b|^date[?.!]*$/i, say_(dateWords)],
-    [/\b(what time|the time|time now|time is it)\b|^time[?.!]*$/i, say_(timeWords)],
-    [/\b(joke|make me laugh|something funny)\b/i, say_(() => JOKES[Math.floor(Math.random() * JOKES.length)])],
-    [/^\s*(thanks|thank you|thx|ty|cheers|cool|great|nice|awesome|ok(ay)?|perfect)[\s!.,]*(very much|a lot|so much)?[\s!.]*$/i, say_('Any time.')],
+    [/\b(what'?s the date|what day|today'?s date|date today|what is the date)\b|^date[?.!]*$/i, justWords(dateWords)],
+    [/\b(what time|the time|time now|time is it)\b|^time[?.!]*$/i, justWords(timeWords)],
+    [/\b(joke|make me laugh|something funny)\b/i, justWords(() => JOKES[Math.floor(Math.random() * JOKES.length)])],
+    [/^\s*(thanks|thank you|thx|ty|cheers|cool|great|nice|awesome|ok(ay)?|perfect)[\s!.,]*(very much|a lot|so much)?[\s!.]*$/i, justWords('Any time.')],
   ];
 
   // The written answer for a text; never empty.
@@ -2980,12 +2987,18 @@
   const GEMMA_TALK = 6;
 
   // The kit: in the app from the app's own files; in a browser from the CDN, run only when its bytes
-  // are the release's (its subresource-integrity digest).
+  // are the release's (its subresource-integrity digest). The same holds for ONNX Runtime's WebAssembly
+  // glue and module, at the version this kit pins.
+  const ORT_CDN = 'https://' + HOSTS.cdn + '/npm/onnxruntime-web@1.31.0-dev.20260914-8d85527a0/dist/';
   const KIT = Object.freeze({
     app: 'demo/lm/transformers.min.js',
     wasm: { mjs: 'demo/lm/ort-wasm-simd-threaded.asyncify.mjs', wasm: 'demo/lm/ort-wasm-simd-threaded.asyncify.wasm' },
     cdn: 'https://' + HOSTS.cdn + '/npm/@huggingface/transformers@4.3.1/dist/transformers.min.js',
     integrity: 'sha384-AFNtlNOt2vbygtlRCUX2TDgkE+EyonjbCLxAfqezYwJJDVlozUhg+yKs4cPwyjHR',
+    cdnWasm: {
+      mjs: { url: ORT_CDN + 'ort-wasm-simd-threaded.asyncify.mjs', integrity: 'sha384-ik7L7J2uXfXmGuWHh3yOUDPpUslz/dJjcvZgdX5hcItLjxlkEpUF7mpCcATr3Dg8' },
+      wasm: { url: ORT_CDN + 'ort-wasm-simd-threaded.asyncify.wasm', integrity: 'sha384-JuzrCV6BUmTUbsgNhgU94qo0vZ4l3w0VqgQAKPm0La2hXL9kmv8P9pGenfsWJY9c' },
+    },
   });
 
   const gemma = { state: 'none', checked: false, dtype: '', cached: false, stopped: false, gen: null, lib: null,
@@ -3047,23 +3060,41 @@
 
   // In a browser the kit comes from the CDN: fetched with its digest (a changed file is refused),
   // then run from those same bytes.
+  function checkedBytes(url, integrity) {
+    return fetch(url, { integrity: integrity, mode: 'cors', credentials: 'omit' }).then((r) => {
+      if (!r.ok) throw new Error('the model kit didn\'t download (' + r.status + ')');
+      return r.blob();
+    });
+  }
+
   function checkedImport(url, integrity) {
-    return fetch(url, { integrity: integrity, mode: 'cors', credentials: 'omit' })
-      .then((r) => {
-        if (!r.ok) throw new Error('the model kit didn\'t download (' + r.status + ')');
-        return r.blob();
-      })
-      .then((bytes) => {
-        const module = URL.createObjectURL(new Blob([bytes], { type: 'text/javascript' }));
-        return import(module).finally(() => URL.revokeObjectURL(module));
-      });
+    return checkedBytes(url, integrity).then((bytes) => {
+      const module = URL.createObjectURL(new Blob([bytes], { type: 'text/javascript' }));
+      return import(module).finally(() => URL.revokeObjectURL(module));
+    });
+  }
+
+  // ONNX Runtime gets the checked bytes themselves: the module as bytes, and the glue as a blob of them
+  // (kept for the page's life: the runtime imports it when the first model is put in memory). With no
+  // address for the module, neither the runtime nor the kit fetches anything of their own.
+  function checkedRuntime() {
+    const { mjs, wasm } = KIT.cdnWasm;
+    return Promise.all([checkedBytes(mjs.url, mjs.integrity), checkedBytes(wasm.url, wasm.integrity).then((b) => b.arrayBuffer())])
+      .then(([glue, binary]) => ({ mjs: URL.createObjectURL(new Blob([glue], { type: 'text/javascript' })), binary: binary }));
   }
 
   function loadKit() {
     if (gemma.lib) return Promise.resolve(gemma.lib);
-    return (APP ? import(pageUrl(KIT.app)) : checkedImport(KIT.cdn, KIT.integrity)).then((lib) => {
+    if (!APP) {
+      return checkedImport(KIT.cdn, KIT.integrity).then((lib) => checkedRuntime().then((runtime) => {
+        Object.assign(lib.env.backends.onnx.wasm, { wasmPaths: { mjs: runtime.mjs }, wasmBinary: runtime.binary });
+        gemma.lib = lib;
+        return lib;
+      }));
+    }
+    return import(pageUrl(KIT.app)).then((lib) => {
       // In the app nothing that runs comes from elsewhere: the WebAssembly runtime is the app's too.
-      if (APP) lib.env.backends.onnx.wasm.wasmPaths = { mjs: pageUrl(KIT.wasm.mjs), wasm: pageUrl(KIT.wasm.wasm) };
+      lib.env.backends.onnx.wasm.wasmPaths = { mjs: pageUrl(KIT.wasm.mjs), wasm: pageUrl(KIT.wasm.wasm) };
       gemma.lib = lib;
       return lib;
     });

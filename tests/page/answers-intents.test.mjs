@@ -215,6 +215,7 @@ test('in the app, the rows about made-up messages and files point to what is rea
     ['show my packing list', 'Your own lists and notes are on this computer: Type / and a name'],
     ['find my budget', 'Type / and a name in the message box, like “/budget”, and I find it on this computer'],
     ['are these messages real?', 'There are none here: the app doesn\'t connect your accounts yet (open them as sites instead, like “open mail.google.com”).'],
+    ['is the wifi working?', 'I\'m on this computer\'s own connection: its Wi-Fi and network are in the computer\'s own settings.', []],
     ['quite', 'I didn\'t catch that. Try “play some piano music”, “show me a map of Tokyo”, “weather”, “open bbc.com/news” or “set a timer for 5 minutes”. Type / and a name to find a file on this computer.'],
   ]);
   assert.equal(await host.viewFrame(), null); // nothing made up was shown

@@ -96,3 +96,14 @@ test('in the app a video opens YouTube\'s watch page in the site view, and the v
   assert.deepEqual(media, [{ action: 'volume', value: 30 }, { action: 'unmute', value: null }, { action: 'volume', value: 0 }]);
   await host.close();
 });
+
+test('in the app a video to find is a link to YouTube\'s search, which opens right here', async () => {
+  const host = await open(browser, { app: true });
+  const said = await host.answer(await host.send('play despacito'));
+  assert.equal(said, 'I can\'t search YouTube by myself, so I can\'t play “despacito” straight away. YouTube\'s search for it is a click away, on the screen: it opens right here, and the video you choose plays here too.');
+  assert.deepEqual(await host.doneFor(1), ['Showed a link to YouTube\'s search for “despacito”']);
+  const shown = await host.viewFrame();
+  assert.ok(shown.srcdoc.includes('href="https://www.youtube.com/results?search_query=despacito"'), shown.srcdoc);
+  assert.ok(shown.srcdoc.includes('YouTube opens right here, in this window') && !shown.srcdoc.includes('can\'t show inside this page'), shown.srcdoc);
+  await host.close();
+});
