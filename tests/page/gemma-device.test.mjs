@@ -31,7 +31,9 @@ export async function pipeline(task, model, o) {
 
 const KIT_PATH = '/demo/lm/transformers.min.js';
 const CDN = 'https://cdn.jsdelivr.net/npm/@huggingface/transformers@4.3.1/dist/transformers.min.js';
-const MODEL = 'https://huggingface.co/onnx-community/gemma-3-1b-it-ONNX/resolve/main/onnx/';
+const MODEL_HOME = 'https://huggingface.co/onnx-community/gemma-3-1b-it-ONNX/';
+const MODEL = MODEL_HOME + 'resolve/main/onnx/';
+const ORT_CDN = 'https://cdn.jsdelivr.net/npm/onnxruntime-web@1.31.0-dev.20260914-8d85527a0/dist/';
 
 test('in the app: downloaded from the sheet with its per cent, answers streamed, a blank one falls back, removed', async () => {
   const host = await openWith(browser, [[fakeGpu, { f16: false }]], { setting: 'app' });
@@ -82,22 +84,69 @@ test('in the app: downloaded from the sheet with its per cent, answers streamed,
   await host.close();
 });
 
-test('in a browser the kit runs only when its bytes are the release\'s; the app serves the real kit', async () => {
-  const real = readFileSync(new URL('../../node_modules/@huggingface/transformers/dist/transformers.min.js', import.meta.url));
+// What the kit asks Hugging Face for before it puts a model in memory, just enough for it to get there;
+// the model file itself is not one, so the start fails after the runtime is running.
+const HF_FILES = {
+  'config.json': { model_type: 'gemma3_text', architectures: ['Gemma3ForCausalLM'] },
+  'tokenizer.json': { version: '1.0', model: { type: 'WordLevel', vocab: { a: 0, '<unk>': 1 }, unk_token: '<unk>' },
+    added_tokens: [], normalizer: null, pre_tokenizer: { type: 'Whitespace' }, post_processor: null, decoder: null },
+  'tokenizer_config.json': {},
+  'generation_config.json': {},
+};
+
+// The WebAssembly modules the page instantiates, by size.
+function watchWasm() {
+  window.__wasm = [];
+  const instantiate = WebAssembly.instantiate;
+  WebAssembly.instantiate = function (source, imports) {
+    window.__wasm.push(source && source.byteLength);
+    return instantiate.call(this, source, imports);
+  };
+}
+
+test('in a browser the kit and its WebAssembly run only when their bytes are the release\'s; the app serves the real kit', async () => {
+  const npm = (path) => readFileSync(new URL('../../node_modules/' + path, import.meta.url));
+  const kit = npm('@huggingface/transformers/dist/transformers.min.js');
+  const glue = npm('onnxruntime-web/dist/ort-wasm-simd-threaded.asyncify.mjs');
+  const wasm = npm('onnxruntime-web/dist/ort-wasm-simd-threaded.asyncify.wasm');
+  const ran = Buffer.from('\n;window.__ran = true;');
   const cases = [
-    ['changed', Buffer.concat([real, Buffer.from('\n;window.__ran = true;')]), false],
-    ['the release', real, true],
+    ['a changed kit', { kit: Buffer.concat([kit, ran]) }, false],
+    ['a changed glue', { glue: Buffer.concat([glue, ran]) }, false],
+    ['a changed module', { wasm: Buffer.concat([wasm, Buffer.from([0, 0, 0, 0])]) }, false],
+    ['the release', {}, true],
   ];
-  for (const [name, body, runs] of cases) {
-    const host = await openWith(browser, [[fakeGpu, { f16: true }]]);
-    await host.context.route(CDN, (route) => route.fulfill({ contentType: 'text/javascript', body,
-      headers: { 'access-control-allow-origin': '*' } }));
+  for (const [name, changed, runs] of cases) {
+    const host = await openWith(browser, [[fakeGpu, { f16: true }], [watchWasm]]);
+    const files = { 'transformers.min.js': changed.kit || kit, 'ort-wasm-simd-threaded.asyncify.mjs': changed.glue || glue,
+      'ort-wasm-simd-threaded.asyncify.wasm': changed.wasm || wasm };
+    const cdn = [];
+    await host.context.route((url) => url.hostname === 'cdn.jsdelivr.net', (route) => {
+      const url = route.request().url();
+      cdn.push(url);
+      const body = (url === CDN || url.startsWith(ORT_CDN)) && files[url.split('/').pop()];
+      if (!body) return route.abort();
+      return route.fulfill({ contentType: url.endsWith('.wasm') ? 'application/wasm' : 'text/javascript', body,
+        headers: { 'access-control-allow-origin': '*' } });
+    });
+    const hf = [];
+    await host.context.route((url) => url.href.startsWith(MODEL_HOME), (route) => {
+      const url = route.request().url();
+      hf.push(url);
+      const json = HF_FILES[url.split('/').pop()];
+      route.fulfill({ contentType: json ? 'application/json' : 'application/octet-stream', body: json ? JSON.stringify(json) : 'not a model',
+        headers: { 'access-control-allow-origin': '*' } });
+    });
     await host.post({ type: 'command', id: 'gemma' });
     await host.post({ type: 'account', form: 'gemma', values: {} });
-    await host.frame.waitForFunction(() => window.__co.some((c) => c.name === 'accountForm' && c.args[0] && c.args[0].id === 'gemma-no'), null, { timeout: 20000 });
-    const asked = host.outside.filter((u) => u.startsWith('https://huggingface.co/onnx-community/gemma-3-1b-it-ONNX/'));
-    assert.equal(asked.length > 0, runs, name + ': ' + JSON.stringify(host.outside));
+    await host.frame.waitForFunction(() => window.__co.some((c) => c.name === 'accountForm' && c.args[0] && c.args[0].id === 'gemma-no'), null, { timeout: 30000 });
+    assert.equal(hf.length > 0, runs, name + ': ' + JSON.stringify(hf));
     assert.equal(await host.frame.evaluate(() => window.__ran === true), false, name);
+    // The runtime ran the module that was checked, and neither it nor the kit fetched a file of its own.
+    assert.deepEqual(await host.frame.evaluate(() => window.__wasm), runs ? [wasm.length] : [], name);
+    assert.deepEqual(cdn.filter((u) => u.startsWith(ORT_CDN)).sort(),
+      changed.kit ? [] : [ORT_CDN + 'ort-wasm-simd-threaded.asyncify.mjs', ORT_CDN + 'ort-wasm-simd-threaded.asyncify.wasm'], name);
+    assert.deepEqual(host.outside, [], name);
     const hint = (await host.calls('hint')).at(-1).args[0];
     assert.equal(hint, '', name);
     await host.close();
