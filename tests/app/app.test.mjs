@@ -1,6 +1,6 @@
 // The real app in a real window under Xvfb, driven through WebKitWebDriver: the page and
 // its bridge, the commands' refusals, the site view over the window, page events, the
-// main view's navigation rules, TOLVANE_OPEN and start-up failures.
+// main view's navigation rules, the user's files, TOLVANE_OPEN and start-up failures.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -10,7 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { Driver, until } from './webdriver.mjs';
 import { MAGENTA, startSites } from './sites.mjs';
-import { box, click, grab } from './screen.mjs';
+import { box, click, grab, typeKeys } from './screen.mjs';
 
 const binary = path.resolve(process.argv[2] || process.env.TOLVANE_BIN || 'build/tolvane');
 const home = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-app-'));
@@ -33,7 +33,12 @@ after(async () => { await sites.close(); fs.rmSync(home, { recursive: true, forc
 
 async function openPage(extraEnv = {}) {
   const driver = await Driver.launch(binary, { ...env, ...extraEnv });
-  await until(() => driver.run('return !!window.shellBridge && document.readyState === "complete"'), 'the page');
+  try {
+    await until(() => driver.run('return !!window.shellBridge && document.readyState === "complete"'), 'the page');
+  } catch (error) {
+    await driver.quit();  // an app that never showed its page must not keep the ports
+    throw error;
+  }
   return driver;
 }
 
@@ -195,6 +200,83 @@ describe('the window and its page', () => {
     await app.run(RECORD);
     assert.deepEqual(await waitEvent((e) => 'open' in e, 'the open event', 10000),
       { open: `${sites.origin}/away.html` });
+  });
+});
+
+// The user's own files, end to end: a home folder of them, GIO's launcher pointed by XDG
+// files at a recording application (no real viewer starts), and the page's bridge and box.
+describe("the user's files", () => {
+  const PROGRAMS = "Programs and scripts aren't opened from here: open it yourself if you're sure.";
+  const user = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-files-')));
+  const at = (...parts) => path.join(user, ...parts);
+  const opened = at('opened.log');
+  let app;
+  const invoke = (command, args) => app.run(INVOKE, command, args);
+
+  // Budget 2026.txt is found first (shallower) but budget-notes.md is newer, so it leads.
+  const OLDER = 1767225600;  // 2026-01-01
+  const NEWER = 1772323200;  // 2026-03-01
+  function file(relative, text, mtime) {
+    fs.mkdirSync(path.dirname(at(relative)), { recursive: true });
+    fs.writeFileSync(at(relative), text);
+    fs.utimesSync(at(relative), mtime, mtime);
+    return at(relative);
+  }
+
+  before(async () => {
+    file('Documents/Budget 2026.txt', 'rent, food\n', OLDER);
+    file('Documents/Work/budget-notes.md', '# Notes\n', NEWER);
+    file('Downloads/run.sh', '#!/bin/sh\necho hi\n', NEWER);
+    const recorder = file('bin/record', `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`, NEWER);
+    fs.chmodSync(recorder, 0o755);
+    file('.local/share/applications/tolvane-recorder.desktop', '[Desktop Entry]\nType=Application\n' +
+      `Name=Recorder\nExec=${recorder} %f\nMimeType=text/plain;text/markdown;\n`, NEWER);
+    file('.config/mimeapps.list',
+      '[Default Applications]\ntext/plain=tolvane-recorder.desktop\ntext/markdown=tolvane-recorder.desktop\n', NEWER);
+    // The user's defaults come before any installed application's claim on these types.
+    app = await openPage({ HOME: user, XDG_CONFIG_HOME: at('.config'), XDG_DATA_HOME: at('.local/share'),
+      XDG_CACHE_HOME: at('.cache') });
+  });
+  after(async () => {
+    await app?.quit();
+    fs.rmSync(user, { recursive: true, force: true });
+  });
+
+  test('a search finds them, a found document opens in its application, and nothing else opens', async () => {
+    const { value: hits } = await invoke('search_files', { query: 'budget' });
+    assert.deepEqual(hits, [
+      { name: 'budget-notes.md', path: at('Documents/Work/budget-notes.md'), where: '~/Documents/Work',
+        kind: 'document', ts: NEWER },
+      { name: 'Budget 2026.txt', path: at('Documents/Budget 2026.txt'), where: '~/Documents',
+        kind: 'document', ts: OLDER },
+    ]);
+
+    assert.deepEqual(await invoke('open_file', { path: hits[1].path }), { value: 'Budget 2026.txt' });
+    await until(() => fs.existsSync(opened) && fs.readFileSync(opened, 'utf8') === `${hits[1].path}\n`,
+      'the recording application to get the path');
+
+    const script = at('Downloads/run.sh');
+    const refused = [];
+    refused.push(await invoke('open_file', { path: script }));  // not found by this search
+    const { value: runHits } = await invoke('search_files', { query: 'run' });
+    assert.deepEqual(runHits.map((h) => [h.name, h.where, h.kind]), [['run.sh', '~/Downloads', 'code']]);
+    refused.push(await invoke('open_file', { path: script }));  // found, but a script
+    assert.deepEqual(refused, [
+      { error: 'Only a file found with \u201C/\u201D opens from here.', type: 'string' },
+      { error: PROGRAMS, type: 'string' },
+    ]);
+    assert.equal(fs.readFileSync(opened, 'utf8'), `${hits[1].path}\n`, 'only the document was opened');
+  });
+
+  test('typing "/budget" in the box lists both files, newest first, under their folders', async () => {
+    await app.run("document.getElementById('input').focus()");
+    typeKeys('/budget');
+    const rows = await until(async () => {
+      const found = await app.run(`return [...document.querySelectorAll('#results .res:not(.ask)')].map((r) =>
+        [r.querySelector('.res-name').textContent, r.querySelector('.res-where').textContent])`);
+      return found.length === 2 && found;
+    }, 'the two files in the "/" list');
+    assert.deepEqual(rows, [['budget-notes.md', '~/Documents/Work'], ['Budget 2026.txt', '~/Documents']]);
   });
 });
 

@@ -31,6 +31,12 @@ export function click(x, y) {
   execFileSync('xdotool', ['mousemove', String(x), String(y), 'click', '1']);
 }
 
+// Real key presses into the app's window, given the X focus first (there is no window manager).
+export function typeKeys(text) {
+  execFileSync('xdotool', ['search', '--onlyvisible', '--class', 'tolvane', 'windowfocus', '--sync',
+    'type', '--delay', '30', text]);
+}
+
 // The bounding box of the pixels of exactly this colour, or null.
 export function box(shot, [r, g, b]) {
   let x0 = Infinity, y0 = Infinity, x1 = -1, y1 = -1;
