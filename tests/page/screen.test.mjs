@@ -192,8 +192,9 @@ test('finished blocks turn plain once their fade is over, while newer words go o
   await page.waitForTimeout(500);
   assert.deepEqual(await faded(page, 'a1'), { text: text + 'Last words.', fresh: '', split: false, fading: 0 });
 
-  // A fade cut short by hiding the log leaves plain text, not a fade played again on return.
-  await stream(page, 'a2', ['Words ', 'cut ', 'short.\n\n', 'More.'], false);
+  // A fade cut short by hiding the log leaves plain text, not a fade played again on return. Both blocks
+  // are finished: an unfinished rest is redrawn each frame and may rightly still be fading.
+  await stream(page, 'a2', ['Words ', 'cut ', 'short.\n\n', 'More.\n\n'], false);
   await page.evaluate(() => CO.mode('content', 'A page'));
   await frames(page, 2);
   await page.evaluate(() => CO.mode('chat'));
