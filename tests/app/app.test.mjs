@@ -29,7 +29,12 @@ const RECORD = `window.__events = []; window.tolvaneApp = (m) => { window.__even
 
 let sites;
 before(async () => { sites = await startSites(); });
-after(async () => { await sites.close(); fs.rmSync(home, { recursive: true, force: true }); });
+// A web process may still be writing its shader cache as the last app closes: removing retries, and
+// a folder that stays behind in /tmp fails no test.
+const removeTree = (dir) => {
+  try { fs.rmSync(dir, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 }); } catch { /* left in /tmp */ }
+};
+after(async () => { await sites.close(); removeTree(home); });
 
 async function openPage(extraEnv = {}) {
   const driver = await Driver.launch(binary, { ...env, ...extraEnv });
@@ -239,7 +244,7 @@ describe("the user's files", () => {
   });
   after(async () => {
     await app?.quit();
-    fs.rmSync(user, { recursive: true, force: true });
+    removeTree(user);
   });
 
   test('a search finds them, a found document opens in its application, and nothing else opens', async () => {
