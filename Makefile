@@ -5,10 +5,13 @@ BUILD   ?= build
 TYPE    ?= RelWithDebInfo
 NODE    ?= node
 
-.PHONY: run test build deps configure bench clean
+.PHONY: run test build deps bench-deps configure bench clean
 
 deps:
 	@tools/install-deps.sh
+
+bench-deps:
+	@tools/install-deps.sh bench
 
 configure:
 	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(TYPE)
@@ -24,8 +27,7 @@ test: deps build
 	$(NODE) tests/page/run.mjs $(BUILD)/tolvane
 	@if [ -x tests/app/run.sh ]; then tests/app/run.sh $(BUILD)/tolvane; fi
 
-bench: build
-	@tools/install-deps.sh bench
+bench: bench-deps build
 	bench/run.sh $(BUILD)
 
 clean:

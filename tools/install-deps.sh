@@ -9,11 +9,11 @@ packages=(
   libbrotli-dev brotli nlohmann-json3-dev
   libgtk-4-dev libwebkitgtk-6.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  chromium webkit2gtk-driver xvfb xauth
+  chromium webkit2gtk-driver xvfb xauth xdotool x11-apps openssl iproute2
   python3 python3-fonttools
 )
-# The benchmarks compare with nginx under wrk's load.
-[[ ${1:-} == bench ]] && packages+=(nginx-light wrk)
+# The benchmarks compare with nginx under wrk's load, fetching with curl.
+[[ ${1:-} == bench ]] && packages+=(nginx-light wrk curl)
 # Node.js may come from elsewhere than Debian; ask apt for it only when there is none.
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 

@@ -3,8 +3,8 @@
 // with TOLVANE_URL set.
 //
 // usage: node tests/page/run.mjs build/tolvane [test files...]
-import { spawn } from 'node:child_process';
-import { readdirSync } from 'node:fs';
+import { spawn, spawnSync } from 'node:child_process';
+import { existsSync, readdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { once } from 'node:events';
@@ -15,6 +15,14 @@ if (!binary) {
   console.error('usage: node tests/page/run.mjs path/to/tolvane [test files...]');
   process.exit(2);
 }
+// What the tests spawn and import is checked first: a missing piece is one sentence, not every test failing.
+const checked = spawnSync(join(here, '..', 'need.sh'), ['/usr/bin/chromium:chromium', 'openssl:openssl'], { stdio: 'inherit' });
+if (checked.status !== 0) process.exit(1);
+if (!existsSync(join(here, '..', '..', 'node_modules', 'playwright-core'))) {
+  console.error('The tests need the npm package playwright-core: run tools/install-deps.sh (or npm ci).');
+  process.exit(1);
+}
+
 const files = named.length
   ? named
   : readdirSync(here).filter((f) => f.endsWith('.test.mjs')).sort().map((f) => join(here, f));
