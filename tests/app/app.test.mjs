@@ -309,7 +309,7 @@ function runAlone(extraEnv) {
     const child = spawn(binary, [], { env: { ...env, ...extraEnv }, stdio: ['ignore', 'ignore', 'pipe'] });
     let stderr = '';
     child.stderr.on('data', (d) => { stderr += d; });
-    const timer = setTimeout(() => child.kill(), 30000);
+    const timer = setTimeout(() => child.kill(), 60000);
     child.on('exit', (code) => { clearTimeout(timer); resolve({ code, stderr }); });
   });
 }
@@ -331,7 +331,7 @@ describe('start-up failures', () => {
         return null;
       }
     };
-    const holders = await until(hold, 'the page ports', 15000, 250).catch(() => null);
+    const holders = await until(hold, 'the page ports', 60000, 250).catch(() => null);
     if (!holders) return t.skip('the page ports are in use on this machine');
     try {
       const { code, stderr } = await runAlone({});

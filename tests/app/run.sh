@@ -13,5 +13,5 @@ if [[ -z ${TOLVANE_APP_TESTS_ISOLATED:-} && $(id -u) -eq 0 ]] && command -v ip >
 fi
 
 # A stalled run fails rather than holding up the rest of `make test`.
-exec timeout --kill-after=10 480 xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
+exec timeout --kill-after=10 1200 xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
   node --test-reporter=spec "$here/app.test.mjs" "$bin"

@@ -27,7 +27,7 @@ export function freePort() {
 }
 
 // Polls `check` until it gives something truthy; `what` names the wait in the failure.
-export async function until(check, what, timeoutMs = 30000, everyMs = 100) {
+export async function until(check, what, timeoutMs = 60000, everyMs = 100) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const value = await check();

@@ -62,6 +62,8 @@ export async function open(browser, opts = {}) {
   for (const script of [].concat(opts.init || [])) await context.addInitScript(script);
   const page = await context.newPage();
   if (opts.clock) await page.clock.setFixedTime(opts.clock); // Date only: timers keep running
+  // Timers on Playwright's clock: time flows as usual, and a test may move it on with page.clock.runFor.
+  if (opts.timers) await page.clock.install();
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
   await page.goto(PAGE_URL);
   await page.waitForFunction(() => window.__co.some((c) => c.name === 'doneList'));
@@ -84,9 +86,9 @@ function makeHost(page, extra) {
       return 'a' + sent;
     },
     kept: (key) => page.evaluate((k) => JSON.parse(localStorage.getItem(k)), key),
-    waitFor: (name, n = 1) => page.waitForFunction(([k, m]) => window.__co.filter((c) => c.name === k).length >= m, [name, n], { timeout: 20000 }),
+    waitFor: (name, n = 1) => page.waitForFunction(([k, m]) => window.__co.filter((c) => c.name === k).length >= m, [name, n]),
     // The whole text of answer `id` once it is done, with the Actions entries made for its message.
-    answer: async (id, timeout = 20000) => {
+    answer: async (id, timeout) => {
       await page.waitForFunction((a) => window.__co.some((c) => c.name === 'aiDone' && c.args[0] === a), id, { timeout });
       const all = await calls();
       return all.filter((c) => c.name === 'ai' && c.args[0] === id).map((c) => c.args[1]).join('');

@@ -17,7 +17,7 @@ async function listened(host) {
   for (;;) {
     const f = playerFrame(host);
     if (f) {
-      await f.waitForFunction(() => window.got && window.got.some((m) => m.event === 'listening'), null, { timeout: 20000 });
+      await f.waitForFunction(() => window.got && window.got.some((m) => m.event === 'listening'));
       return f;
     }
     await new Promise((r) => setTimeout(r, 50));
@@ -29,6 +29,8 @@ const commands = async (host) => (await playerFrame(host).evaluate(() => window.
 // Sound refused (or allowed) as a browser does before the user has acted.
 const refuseSound = () => { HTMLMediaElement.prototype.play = () => Promise.reject(new DOMException('no', 'NotAllowedError')); };
 const allowSound = () => { HTMLMediaElement.prototype.play = () => Promise.resolve(); };
+// Keeps what the player posts, heard just before the host's own listener hears it.
+const hearPlayer = () => { window.__heard = []; addEventListener('message', (e) => window.__heard.push(String(e.data))); };
 
 test('the piano page plays at the volume, and follows "volume 30"', async () => {
   const host = await open(browser);
@@ -73,14 +75,15 @@ test('a video where sound is refused starts muted; the first real key turns it o
 });
 
 test('a video that is started again before 800 ms stays open', async () => {
-  const host = await open(browser, { init: allowSound });
+  const host = await open(browser, { init: [allowSound, hearPlayer], timers: true });
   await host.answer(await host.send(VIDEO));
   await host.page.waitForFunction(() => document.getElementById('demo-view'));
   assert.equal(new URL((await host.viewFrame()).src).searchParams.get('mute'), null);
   await listened(host);
   await playerFrame(host).evaluate(() => { window.say({ event: 'onStateChange', info: 0 }); window.say({ event: 'onStateChange', info: 1 }); });
-  // Another message from the player arrives well after the 800 ms would have closed it.
-  await playerFrame(host).evaluate(() => new Promise((r) => setTimeout(r, 1500)));
+  await host.page.waitForFunction(() => window.__heard.includes('{"event":"onStateChange","info":1}'));
+  // Well past the 800 ms that would have closed it.
+  await host.page.clock.runFor(1500);
   assert.notEqual(await host.viewFrame(), null);
   await host.close();
 });

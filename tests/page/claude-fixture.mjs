@@ -8,7 +8,7 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
-import { recordScreen, fakeShell, keepStorage as keep } from './harness.mjs';
+import { recordScreen, fakeShell, keepStorage as keep, patient } from './harness.mjs';
 
 export const API_HOST = 'api.anthropic.com';
 const BASE_PAGE = new URL('index.html', process.env.TOLVANE_URL || 'http://127.0.0.1:42851/').href;
@@ -130,12 +130,12 @@ export async function fakeApi() {
   };
 }
 
-export function launchWith(api) {
-  return chromium.launch({
+export async function launchWith(api) {
+  return patient(await chromium.launch({
     executablePath: '/usr/bin/chromium',
     args: ['--no-sandbox', '--disable-background-networking', '--disable-component-update', '--disable-quic',
       `--host-resolver-rules=MAP ${API_HOST} 127.0.0.1:${api.port}, MAP * ~NOTFOUND, EXCLUDE 127.0.0.1`, '--ignore-certificate-errors'],
-  });
+  }));
 }
 
 export const SHELL_ANSWERS = { about: { name: 'Robin Quillfeather' }, search_files: [], open_file: 'Beach.jpg' };
@@ -178,9 +178,9 @@ export async function openWithApi(browser, opts = {}) {
     shell: (command) => page.evaluate((c) => (window.__shell || []).filter((s) => !c || s.command === c), command ?? null),
     kept: (key) => page.evaluate((k) => JSON.parse(localStorage.getItem(k)), key),
     // Resolves once the screen has been called with `name` at least `n` times in all.
-    waitFor: (name, n = 1, timeout = 20000) => page.waitForFunction(([k, m]) => window.__co.filter((c) => c.name === k).length >= m, [name, n], { timeout }),
+    waitFor: (name, n = 1, timeout) => page.waitForFunction(([k, m]) => window.__co.filter((c) => c.name === k).length >= m, [name, n], { timeout }),
     // The words of answer `id`, once it is done.
-    words: async (id, timeout = 20000) => {
+    words: async (id, timeout) => {
       await page.waitForFunction((a) => window.__co.some((c) => c.name === 'aiDone' && c.args[0] === a), id, { timeout });
       return (await calls('ai')).filter((c) => c.args[0] === id).map((c) => c.args[1]).join('');
     },

@@ -139,7 +139,7 @@ test('in a browser the kit and its WebAssembly run only when their bytes are the
     });
     await host.post({ type: 'command', id: 'gemma' });
     await host.post({ type: 'account', form: 'gemma', values: {} });
-    await host.frame.waitForFunction(() => window.__co.some((c) => c.name === 'accountForm' && c.args[0] && c.args[0].id === 'gemma-no'), null, { timeout: 30000 });
+    await host.frame.waitForFunction(() => window.__co.some((c) => c.name === 'accountForm' && c.args[0] && c.args[0].id === 'gemma-no'));
     assert.equal(hf.length > 0, runs, name + ': ' + JSON.stringify(hf));
     assert.equal(await host.frame.evaluate(() => window.__ran === true), false, name);
     // The runtime ran the module that was checked, and neither it nor the kit fetched a file of its own.

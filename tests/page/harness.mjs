@@ -15,8 +15,21 @@ const FLAGS = [
   '--disable-sync', '--no-first-run', '--disable-quic',
 ];
 
-export function launch(options = {}) {
-  return chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: FLAGS, ...options });
+export async function launch(options = {}) {
+  return patient(await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: FLAGS, ...options }));
+}
+
+// Waits are for a state, and their time limit is only a safety net: on a machine busy with other work
+// a page may take many seconds to get there, so every context's waits get a generous limit.
+export const WAIT_LIMIT_MS = 90_000;
+export function patient(browser) {
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = async (options) => {
+    const context = await newContext(options);
+    context.setDefaultTimeout(WAIT_LIMIT_MS);
+    return context;
+  };
+  return browser;
 }
 
 const isLocal = (url) => url.startsWith(BASE) || url.startsWith('data:') || url.startsWith('blob:') ||

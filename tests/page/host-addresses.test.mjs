@@ -46,14 +46,23 @@ const CASES = [
   ['youtube.com/watch?v=tooShort', 'link https://youtube.com/watch?v=tooShort'],
 ];
 
+// What the middle shows once it shows `expected`, or after a generous wait: the words may come before
+// the middle changes (a video opens only after the player's sound check).
+async function middle(host, expected) {
+  for (const deadline = Date.now() + 30000; ;) {
+    const view = await host.viewFrame();
+    const seen = view && view.display !== 'none' ? shown(view) : null;
+    if (seen === expected || Date.now() > deadline) return seen;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
 test('typed texts: addresses open their site, anything else is answered in words', async () => {
   const host = await open(browser, { refuseTabs: true });
   for (const [i, [typed, expected]] of CASES.entries()) {
     await host.post({ type: 'send', text: typed });
     const words = await host.answer('a' + (i + 1));
-    const view = await host.viewFrame();
-    const inSight = view && view.display !== 'none';
-    assert.equal(inSight ? shown(view) : null, expected, typed);
+    assert.equal(await middle(host, expected), expected, typed);
     if (expected === NOT_AN_ADDRESS) assert.ok(words.trim(), typed);
   }
   assert.deepEqual(host.outside, []);

@@ -30,7 +30,7 @@ export const SHELL_ANSWERS = {
 
 // setting: "tab" (default), "app" (fake shell), "panel" (inside a frame with ?app=chrome),
 // "chrome-alone" (?app=chrome, not framed). storage: local-storage values set before the first load.
-// refuseTabs: the browser refuses new tabs.
+// refuseTabs: the browser refuses new tabs. timers: the page's timers on a clock the test moves.
 export async function open(browser, opts = {}) {
   const setting = opts.setting || 'tab';
   const context = await browser.newContext({
@@ -54,6 +54,8 @@ export async function open(browser, opts = {}) {
   if (opts.storage) await context.addInitScript(keep, opts.storage);
   if (setting === 'app') await context.addInitScript(fakeShell, { ...SHELL_ANSWERS, ...opts.shell });
   const page = await context.newPage();
+  // Timers on Playwright's clock: time flows as usual, and a test may move it on with page.clock.runFor.
+  if (opts.timers) await page.clock.install();
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
   let target = page;
   if (setting === 'panel') {
@@ -82,7 +84,7 @@ function makeHost(frame) {
     waitFor: (name, n = 1) => frame.waitForFunction(([k, m]) => window.__co.filter((c) => c.name === k).length >= m, [name, n]),
     // The whole text of answer `id`, once it is done.
     answer: async (id) => {
-      await frame.waitForFunction((a) => window.__co.some((c) => c.name === 'aiDone' && c.args[0] === a), id, { timeout: 10000 });
+      await frame.waitForFunction((a) => window.__co.some((c) => c.name === 'aiDone' && c.args[0] === a), id);
       const all = await calls('ai');
       return all.filter((c) => c.args[0] === id).map((c) => c.args[1]).join('');
     },

@@ -178,10 +178,13 @@ test('the hint: the full one with room and panels, "Type anything" in a narrow b
 });
 
 test('typing delays are measured and reported together as "keys"', async () => {
-  const s = await openScreen(browser);
+  // On the page's clock, so the report cannot fall between two of the keys on a slow machine.
+  const s = await openScreen(browser, { clock: Date.UTC(2025, 5, 6, 12) });
   const { page } = s;
   await page.keyboard.type('abc');
-  await page.waitForFunction(() => window.posted.some((m) => m.type === 'keys'));
+  await page.clock.runFor(100);
+  assert.deepEqual(await s.posted('keys'), []);
+  await page.clock.runFor(3000);
   const [keys] = await s.posted('keys');
   assert.equal(keys.ms.length, 3);
   assert.ok(keys.ms.every((ms) => Number.isInteger(ms) && ms >= 0));

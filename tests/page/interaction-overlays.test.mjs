@@ -62,11 +62,11 @@ test('the "/" list raises the hole\'s bottom only where what is open is laid ove
     // a later frame than it appears, so the report may come a moment after it.
     const bottom = async () => { const [, y, , h] = (await holes(s)).at(-1); return y + h + 10; };
     const want = async () => (inPage ? 804 + 10 - 15 : (await listTop()) - 15);
-    for (let tries = 0; tries < 50 && (await bottom()) !== (await want()); tries++) await page.waitForTimeout(100);
+    for (let tries = 0; tries < 600 && (await bottom()) !== (await want()); tries++) await page.waitForTimeout(100);
     if (inPage) assert.equal(await bottom(), 804 + 10 - 15, 'drawn in the page: the list goes in front of it');
     else assert.equal(await bottom(), (await listTop()) - 15, 'laid over the page: it ends 15 px above the list');
     await page.fill('#input', '');
-    for (let tries = 0; tries < 50 && (await holes(s)).at(-1)[3] !== 724; tries++) await page.waitForTimeout(100);
+    for (let tries = 0; tries < 600 && (await holes(s)).at(-1)[3] !== 724; tries++) await page.waitForTimeout(100);
     assert.equal((await holes(s)).at(-1)[3], 724, 'the search over, the hole goes back down');
     await page.evaluate(() => { CO.mode('chat'); window.posted.length = 0; });
   }

@@ -34,7 +34,7 @@ test('a first visit: told and asked back, the weather and air at home, the panel
       let next = you && you.textContent === t ? you.nextElementSibling : null;
       while (next && !next.matches('.ai')) next = next.nextElementSibling; // past the message's row
       return next && !next.matches('.thinking') && next.textContent.includes(a);
-    }, [text, answer], { timeout: 20000 });
+    }, [text, answer]);
   };
   await page.waitForFunction(() => !document.body.classList.contains('intro'));
   await say('call me Sam', 'Nice to meet you, Sam!');

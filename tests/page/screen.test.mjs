@@ -109,6 +109,44 @@ async function stream(page, id, pieces, done = true) {
   }, { id, pieces, done });
 }
 
+// The fades on a controlled clock: the page's own time (its frames and its measure of how old each
+// piece is) is Playwright's paused clock, and the fades' CSS animations are made too long to end by
+// themselves, so a fade is over exactly when `fadesOver` says so, however slow the machine is.
+const T0 = Date.UTC(2025, 5, 6, 12);
+const FADE_MS = 400;
+const fading = (page) => page.evaluate(() => document.getAnimations().filter((a) => a.animationName === 'fade-in').length);
+
+async function fadeScreen(opts) {
+  const screen = await quietScreen({ ...opts, clock: T0 });
+  await screen.page.addStyleTag({ content: '#log .fresh { animation-duration: 1000s !important; }' });
+  return screen;
+}
+
+// Feeds pieces one frame of the page's clock apart.
+async function feed(page, id, pieces, done = true) {
+  for (const piece of pieces) {
+    await page.evaluate(([i, p]) => CO.ai(i, p), [id, piece]);
+    await page.clock.runFor(20);
+  }
+  if (done) await page.evaluate((i) => CO.aiDone(i), id);
+}
+
+// Lets the fades' time pass: the page's clock moves on, every running fade ends, and the page has
+// taken its fade spans out.
+async function fadesOver(page) {
+  await page.clock.runFor(FADE_MS);
+  await page.evaluate(() => document.getAnimations().filter((a) => a.animationName === 'fade-in').forEach((a) => a.finish()));
+  await spansGone(page);
+}
+
+// Animation events come with the browser's own rendering, not the page's (paused) timers: polled from here.
+async function spansGone(page) {
+  for (let tries = 0; await page.evaluate(() => !!document.querySelector('#log .fresh')); tries++) {
+    if (tries > 600) throw new Error('fade spans still in the log');
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
 test('a code block holding a blank line is never cut there', async () => {
   const { page, errors } = await quietScreen();
   const source = 'Intro words.\n\n```js\nconst a = 1;\n\nconst b = 2;\n```\n\nAfter it.\n';
@@ -127,8 +165,8 @@ test('a code block holding a blank line is never cut there', async () => {
 });
 
 test('a rest that renders shorter (bold closing) keeps every fade inside the text', async () => {
-  const { page, errors } = await quietScreen();
-  await stream(page, 'a1', ['**ab', 'cd', '**'], false);
+  const { page, errors } = await fadeScreen();
+  await feed(page, 'a1', ['**ab', 'cd', '**'], false);
   const seen = await page.evaluate(() => {
     const block = document.querySelector('#log > .ai .md');
     return {
@@ -147,10 +185,10 @@ test('a rest that renders shorter (bold closing) keeps every fade inside the tex
 });
 
 test('new words fade from where they had got to; old words and reduced motion stay plain', async () => {
-  const moving = await quietScreen();
-  await stream(moving.page, 'a1', ['One two ', 'three'], false);
-  await moving.page.waitForTimeout(500);
-  await stream(moving.page, 'a1', [' four'], false);
+  const moving = await fadeScreen();
+  await feed(moving.page, 'a1', ['One two ', 'three'], false);
+  await fadesOver(moving.page);
+  await feed(moving.page, 'a1', [' four'], false);
   const fades = await moving.page.evaluate(() => [...document.querySelectorAll('#log .fresh')]
     .map((s) => ({ text: s.textContent, delay: parseFloat(s.style.animationDelay) })));
   assert.equal(fades.map((f) => f.text).join(''), ' four');
@@ -177,27 +215,29 @@ const faded = (page, id) => page.evaluate((id) => {
 }, id);
 
 test('finished blocks turn plain once their fade is over, while newer words go on fading', async () => {
-  const { page, errors } = await quietScreen();
+  const { page, errors } = await fadeScreen();
   const first = 'First **bold** words, `code` too.\n\n- one\n- two\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n';
-  await stream(page, 'a1', first.match(/[\s\S]{1,4}/g), false);
+  await feed(page, 'a1', first.match(/[\s\S]{1,4}/g), false);
   const { text, fresh } = await faded(page, 'a1');
   assert.ok(fresh.length > 0);
-  await page.waitForTimeout(500);
+  await fadesOver(page);
   assert.deepEqual(await faded(page, 'a1'), { text, fresh: '', split: false, fading: 0 });
 
-  await stream(page, 'a1', ['Last ', 'words.']);
+  await feed(page, 'a1', ['Last ', 'words.']);
   const young = await faded(page, 'a1');
   assert.equal(young.text, text + 'Last words.');
   assert.equal(young.fresh, 'Last words.', 'the words still fading keep their spans');
-  await page.waitForTimeout(500);
+  await fadesOver(page);
   assert.deepEqual(await faded(page, 'a1'), { text: text + 'Last words.', fresh: '', split: false, fading: 0 });
 
   // A fade cut short by hiding the log leaves plain text, not a fade played again on return. Both blocks
   // are finished: an unfinished rest is redrawn each frame and may rightly still be fading.
-  await stream(page, 'a2', ['Words ', 'cut ', 'short.\n\n', 'More.\n\n'], false);
+  await feed(page, 'a2', ['Words ', 'cut ', 'short.\n\n', 'More.\n\n'], false);
+  assert.ok(await fading(page) > 0);
   await page.evaluate(() => CO.mode('content', 'A page'));
-  await frames(page, 2);
+  await spansGone(page);
   await page.evaluate(() => CO.mode('chat'));
+  await page.clock.runFor(20);
   assert.deepEqual(await faded(page, 'a2'), { text: 'Words cut short.More.', fresh: '', split: false, fading: 0 });
   assert.deepEqual(errors, []);
   await page.context().close();
@@ -339,7 +379,7 @@ const ANSWER = [
 test('the row under each message: times, copy, read aloud, feedback, ask again and edit', async () => {
   const { page, posted, errors } = await openScreen(browser, { viewport: { width: 1100, height: 1500 } });
   await page.waitForFunction(() => document.querySelector('#log > .ai.hello')?.textContent
-    === 'hello, world' + localStorage.getItem('tolvane-greeting'), null, { timeout: 10000 });
+    === 'hello, world' + localStorage.getItem('tolvane-greeting'));
   await page.evaluate(() => {
     CO.user('u1', 'How big are Rome, Lyon and Porto?');
   });

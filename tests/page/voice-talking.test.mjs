@@ -12,8 +12,12 @@ after(() => browser.close());
 const SAFARI_MAC = 'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Safari/605.1.15';
 
 function talking(opts = {}, setting = {}) {
-  return openWith(browser, [[fakeGpu, { adapter: false }], [fakeSpeech, opts]], setting);
+  return openWith(browser, [[fakeGpu, { adapter: false }], [fakeSpeech, opts]], { timers: true, ...setting });
 }
+// Moves the page's clock on: every timer due meanwhile runs, however fast the machine is.
+const pass = (host, ms) => host.page.clock.runFor(ms);
+// Stops the page's time a little ahead (it flows meanwhile, however slowly), so only `pass` moves it.
+const freeze = async (host) => host.page.clock.pauseAt(await host.frame.evaluate(() => Date.now()) + 5000);
 
 const ears = (host, fn, arg) => host.frame.evaluate(fn, arg);
 const recs = (host) => ears(host, () => window.__ears.recs.length);
@@ -82,8 +86,13 @@ test('one at a time (Safari): a doubled text comes through once, after the quiet
   assert.equal(await last(host, (rec) => rec.continuous), false);
   assert.deepEqual(await actions(host), ['Started listening (Built-in Microphone)']);
 
+  await freeze(host);
   await last(host, (rec) => rec.result([['abcdef  ABCDEF', false]]));        // 13 characters once spaces are one
+  await pass(host, 1300);
+  assert.deepEqual(await users(host), []);
+  await pass(host, 100);
   await host.waitFor('user');                                                // taken as said once quiet
+  await host.page.clock.resume();
   assert.deepEqual(await users(host), ['abcdef']);
   assert.equal(await last(host, (rec) => rec.stopped), true);
   await last(host, (rec) => rec.result([['abcdef abcdef and more', true]])); // after sending, this one is not heard
@@ -100,11 +109,31 @@ test('one at a time (Safari): a doubled text comes through once, after the quiet
   // Hidden: the recogniser goes and no other starts; shown: the wake lock and listening come back.
   const locks = await ears(host, () => window.__ears.locks.length);
   await ears(host, () => window.__hide(true));
-  await host.frame.waitForTimeout(600);
+  await pass(host, 2000);
   assert.deepEqual([await recs(host), await last(host, (rec) => rec.aborted)], [3, true]);
   await ears(host, () => window.__hide(false));
   await waitRecs(host, 4);
   assert.equal(await ears(host, () => window.__ears.locks.length), locks + 1);
+  assert.deepEqual(host.errors, []);
+  await host.close();
+});
+
+test('on the clock: a recogniser silent for 20 s is started anew; a reading that never ends lets listening resume', async () => {
+  const host = await talking({});
+  await start(host);
+  await pass(host, 15000);
+  assert.equal(await recs(host), 1, 'alive enough: kept');
+  await pass(host, 10000);
+  await waitRecs(host, 2);
+  assert.equal(await ears(host, () => window.__ears.recs[0].aborted), true);
+
+  // The answer is read, and the speech never says it has finished: listening comes back all the same.
+  await last(host, (rec) => rec.result([['tell me something', true]]));
+  await host.frame.waitForFunction(() => window.__ears.spoken.length > 1);
+  const reading = await recs(host);
+  await pass(host, 60000);
+  await waitRecs(host, reading + 1);
+  assert.ok(await ears(host, () => window.__ears.synth.queue.length) > 0, 'still reading when listening resumed');
   assert.deepEqual(host.errors, []);
   await host.close();
 });
@@ -129,7 +158,7 @@ test('errors: refusals stop talking with their words; the microphone refused; ot
     await last(host, (rec, c) => rec.fail(c), code);
     const form = await sheetAfter(++sheets);
     assert.deepEqual([form.id, form.title, form.ok, form.text], ['talk-no', 'Talking stopped', 'OK', [words]], code);
-    await host.frame.waitForTimeout(400);
+    await pass(host, 2000);
     assert.equal(await recs(host), before, code);                              // talking is off
     await host.post({ type: 'command', id: 'airpods' });                       // started before: no sheet again
     await waitRecs(host, before + 1);
