@@ -62,20 +62,22 @@ test('holding an answer for 500 ms selects it, and the lift is not a tap', async
 });
 
 test('two taps select a word and three the paragraph; a fourth selects nothing new', async () => {
-  const s = await openScreen(browser, { device: TABLET });
+  // On the page's paused clock: the taps are as close in time as a quick finger's, however slow the
+  // machine, and no tap is held long enough to become a hold.
+  const s = await openScreen(browser, { device: TABLET, clock: Date.UTC(2025, 5, 6, 12) });
   const { page } = s;
   await answer(page, 'a1', 'Octopuses have three hearts.\n\nTwo pump blood to the gills.');
   const touch = await touchscreen(page);
   const first = page.locator('#log > .ai p').first();
   const box = await first.boundingBox();
   const [x, y] = [box.x + 5, box.y + box.height / 2];
-  await touch.tap(x, y);
-  await touch.tap(x, y);
-  await page.waitForFunction(() => String(window.getSelection()) === 'Octopuses');
-  await touch.tap(x, y);
-  await page.waitForFunction(() => String(window.getSelection()) === 'Octopuses have three hearts.');
-  await touch.tap(x, y);
-  await page.evaluate(() => new Promise((done) => setTimeout(done, 0)));
+  const tap = async () => { await touch.tap(x, y); await page.clock.runFor(1); };
+  await tap();
+  await tap();
+  assert.equal(await selected(page), 'Octopuses');
+  await tap();
+  assert.equal(await selected(page), 'Octopuses have three hearts.');
+  await tap();
   assert.notEqual(await selected(page), 'Octopuses', 'the fourth tap selects no word');
   await s.close();
 });
