@@ -249,11 +249,14 @@ describe('huge inputs', () => {
 });
 
 // Strings that make backtracking expressions take quadratic or exponential time.
-// A case that runs past the limit is stopped and fails; the limit is generous, a
-// sound renderer needs a small fraction of it.
+// A case that takes more CPU time than the limit fails; the limit is generous, a
+// sound renderer needs a small fraction of it. CPU time, not the clock on the wall:
+// other work on a busy machine does not count against it. The wall-clock limit only
+// stops a run-away case.
 describe('no catastrophic backtracking', () => {
   const N = 100_000;
   const LIMIT_MS = 3000;
+  const RUNAWAY_MS = 60_000;
   const cases = {
     'opening brackets': '['.repeat(N),
     'image openers': '!['.repeat(N),
@@ -278,7 +281,11 @@ describe('no catastrophic backtracking', () => {
   for (const [title, input] of Object.entries(cases)) {
     test(title, () => {
       context.input = input;
-      vm.runInContext('window.renderMarkdown(input)', context, { timeout: LIMIT_MS });
+      const start = process.cpuUsage();
+      vm.runInContext('window.renderMarkdown(input)', context, { timeout: RUNAWAY_MS });
+      const { user, system } = process.cpuUsage(start);
+      const ms = (user + system) / 1000;
+      assert.ok(ms < LIMIT_MS, `${Math.round(ms)} ms of CPU time`);
     });
   }
 });
