@@ -20,7 +20,8 @@ void BM_LookupAsset(benchmark::State& state, const char* path) {
 void BM_Answer(benchmark::State& state) {
   const tolvane::PageRequest request{"GET", "/demo/chat.css?v=1", {{"Host", "127.0.0.1:42851"}}};
   for (auto _ : state) {
-    auto response = tolvane::answer(request, "127.0.0.1:42851");
+    tolvane::SharedAssets assets;  // none in use: decoded afresh, as between page loads
+    auto response = tolvane::answer(request, "127.0.0.1:42851", assets);
     auto head = tolvane::response_head(response, true);
     benchmark::DoNotOptimize(head);
   }

@@ -190,20 +190,27 @@ std::optional<std::string> decompress(const EmbeddedAsset& asset) {
   return out;
 }
 
-std::optional<Asset> lookup_asset(std::string_view path, std::span<const EmbeddedAsset> table) {
+const EmbeddedAsset* find_asset(std::string_view path, std::span<const EmbeddedAsset> table) {
   if (path.ends_with('/')) path.remove_suffix(1);
   const std::string decoded = percent_decode_path(path);
   const std::string name = decoded.empty() ? "index.html" : decoded.substr(1);
   const std::string tries[] = {name, name + ".html", name + "/index.html", "index.html"};
-  for (const std::string& tried : tries) {
-    const EmbeddedAsset* entry = find_key(table, "/" + tried);
-    if (!entry) continue;
-    auto bytes = decompress(*entry);
-    if (!bytes) return std::nullopt;
-    std::string type = content_type_for(*bytes, tried);
-    return Asset{std::move(*bytes), std::move(type)};
-  }
-  return std::nullopt;
+  for (const std::string& tried : tries)
+    if (const EmbeddedAsset* entry = find_key(table, "/" + tried)) return entry;
+  return nullptr;
+}
+
+std::optional<Asset> load_asset(const EmbeddedAsset& entry) {
+  auto bytes = decompress(entry);
+  if (!bytes) return std::nullopt;
+  // The name tried is always the entry's own key, so its type is the key's.
+  std::string type = content_type_for(*bytes, std::string_view(entry.key).substr(1));
+  return Asset{std::move(*bytes), std::move(type)};
+}
+
+std::optional<Asset> lookup_asset(std::string_view path, std::span<const EmbeddedAsset> table) {
+  const EmbeddedAsset* entry = find_asset(path, table);
+  return entry ? load_asset(*entry) : std::nullopt;
 }
 
 }  // namespace tolvane

@@ -31,6 +31,12 @@ struct Asset {
 std::optional<Asset> lookup_asset(std::string_view path,
                                   std::span<const EmbeddedAsset> table = embedded_assets());
 
+// The entry a request path is answered with, undecoded; nullptr when there is none.
+const EmbeddedAsset* find_asset(std::string_view path, std::span<const EmbeddedAsset> table = embedded_assets());
+
+// One entry decoded, with its content type.
+std::optional<Asset> load_asset(const EmbeddedAsset& entry);
+
 // Brotli-decodes one entry into a buffer of its recorded raw size.
 std::optional<std::string> decompress(const EmbeddedAsset& asset);
 

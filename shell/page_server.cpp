@@ -13,16 +13,18 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <algorithm>
+#include <functional>
 #include <optional>
+#include <set>
 
 namespace tolvane {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kMaxHead = 64 * 1024;      // request line and headers together
-constexpr std::size_t kMaxConnections = 1000;    // more are closed as soon as accepted
-constexpr auto kIdleTimeout = std::chrono::seconds(10);
+constexpr std::size_t kMaxHead = 16 * 1024;  // request line and headers together
+constexpr std::size_t kReadChunk = 4096;     // so a connection holds at most kMaxHead + this unread
 constexpr int kBacklog = 128;
 
 // ---- parsing -----------------------------------------------------------------------
@@ -132,18 +134,20 @@ struct Connection {
   int fd = -1;
   std::string in;
   std::string head;
-  std::string body;
+  std::shared_ptr<const Asset> body;  // shared with every other client sent the same asset
   std::size_t sent = 0;       // over head then body
   std::size_t discard = 0;    // bytes of a request body still to skip
   bool close_after = false;
-  Clock::time_point last_active = Clock::now();
+  Clock::time_point last_active = Clock::now();  // the last byte read or written
 
-  bool writing() const { return sent < head.size() + body.size(); }
+  std::size_t body_size() const { return body ? body->bytes.size() : 0; }
+  bool writing() const { return sent < head.size() + body_size(); }
 };
 
 class Loop {
  public:
-  Loop(int listener, int wake, std::string host) : listener_(listener), wake_(wake), host_(std::move(host)) {}
+  Loop(int listener, int wake, std::string host, const ServerLimits& limits, std::function<void(ServerLoad)> report)
+      : listener_(listener), wake_(wake), host_(std::move(host)), limits_(limits), report_(std::move(report)) {}
   ~Loop() {
     for (auto& c : connections_) ::close(c.fd);
   }
@@ -151,35 +155,42 @@ class Loop {
 
  private:
   void accept_all();
+  bool make_room();
   bool service(Connection& c, short revents);  // false when the connection is done
   bool read_some(Connection& c);
   bool flush(Connection& c);
   void next_requests(Connection& c);
-  void respond(Connection& c, const PageResponse& response, bool keep_alive);
+  void respond(Connection& c, PageResponse response, bool keep_alive);
+  ServerLoad load() const;
 
   int listener_;
   int wake_;
   std::string host_;
+  ServerLimits limits_;
+  std::function<void(ServerLoad)> report_;
+  SharedAssets assets_;
   std::vector<Connection> connections_;
 };
 
 void Loop::run() {
   std::vector<pollfd> fds;
   for (;;) {
+    report_(load());
     fds.assign({{wake_, POLLIN, 0}, {listener_, POLLIN, 0}});
     for (const auto& c : connections_)
       fds.push_back({c.fd, static_cast<short>(c.writing() ? POLLOUT : POLLIN), 0});
     if (::poll(fds.data(), fds.size(), 1000) < 0 && errno != EINTR) return;
     if (fds[0].revents) return;
     // New connections are taken after the existing ones are served, so the
-    // indices of fds and connections_ stay aligned here.
+    // indices of fds and connections_ stay aligned here. A connection that moves no
+    // byte either way for the quiet time is closed, a stalled reader's answer with it.
     const auto now = Clock::now();
     std::vector<Connection> kept;
     kept.reserve(connections_.size());
     for (std::size_t i = 0; i < connections_.size(); ++i) {
       Connection& c = connections_[i];
       const short revents = fds[i + 2].revents;
-      const bool alive = revents ? service(c, revents) : (now - c.last_active < kIdleTimeout || c.writing());
+      const bool alive = revents ? service(c, revents) : now - c.last_active < limits_.quiet;
       if (alive) kept.push_back(std::move(c));
       else ::close(c.fd);
     }
@@ -188,22 +199,43 @@ void Loop::run() {
   }
 }
 
+// Closes the connection that has been quiet longest, so a new one always gets in.
+bool Loop::make_room() {
+  if (connections_.empty()) return false;
+  const auto quietest = std::min_element(connections_.begin(), connections_.end(),
+                                         [](const Connection& a, const Connection& b) { return a.last_active < b.last_active; });
+  ::close(quietest->fd);
+  connections_.erase(quietest);
+  return true;
+}
+
 void Loop::accept_all() {
   for (;;) {
-    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    // Out of descriptors: one given back by the quietest connection lets this one in.
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE) && make_room())
+      fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
-    if (connections_.size() >= kMaxConnections) {
-      ::close(fd);
-      continue;
-    }
+    if (connections_.size() >= limits_.connections) make_room();
     Connection c;
     c.fd = fd;
     connections_.push_back(std::move(c));
   }
 }
 
+ServerLoad Loop::load() const {
+  ServerLoad load;
+  load.connections = connections_.size();
+  std::set<const Asset*> bodies;
+  for (const auto& c : connections_) {
+    load.writing += c.writing() ? 1 : 0;
+    load.bytes_held += c.in.capacity() + c.head.capacity();
+    if (c.body && bodies.insert(c.body.get()).second) load.bytes_held += c.body->bytes.size();
+  }
+  return load;
+}
+
 bool Loop::service(Connection& c, short revents) {
-  c.last_active = Clock::now();
   if (c.writing()) {
     if (!flush(c)) return false;
   } else if (revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -218,11 +250,12 @@ bool Loop::service(Connection& c, short revents) {
 }
 
 bool Loop::read_some(Connection& c) {
-  char buffer[16384];
+  char buffer[kReadChunk];
   const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
   if (n == 0) return false;
   if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
   c.in.append(buffer, static_cast<std::size_t>(n));
+  c.last_active = Clock::now();
   return true;
 }
 
@@ -232,16 +265,18 @@ bool Loop::flush(Connection& c) {
     int count = 0;
     if (c.sent < c.head.size()) parts[count++] = {c.head.data() + c.sent, c.head.size() - c.sent};
     const std::size_t body_from = c.sent > c.head.size() ? c.sent - c.head.size() : 0;
-    if (body_from < c.body.size()) parts[count++] = {c.body.data() + body_from, c.body.size() - body_from};
+    if (body_from < c.body_size())
+      parts[count++] = {const_cast<char*>(c.body->bytes.data()) + body_from, c.body_size() - body_from};
     msghdr message{};
     message.msg_iov = parts;
     message.msg_iovlen = static_cast<std::size_t>(count);
     const ssize_t n = ::sendmsg(c.fd, &message, MSG_NOSIGNAL);
     if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
     c.sent += static_cast<std::size_t>(n);
+    c.last_active = Clock::now();
   }
   c.head.clear();
-  c.body.clear();
+  c.body.reset();
   c.sent = 0;
   return true;
 }
@@ -279,45 +314,58 @@ void Loop::next_requests(Connection& c) {
       if (text.empty() || *stop != '\0') keep_alive = false;
       else c.discard = n;
     }
-    respond(c, answer(request, host_), keep_alive);
+    respond(c, answer(request, host_, assets_), keep_alive);
     if (!flush(c)) c.close_after = true;
   }
 }
 
-void Loop::respond(Connection& c, const PageResponse& response, bool keep_alive) {
+void Loop::respond(Connection& c, PageResponse response, bool keep_alive) {
   c.head = response_head(response, keep_alive);
-  c.body = response.body;
+  c.body = std::move(response.asset);
   c.sent = 0;
   c.close_after = !keep_alive;
 }
 
 }  // namespace
 
-PageResponse answer(const PageRequest& request, std::string_view expected_host) {
+std::shared_ptr<const Asset> SharedAssets::get(const EmbeddedAsset& entry) {
+  std::erase_if(live_, [](const auto& kept) { return kept.second.expired(); });
+  if (auto shared = live_[&entry].lock()) return shared;
+  auto loaded = load_asset(entry);
+  if (!loaded) return nullptr;
+  auto shared = std::make_shared<const Asset>(std::move(*loaded));
+  live_[&entry] = shared;
+  return shared;
+}
+
+PageResponse answer(const PageRequest& request, std::string_view expected_host, SharedAssets& assets) {
   if (!host_matches(request, expected_host) || request.method != "GET") return {};
   std::string_view path = request.target;
   path = path.substr(0, path.find_first_of("?#"));
   if (path == "/") path = "/index.html";
-  auto asset = lookup_asset(path);
+  const EmbeddedAsset* entry = find_asset(path);
+  if (!entry) return {};
+  auto asset = assets.get(*entry);
   if (!asset) return {};
-  return {200, std::move(asset->content_type), std::move(asset->bytes)};
+  return {200, std::move(asset)};
 }
 
 std::string response_head(const PageResponse& response, bool keep_alive) {
   std::string head = response.status == 200 ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n";
   if (response.status == 200) {
-    head += "Content-Type: " + response.content_type + "\r\n";
+    head += "Content-Type: " + response.asset->content_type + "\r\n";
     head += "Cache-Control: no-cache\r\n";
     head += "X-Content-Type-Options: nosniff\r\n";
     head += "Cross-Origin-Resource-Policy: same-origin\r\n";
   }
   head += "Date: " + http_date() + "\r\n";
-  head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+  head += "Content-Length: " + std::to_string(response.body_size()) + "\r\n";
   head += keep_alive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
   return head;
 }
 
-std::variant<std::unique_ptr<PageServer>, std::string> PageServer::start(const std::vector<std::uint16_t>& ports) {
+std::variant<std::unique_ptr<PageServer>, std::string> PageServer::start(const std::vector<std::uint16_t>& ports,
+                                                                         ServerLimits limits) {
   for (const std::uint16_t port : ports) {
     const int listener = bind_loopback(port);
     if (listener < 0) continue;
@@ -326,13 +374,13 @@ std::variant<std::unique_ptr<PageServer>, std::string> PageServer::start(const s
       ::close(listener);
       break;
     }
-    return std::unique_ptr<PageServer>(new PageServer(listener, wake, port));
+    return std::unique_ptr<PageServer>(new PageServer(listener, wake, port, limits));
   }
   return std::string(kPortsTaken);
 }
 
-PageServer::PageServer(int listener, int wake, std::uint16_t port)
-    : listener_(listener), wake_(wake), port_(port), thread_([this] { run(); }) {}
+PageServer::PageServer(int listener, int wake, std::uint16_t port, ServerLimits limits)
+    : listener_(listener), wake_(wake), port_(port), limits_(limits), thread_([this] { run(); }) {}
 
 PageServer::~PageServer() {
   const std::uint64_t one = 1;
@@ -342,8 +390,16 @@ PageServer::~PageServer() {
   ::close(wake_);
 }
 
+ServerLoad PageServer::load() const {
+  return {connections_.load(), writing_.load(), bytes_held_.load()};
+}
+
 void PageServer::run() {
-  Loop(listener_, wake_, "127.0.0.1:" + std::to_string(port_)).run();
+  Loop(listener_, wake_, "127.0.0.1:" + std::to_string(port_), limits_, [this](ServerLoad load) {
+    connections_ = load.connections;
+    writing_ = load.writing;
+    bytes_held_ = load.bytes_held;
+  }).run();
 }
 
 }  // namespace tolvane

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -223,6 +225,59 @@ TEST_F(PageServerTest, SilentAndIdleClientsDoNotHoldUpThePage) {
   EXPECT_EQ(r.body, page());
   for (int fd : idle) ::close(fd);
   ::close(partial);
+}
+
+// Polls the server's own account until `done` holds; false after a generous while.
+bool wait_for(const PageServer& server, const std::function<bool(const ServerLoad&)>& done) {
+  for (int i = 0; i < 3000; ++i) {
+    if (done(server.load())) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+constexpr const char* kWasm = "/demo/lm/ort-wasm-simd-threaded.asyncify.wasm";
+
+TEST_F(PageServerTest, StalledReadersShareOneCopyAndAreClosedWhenNothingMoves) {
+  server_.reset();
+  auto started = PageServer::start({kPagePorts.begin(), kPagePorts.end()}, {1000, std::chrono::seconds(3)});
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<PageServer>>(started));
+  server_ = std::move(std::get<std::unique_ptr<PageServer>>(started));
+  const std::size_t wasm = lookup_asset(kWasm)->bytes.size();
+
+  // Eight clients ask for the largest asset and never read a byte of it.
+  std::vector<int> stalled;
+  for (int i = 0; i < 8; ++i) {
+    const int fd = connect_to(server_->port());
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    send_all(fd, "GET " + std::string(kWasm) + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n");
+    stalled.push_back(fd);
+  }
+  ASSERT_TRUE(wait_for(*server_, [](const ServerLoad& l) { return l.writing == 8; }));
+  EXPECT_LE(server_->load().bytes_held, wasm + 256 * 1024) << "one decoded copy between them";
+  const Reply page_now = get("/");
+  EXPECT_EQ(page_now.status, 200);
+  EXPECT_EQ(page_now.body, page());
+
+  // Nothing moves on them: they are closed, and what they held is given back.
+  EXPECT_TRUE(wait_for(*server_, [](const ServerLoad& l) { return l.connections == 0 && l.bytes_held == 0; }));
+  for (int fd : stalled) ::close(fd);
+}
+
+TEST_F(PageServerTest, ThePageAnswersWhileMoreIdleConnectionsAreHeldThanItKeeps) {
+  server_.reset();
+  auto started = PageServer::start({kPagePorts.begin(), kPagePorts.end()}, {50, std::chrono::seconds(10)});
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<PageServer>>(started));
+  server_ = std::move(std::get<std::unique_ptr<PageServer>>(started));
+  std::vector<int> idle;
+  for (int i = 0; i < 80; ++i) idle.push_back(connect_to(server_->port()));
+  ASSERT_TRUE(wait_for(*server_, [](const ServerLoad& l) { return l.connections == 50; }));
+  const Reply r = get("/");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, page());
+  EXPECT_LE(server_->load().connections, 50u);
+  for (int fd : idle) ::close(fd);
 }
 
 TEST_F(PageServerTest, LargestAssetArrivesWhole) {
