@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <unordered_set>
 #include <exception>
 #include <memory>
 #include <string_view>
@@ -179,8 +180,11 @@ class Walk {
   SearchHit hit_of(const Candidate& c) const {
     const std::string& folder = listed_[c.folder];
     std::string lower_name = lower(c.name);
-    return {valid_utf8(c.name), valid_utf8(joined(folder, c.name)), valid_utf8(where_of(folder, home_)),
-            c.is_folder ? "folder" : kind_of(extension_of(lower_name)), c.ts};
+    std::string path = joined(folder, c.name);
+    std::string shown = valid_utf8(path);
+    std::string raw = shown == path ? std::string() : std::move(path);
+    return {valid_utf8(c.name), std::move(shown), valid_utf8(where_of(folder, home_)),
+            c.is_folder ? "folder" : kind_of(extension_of(lower_name)), c.ts, std::move(raw)};
   }
 
   const SearchPlan& plan_;
@@ -199,27 +203,41 @@ class Walk {
 
 // ---- the worker --------------------------------------------------------------------
 
+// One search, owned by its completion callback, which always runs on the caller's
+// thread: the caller's `done` may hold its UI objects, and is never touched, nor freed,
+// anywhere else. (GLib may drop a task's last reference, and free what the task owns,
+// on the worker; the task owns nothing of ours.)
 struct SearchJob {
   std::string query;
   SearchPlan plan;
   Found* found;
   std::function<void(Result)> done;
-  std::vector<SearchHit> hits;
+  std::vector<SearchHit> hits;  // written by the worker
 };
+
+// GLib's queues already order the hand-offs between the caller and the worker; taking
+// this lock on both sides makes that order visible to the thread sanitizer, which
+// cannot see GLib's own locks.
+std::mutex handoff;
+void handed_over() { const std::lock_guard lock(handoff); }
 
 void walk_in_thread(GTask* task, gpointer, gpointer data, GCancellable*) {
   auto* job = static_cast<SearchJob*>(data);
+  handed_over();
   try {
     job->hits = search(job->query, job->plan);
+    handed_over();
     g_task_return_boolean(task, TRUE);
   } catch (const std::exception& e) {
+    handed_over();
     g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_FAILED, "%s", e.what());
   }
 }
 
-void on_walked(GObject*, GAsyncResult* result, gpointer) {
+void on_walked(GObject*, GAsyncResult* result, gpointer data) {
+  handed_over();
+  const std::unique_ptr<SearchJob> job(static_cast<SearchJob*>(data));
   GTask* task = G_TASK(result);
-  auto* job = static_cast<SearchJob*>(g_task_get_task_data(task));
   GError* error = nullptr;
   if (!g_task_propagate_boolean(task, &error)) {
     std::string text = valid_utf8(error ? error->message : "The search stopped unexpectedly.");
@@ -253,17 +271,22 @@ std::vector<SearchHit> search(const std::string& query, const SearchPlan& plan, 
 
 void Found::remember(const std::vector<SearchHit>& hits) {
   std::lock_guard lock(mutex_);
-  for (const SearchHit& hit : hits)
-    if (paths_.insert(hit.path).second) order_.push_back(hit.path);
+  for (const SearchHit& hit : hits) {
+    // Two names that differ only in invalid bytes are shown alike; the latest found is opened.
+    const auto [it, added] = paths_.insert_or_assign(hit.path, hit.bytes());
+    if (added) order_.push_back(hit.path);
+  }
   while (order_.size() > capacity_) {
     paths_.erase(order_.front());
     order_.pop_front();
   }
 }
 
-bool Found::contains(const std::string& path) const {
+std::optional<std::string> Found::bytes_of(const std::string& path) const {
   std::lock_guard lock(mutex_);
-  return paths_.count(path) > 0;
+  const auto it = paths_.find(path);
+  if (it == paths_.end()) return std::nullopt;
+  return it->second;
 }
 
 Found& found() {
@@ -273,9 +296,11 @@ Found& found() {
 
 void search_files_async(std::string query, SearchPlan plan, Found& found, std::function<void(Result)> done) {
   auto* job = new SearchJob{std::move(query), std::move(plan), &found, std::move(done), {}};
-  // The task calls back on the thread-default main context of this, the calling, thread.
-  GTask* task = g_task_new(nullptr, nullptr, on_walked, nullptr);
-  g_task_set_task_data(task, job, [](gpointer data) { delete static_cast<SearchJob*>(data); });
+  // The task calls back on the thread-default main context of this, the calling, thread,
+  // and the callback frees the job there.
+  GTask* task = g_task_new(nullptr, nullptr, on_walked, job);
+  g_task_set_task_data(task, job, nullptr);
+  handed_over();
   g_task_run_in_thread(task, walk_in_thread);
   g_object_unref(task);
 }

@@ -12,7 +12,8 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <unordered_set>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace tolvane {
@@ -20,6 +21,11 @@ namespace tolvane {
 struct SearchHit {
   std::string name, path, where, kind;
   double ts;
+  // The path's own bytes when they are not valid UTF-8 (`path` then shows them
+  // repaired); empty when `path` is exact.
+  std::string raw_path = {};
+
+  const std::string& bytes() const { return raw_path.empty() ? path : raw_path; }
 };
 
 nlohmann::ordered_json to_json(const SearchHit& hit);
@@ -55,26 +61,30 @@ struct WalkStats {
 std::vector<SearchHit> search(const std::string& query, const SearchPlan& plan, WalkStats* stats = nullptr);
 
 // The paths recent searches returned: at most `capacity`, the oldest leaving first;
-// a path found again keeps its place. Safe to share between threads.
+// a path found again keeps its place. Each is kept as the page was shown it, with the
+// file system's own bytes behind it. Safe to share between threads.
 class Found {
  public:
   explicit Found(std::size_t capacity = 400) : capacity_(capacity) {}
 
   void remember(const std::vector<SearchHit>& hits);
-  bool contains(const std::string& path) const;
+  bool contains(const std::string& path) const { return bytes_of(path).has_value(); }
+  // The bytes to open for a path as shown, when a search returned exactly that text.
+  std::optional<std::string> bytes_of(const std::string& path) const;
 
  private:
   const std::size_t capacity_;
   mutable std::mutex mutex_;
   std::deque<std::string> order_;
-  std::unordered_set<std::string> paths_;
+  std::unordered_map<std::string, std::string> paths_;  // as shown → its bytes
 };
 
 // The process's one Found.
 Found& found();
 
 // Walks on a worker thread; calls `done` on the caller's thread-default main context
-// with a JSON array of hits, after remembering them in `found`.
+// with a JSON array of hits, after remembering them in `found`. `done` is kept, run
+// and freed on the caller's thread only: it may hold the caller's UI objects.
 void search_files_async(std::string query, SearchPlan plan, Found& found, std::function<void(Result)> done);
 
 // The same over this machine's folders and the process's Found.

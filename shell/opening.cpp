@@ -82,10 +82,11 @@ Opener desktop_opener() {
   };
 }
 
-std::optional<std::string> open_refusal(const std::string& path, const Found& found) {
-  if (!found.contains(path)) return kOnlyFoundOpens;
-  if (!may_open(path)) return kProgramsNotOpened;
-  return std::nullopt;
+std::variant<std::string, std::string> file_to_open(const std::string& path, const Found& found) {
+  auto bytes = found.bytes_of(path);
+  if (!bytes) return std::variant<std::string, std::string>(std::in_place_index<1>, kOnlyFoundOpens);
+  if (!may_open(*bytes)) return std::variant<std::string, std::string>(std::in_place_index<1>, kProgramsNotOpened);
+  return std::variant<std::string, std::string>(std::in_place_index<0>, std::move(*bytes));
 }
 
 std::string opened_name(const std::string& path) {
@@ -94,12 +95,13 @@ std::string opened_name(const std::string& path) {
 }
 
 void open_file_async(std::string path, const Found& found, const Opener& opener, std::function<void(Result)> done) {
-  if (auto refusal = open_refusal(path, found)) {
-    done(Result::fail(*refusal));
+  auto file = file_to_open(path, found);
+  if (file.index() == 1) {
+    done(Result::fail(std::get<1>(file)));
     return;
   }
   std::string name = opened_name(path);
-  opener(path, [done = std::move(done), name = std::move(name)](std::optional<std::string> error) {
+  opener(std::get<0>(file), [done = std::move(done), name = std::move(name)](std::optional<std::string> error) {
     if (error) done(Result::fail(std::move(*error)));
     else done(nlohmann::ordered_json(name));
   });

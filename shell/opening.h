@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 
 namespace tolvane {
 
@@ -24,8 +25,9 @@ using Opener = std::function<void(const std::string& path, OpenerDone done)>;
 // thread-default main context.
 Opener desktop_opener();
 
-// The sentence refusing to open `path`, or nothing when it may be opened.
-std::optional<std::string> open_refusal(const std::string& path, const Found& found);
+// The file system's bytes of `path` (as the page was shown it) when it may be opened
+// (index 0), else the sentence refusing it (index 1).
+std::variant<std::string, std::string> file_to_open(const std::string& path, const Found& found);
 
 // What an opened path is called: its final component, else the whole path.
 std::string opened_name(const std::string& path);

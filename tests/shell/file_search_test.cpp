@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <map>
 
 namespace tolvane {
@@ -243,6 +245,25 @@ TEST(FoundPaths, KeepsTheLatest400FirstInFirstOut) {
   EXPECT_TRUE(found.contains("/p1"));
   EXPECT_TRUE(found.contains("/p400"));
   EXPECT_FALSE(found.contains("/p"));  // exact text only
+}
+
+// Searches finishing on the main thread while open_file looks paths up: the thread
+// sanitizer build sees every access.
+TEST(FoundPaths, IsSharedBetweenThreads) {
+  Found found(50);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) {
+        found.remember(hits_for(t * 1000 + i, t * 1000 + i + 1));
+        (void)found.bytes_of("/p" + std::to_string(t * 1000 + i));
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  int kept = 0;
+  for (int t = 0; t < 4; ++t)
+    for (int i = 0; i < 200; ++i) kept += found.contains("/p" + std::to_string(t * 1000 + i)) ? 1 : 0;
+  EXPECT_EQ(kept, 50);
 }
 
 // Runs the caller's own main context until every answer has come back.

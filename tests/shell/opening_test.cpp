@@ -98,6 +98,22 @@ TEST_F(OpenFile, OnlyPathsASearchReturnedExactly) {
   EXPECT_THAT(recorder.opened, ::testing::ElementsAre(pdf));
 }
 
+// A name in a legacy encoding is shown repaired, and the file itself is what opens.
+TEST_F(OpenFile, ANameThatIsNotUtf8OpensByItsOwnBytes) {
+  const std::string latin1 = tree.file("docs/caf\xE9 menu.txt");
+  const std::string other = tree.file("docs/caf\xE8 menu.pdf");  // differs only in the invalid byte
+  SearchPlan plan{{tree.at("docs")}, tree.root(), {}, {}};
+  const std::vector<SearchHit> hits = search("menu", plan);
+  ASSERT_EQ(hits.size(), 2u);
+  found.remember(hits);
+  for (const SearchHit& hit : hits) {
+    ASSERT_TRUE(g_utf8_validate(hit.path.data(), static_cast<gssize>(hit.path.size()), nullptr)) << hit.path;
+    const bool is_txt = hit.path.ends_with(".txt");
+    EXPECT_EQ(outcome(open(hit.path)), is_txt ? "caf\uFFFD menu.txt" : "caf\uFFFD menu.pdf");
+  }
+  EXPECT_THAT(recorder.opened, ::testing::UnorderedElementsAre(latin1, other));
+}
+
 TEST_F(OpenFile, APathPushedOutOfFoundIsRefusedAgain) {
   const std::string first = tree.file("docs/first.txt");
   show({first});
