@@ -1,0 +1,87 @@
+#include "downloads.h"
+
+#include "unicode_text.h"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tolvane {
+namespace {
+
+constexpr std::size_t kMaxName = 255;       // bytes, as most file systems allow
+constexpr std::size_t kRoomForNumber = 12;  // " (9999)" and some spare
+constexpr int kMaxNumber = 9999;
+
+// Where the extension starts: the last ".", unless it is the first character.
+std::size_t extension_at(std::string_view name) {
+  const auto dot = name.rfind('.');
+  return dot == std::string_view::npos || dot == 0 ? name.size() : dot;
+}
+
+// Cuts `text` to at most `bytes`, never inside a UTF-8 sequence.
+std::string_view cut(std::string_view text, std::size_t bytes) {
+  if (text.size() <= bytes) return text;
+  std::size_t end = bytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+bool is_trimmed(char c) { return c == ' ' || c == '.'; }
+
+}  // namespace
+
+std::string safe_download_name(std::string_view suggested) {
+  const auto slash = suggested.find_last_of("/\\");
+  if (slash != std::string_view::npos) suggested.remove_prefix(slash + 1);
+  std::string name;
+  for (const char c : valid_utf8(suggested))
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) name += c;
+  // No hidden file, and no name that is only dots and spaces.
+  const auto first = name.find_first_not_of(" .");
+  if (first == std::string::npos) return "download";
+  name.erase(0, first);
+  while (is_trimmed(name.back())) name.pop_back();
+  if (name.size() > kMaxName - kRoomForNumber) {
+    const std::size_t at = extension_at(name);
+    const std::string extension = std::string(cut(name.substr(at), 32));
+    name = std::string(cut(name.substr(0, at), kMaxName - kRoomForNumber - extension.size())) + extension;
+  }
+  return name;
+}
+
+std::string numbered_name(std::string_view name, int n) {
+  const std::size_t at = extension_at(name);
+  return std::string(name.substr(0, at)) + " (" + std::to_string(n) + ")" + std::string(name.substr(at));
+}
+
+std::string downloads_folder() {
+  const char* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  std::string folder = special ? special : std::string(g_get_home_dir()) + "/Downloads";
+  g_mkdir_with_parents(folder.c_str(), 0700);
+  return folder;
+}
+
+std::variant<std::string, std::string> reserve_download(const std::string& folder, std::string_view suggested) {
+  const std::string name = safe_download_name(suggested);
+  for (int n = 0; n <= kMaxNumber; ++n) {
+    const std::string path = folder + "/" + (n == 0 ? name : numbered_name(name, n));
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      return std::variant<std::string, std::string>(std::in_place_index<0>, path);
+    }
+    if (errno != EEXIST) {
+      return std::variant<std::string, std::string>(
+          std::in_place_index<1>, "Tolvane couldn't save " + name + " in " + valid_utf8(folder) + ": " +
+                                      g_strerror(errno) + ".");
+    }
+  }
+  return std::variant<std::string, std::string>(
+      std::in_place_index<1>, "Tolvane couldn't save " + name + ": every numbered name for it is taken.");
+}
+
+}  // namespace tolvane
