@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 namespace tolvane::app {
 
@@ -43,34 +41,74 @@ std::optional<std::string> PendingOpen::take() {
   return std::exchange(address_, std::nullopt);
 }
 
-SendLater after_redirect_delay(platform::Window& window) {
-  return [&window](json event) {
-    std::thread([&window, event = std::move(event)]() mutable {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-      send_page_event_from_any_thread(window, std::move(event));
-    }).detach();
+void HeldEvents::send(platform::Window& window, nlohmann::json event) {
+  if (loaded_) send_page_event(window, event);
+  else held_.push_back(std::move(event));
+}
+
+void HeldEvents::loading() { loaded_ = false; }
+
+void HeldEvents::loaded(platform::Window& window) {
+  loaded_ = true;
+  for (const auto& event : std::exchange(held_, {})) send_page_event(window, event);
+}
+
+RedirectDelay::~RedirectDelay() {
+  for (const unsigned source : sources_) g_source_remove(source);
+}
+
+Later RedirectDelay::later() {
+  return [this](std::function<void()> step) {
+    struct Waiting {
+      RedirectDelay* delay;
+      std::function<void()> step;
+      unsigned source = 0;
+    };
+    auto* waiting = new Waiting{this, std::move(step)};
+    waiting->source = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, 1500,
+        [](gpointer data) {
+          auto* waiting = static_cast<Waiting*>(data);
+          std::erase(waiting->delay->sources_, waiting->source);
+          waiting->step();
+          return G_SOURCE_REMOVE;
+        },
+        waiting, [](gpointer data) { delete static_cast<Waiting*>(data); });
+    sources_.push_back(waiting->source);
   };
 }
 
-platform::ViewHandlers main_handlers(platform::Window& window, const std::string& page, PendingOpen& pending,
-                                     SendLater later) {
+platform::ViewHandlers main_handlers(platform::Window& window, MainState& state) {
   platform::ViewHandlers handlers;
-  handlers.allow_navigation = [page](const std::string& target) { return main_may_navigate(page, target); };
+  // A web address of another origin must not take the page's place: it is handed to the
+  // page, which shows it in the middle, once the page is loaded and 1.5 seconds on.
+  const auto hand_over = [&window, &state](const std::string& uri) {
+    auto checked = check_web_address(uri);
+    const auto* normal = std::get_if<WebAddress>(&checked);
+    nlohmann::json event{{"open", normal ? normal->text : uri}};
+    state.later([&window, &state, event] { state.held.send(window, event); });
+  };
+  handlers.allow_navigation = [&state](const std::string& target) { return main_may_navigate(state.page, target); };
+  handlers.allow_page = [&state, hand_over](const std::string& uri) {
+    if (same_origin(state.page, uri) || !is_web_scheme(uri)) return true;
+    hand_over(uri);
+    return false;
+  };
   handlers.new_window = [&window](const std::string& uri) {
     if (is_web_scheme(uri)) send_page_event(window, {{"open", uri}});
   };
-  // A web address of another origin must not take the page's place: the view goes back
-  // to the page, which is told to show the address once it has loaded again.
-  handlers.load = [&window, &pending, page, later](const std::string& uri, platform::Load load) {
+  handlers.load = [&window, &state, hand_over](const std::string& uri, platform::Load load) {
     if (load == platform::Load::finished) {
-      if (auto address = pending.take()) send_page_event(window, {{"open", *address}});
+      if (auto address = state.pending.take()) send_page_event(window, {{"open", *address}});
+      if (same_origin(state.page, uri)) state.held.loaded(window);
       return;
     }
-    if (same_origin(page, uri) || !is_web_scheme(uri)) return;
-    if (platform::View* main = window.find(kMainLabel)) (void)main->navigate(resolve(page, "index.html").value_or(page));
-    auto checked = check_web_address(uri);
-    const auto* normal = std::get_if<WebAddress>(&checked);
-    later({{"open", normal ? normal->text : uri}});
+    state.held.loading();
+    if (same_origin(state.page, uri) || !is_web_scheme(uri)) return;
+    // Only a page the engine showed without asking (one kept from before) gets this far.
+    if (platform::View* main = window.find(kMainLabel))
+      (void)main->navigate(resolve(state.page, "index.html").value_or(state.page));
+    hand_over(uri);
   };
   return handlers;
 }
@@ -79,17 +117,19 @@ platform::Status App::prepare() {
   auto started = PageServer::start();
   if (auto* failure = std::get_if<std::string>(&started)) return *failure;
   server_ = std::move(std::get<std::unique_ptr<PageServer>>(started));
-  page_ = page_address(server_->port());
+  main_.page = page_address(server_->port());
+  main_.later = delay_.later();
   return std::nullopt;
 }
 
 platform::Status App::populate(platform::Window& window) {
-  if (auto address = open_address_from(std::getenv("TOLVANE_OPEN"))) pending_.fill(std::move(*address));
+  if (auto address = open_address_from(std::getenv("TOLVANE_OPEN"))) main_.pending.fill(std::move(*address));
   services_ = std::make_unique<CommandServices>(machine_services(window));
   platform::ViewSpec spec;
   spec.label = kMainLabel;
-  spec.url = page_;
-  spec.handlers = main_handlers(window, page_, pending_, after_redirect_delay(window));
+  spec.url = main_.page;
+  spec.bridge_origin = server_->origin();
+  spec.handlers = main_handlers(window, main_);
   spec.commands = [services = services_.get()](std::string_view caller, const std::string& command,
                                               const json& args, platform::Reply reply) {
     dispatch(*services, caller, command, args, std::move(reply));

@@ -1,6 +1,7 @@
 // Start-up and the main window: binding the page server, the window, the main view on
-// the page's address and the three handlers that keep the page in it, and
-// TOLVANE_OPEN, an address shown once the page has first loaded.
+// the page's address and the handlers that keep the page in it (another origin's page
+// is refused before it shows, and handed to the page to open), and TOLVANE_OPEN, an
+// address shown once the page has first loaded.
 #pragma once
 
 #include "commands.h"
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tolvane::app {
 
@@ -42,14 +44,45 @@ class PendingOpen {
   std::optional<std::string> address_;
 };
 
-// Sends an event to the page some time later, from another thread.
-using SendLater = std::function<void(nlohmann::json event)>;
+// Events for the page that must not be lost while it loads: sent at once while the
+// page is loaded, else held and sent when the main view next finishes loading it.
+// Main thread only.
+class HeldEvents {
+ public:
+  void send(platform::Window& window, nlohmann::json event);
+  void loading();                          // the main view began showing a new page
+  void loaded(platform::Window& window);  // the page is loaded: what was held goes now
 
-// Waits 1.5 seconds on a thread of its own, then sends.
-SendLater after_redirect_delay(platform::Window& window);
+ private:
+  bool loaded_ = false;
+  std::vector<nlohmann::json> held_;
+};
 
-platform::ViewHandlers main_handlers(platform::Window& window, const std::string& page, PendingOpen& pending,
-                                     SendLater later);
+// Runs a step 1.5 seconds later, on the main loop.
+using Later = std::function<void(std::function<void()> step)>;
+
+// Later on the default main context; steps still waiting when it is destroyed never run.
+class RedirectDelay {
+ public:
+  RedirectDelay() = default;
+  ~RedirectDelay();
+  RedirectDelay(const RedirectDelay&) = delete;
+  RedirectDelay& operator=(const RedirectDelay&) = delete;
+  Later later();
+
+ private:
+  std::vector<unsigned> sources_;
+};
+
+// What the main view's handlers keep between calls.
+struct MainState {
+  std::string page;      // the page address
+  PendingOpen pending;   // TOLVANE_OPEN
+  HeldEvents held;
+  Later later;
+};
+
+platform::ViewHandlers main_handlers(platform::Window& window, MainState& state);
 
 class App {
  public:
@@ -60,8 +93,8 @@ class App {
 
  private:
   std::unique_ptr<PageServer> server_;  // serves for the life of the process
-  std::string page_;
-  PendingOpen pending_;
+  RedirectDelay delay_;
+  MainState main_;
   std::unique_ptr<CommandServices> services_;
 };
 

@@ -21,8 +21,7 @@ namespace {
 // plain sentence, not an Error wrapped around it.
 constexpr std::string_view kScript = R"js((function () {
   'use strict';
-  var ORIGINS = @ORIGINS@;
-  if (window.top !== window || ORIGINS.indexOf(location.origin) < 0) return;
+  if (window.top !== window || location.origin !== @ORIGIN@) return;
   var handlers = window.webkit && window.webkit.messageHandlers;
   var handler = handlers && handlers.@HANDLER@;
   if (!handler) return;
@@ -74,18 +73,17 @@ std::string new_bridge_secret() {
   return hex;
 }
 
-std::string bridge_script(std::string_view secret) {
+std::string bridge_script(std::string_view secret, std::string_view origin) {
   std::string script(kScript);
-  replace(script, "@ORIGINS@", json(std::vector<std::string>(kPageOrigins.begin(), kPageOrigins.end())).dump());
+  replace(script, "@ORIGIN@", json(std::string(origin)).dump());
   replace(script, "@HANDLER@", kBridgeHandler);
   replace(script, "@SECRET@", secret);
   return script;
 }
 
-bool page_may_call(const std::string& uri) {
-  const auto origin = origin_of(uri);
-  return origin && scheme_of(uri) == "http" &&
-         std::any_of(kPageOrigins.begin(), kPageOrigins.end(), [&](std::string_view o) { return o == *origin; });
+bool page_may_call(const std::string& uri, std::string_view origin) {
+  const auto of_uri = origin_of(uri);
+  return of_uri && scheme_of(uri) == "http" && *of_uri == origin;
 }
 
 std::variant<BridgeCall, std::string> read_bridge_message(std::string_view message, std::string_view secret) {

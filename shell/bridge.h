@@ -4,7 +4,8 @@
 // WebKit exposes a message handler to every frame of a view, cross-origin iframes
 // included, and does not say which frame posted. So the script carries a secret made
 // for this launch, held only in its closure, and installs the bridge only in the top
-// frame at the page's own origins; a message without the secret is refused.
+// frame at the page's own origin (the port this run's server bound); a message without
+// the secret, or from a page at any other origin, is refused.
 #pragma once
 
 #include "result.h"
@@ -19,17 +20,15 @@
 namespace tolvane {
 
 inline constexpr std::string_view kBridgeHandler = "tolvaneShell";
-inline constexpr std::array<std::string_view, 3> kPageOrigins{
-    "http://127.0.0.1:42851", "http://127.0.0.1:42852", "http://127.0.0.1:42853"};
-
 // 32 random hexadecimal digits from the kernel.
 std::string new_bridge_secret();
 
-// The user script that defines `window.shellBridge`.
-std::string bridge_script(std::string_view secret);
+// The user script that defines `window.shellBridge` in a top frame at `origin`
+// ("http://127.0.0.1:<port>").
+std::string bridge_script(std::string_view secret, std::string_view origin);
 
-// Whether a page at `uri` may reach the commands at all: one of the page's origins.
-bool page_may_call(const std::string& uri);
+// Whether a page at `uri` may reach the commands at all: exactly `origin`.
+bool page_may_call(const std::string& uri, std::string_view origin);
 
 struct BridgeCall {
   std::string command;

@@ -4,8 +4,6 @@
 #include "opening.h"
 #include "site_view.h"
 
-#include <glib.h>
-
 #include <algorithm>
 #include <array>
 #include <initializer_list>
@@ -131,21 +129,6 @@ std::string page_event_script(const json& event) {
 
 void send_page_event(platform::Window& window, const json& event) {
   if (platform::View* main = window.find(kMainLabel)) main->evaluate(page_event_script(event));
-}
-
-void send_page_event_from_any_thread(platform::Window& window, json event) {
-  struct Pending {
-    platform::Window& window;
-    json event;
-  };
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) {
-        const auto* pending = static_cast<Pending*>(data);
-        send_page_event(pending->window, pending->event);
-        return G_SOURCE_REMOVE;
-      },
-      new Pending{window, std::move(event)}, [](gpointer data) { delete static_cast<Pending*>(data); });
 }
 
 }  // namespace tolvane

@@ -40,7 +40,4 @@ std::string page_event_script(const nlohmann::json& event);
 // Evaluates the event in the main view; dropped when there is none. Main thread only.
 void send_page_event(platform::Window& window, const nlohmann::json& event);
 
-// The same from any thread: handed to the main loop, which sends it.
-void send_page_event_from_any_thread(platform::Window& window, nlohmann::json event);
-
 }  // namespace tolvane

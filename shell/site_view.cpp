@@ -58,6 +58,8 @@ bool site_may_navigate(const std::string& uri) {
   return std::find(kAllowed.begin(), kAllowed.end(), scheme_of(uri)) != kAllowed.end();
 }
 
+bool site_frame_may_navigate(const std::string& uri) { return site_may_navigate(uri) || scheme_of(uri) == "data"; }
+
 std::string download_name(const platform::DownloadOutcome& download) {
   const std::string saved = std::filesystem::path(download.destination).filename().string();
   if (!saved.empty()) return saved;
@@ -66,7 +68,9 @@ std::string download_name(const platform::DownloadOutcome& download) {
 
 platform::ViewHandlers site_handlers(Window& window) {
   platform::ViewHandlers handlers;
-  handlers.allow_navigation = site_may_navigate;
+  // The site's own frames may hold data: documents; the site itself may not become one.
+  handlers.allow_navigation = site_frame_may_navigate;
+  handlers.allow_page = site_may_navigate;
   // A site's new window opens in the site view itself.
   handlers.new_window = [&window](const std::string& uri) {
     if (!is_web_scheme(uri)) return;
@@ -97,6 +101,7 @@ Result show_site(Window& window, std::string_view url, Rect rect) {
   spec.user_agent = kSiteUserAgent;
   spec.rect = rect;
   spec.handlers = site_handlers(window);
+  spec.autoplay = true;  // the user asked for what it shows, a video's sound included
   return answer(window.add_view(std::move(spec)));
 }
 

@@ -21,8 +21,12 @@ inline constexpr std::string_view kSiteUserAgent =
 // x and y below 0 become 0, w and h below 1 become 1; there is no upper bound.
 platform::Rect clamp(platform::Rect rect);
 
-// The site view goes to http, https, about and blob addresses only.
+// The site view shows pages at http, https, about and blob addresses only.
 bool site_may_navigate(const std::string& uri);
+
+// A frame of the site may also hold a data: document; file:, mailto:, tel: and other
+// schemes go nowhere in the site view.
+bool site_frame_may_navigate(const std::string& uri);
 
 // What a finished download is called for the page: the saved file's name, else the last
 // segment of the address's path, else "a file".

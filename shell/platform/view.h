@@ -34,8 +34,12 @@ struct DownloadOutcome {
 
 // What a view tells its owner. Any of them may be left empty.
 struct ViewHandlers {
-  // Asked before a navigation; false refuses it.
+  // Asked before a navigation of the page or of any frame in it; false refuses it.
   std::function<bool(const std::string& uri)> allow_navigation;
+  // Asked once a new page's answer has come, before any of it is shown or run (the
+  // engine cannot tell a frame's navigation from the page's before this); false
+  // refuses the page, which leaves the one shown as it was.
+  std::function<bool(const std::string& uri)> allow_page;
   // The page asked for a new window at `uri`; the window itself is always refused.
   std::function<void(const std::string& uri)> new_window;
   std::function<void(const std::string& uri, Load)> load;
@@ -56,6 +60,8 @@ struct ViewSpec {
   std::optional<Rect> rect;    // none: covers the whole window and follows its size
   ViewHandlers handlers;
   CommandCall commands;        // empty: the page gets no bridge at all
+  std::string bridge_origin;   // the one origin whose top frame gets the bridge
+  bool autoplay = false;       // media may play with sound without a click first
 };
 
 class View {

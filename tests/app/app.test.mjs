@@ -163,14 +163,32 @@ describe('the window and its page', () => {
     await invoke('close_site', {});
   });
 
-  test('downloads from the site view are reported by name, and failures too', async () => {
+  test('downloads never replace a file: each is saved beside it, and a failure leaves nothing behind', async () => {
+    const downloads = path.join(home, 'Downloads');
+    fs.writeFileSync(path.join(downloads, 'report.bin'), "the user's own report");
+    for (const saved of ['report (1).bin', 'report (2).bin']) {
+      await app.run(RECORD);
+      await invoke('show_site', { url: `${sites.origin}/report.bin`, x: 0, y: 0, w: 300, h: 200 });
+      assert.deepEqual(await waitEvent((e) => 'downloaded' in e, 'the download'), { downloaded: saved, ok: true });
+      assert.equal(fs.statSync(path.join(downloads, saved)).size, 2048);
+      assert.deepEqual((await events()).filter((e) => 'url' in e), [], 'a load that became a download is no load');
+    }
+    assert.equal(fs.readFileSync(path.join(downloads, 'report.bin'), 'utf8'), "the user's own report");
     await app.run(RECORD);
-    await invoke('show_site', { url: `${sites.origin}/report.bin`, x: 0, y: 0, w: 300, h: 200 });
-    assert.deepEqual(await waitEvent((e) => 'downloaded' in e, 'the download'), { downloaded: 'report.bin', ok: true });
-    assert.equal(fs.statSync(path.join(home, 'Downloads', 'report.bin')).size, 2048);
     await invoke('show_site', { url: `${sites.origin}/broken.bin`, x: 0, y: 0, w: 300, h: 200 });
     const failed = await waitEvent((e) => 'downloaded' in e && e.ok === false, 'the failed download');
     assert.equal(failed.downloaded, 'broken.bin');
+    assert.deepEqual(fs.readdirSync(downloads).sort(), ['report (1).bin', 'report (2).bin', 'report.bin']);
+    await invoke('close_site', {});
+  });
+
+  test('sites keep their data:, srcdoc and blob: frames, and may play sound unasked', async () => {
+    await app.run(RECORD);
+    await invoke('show_site', { url: `${sites.origin}/frames.html`, x: 0, y: 0, w: 300, h: 200 });
+    await waitEvent((e) => e.title === 'frames blob,data,srcdoc', 'all three frames to load');
+    await invoke('show_site', { url: `${sites.origin}/autoplay.html`, x: 0, y: 0, w: 300, h: 200 });
+    const outcome = await waitEvent((e) => /^(played|refused)/.test(e.title ?? ''), "the site's play()");
+    assert.equal(outcome.title, 'played');
     await invoke('close_site', {});
   });
 
@@ -199,12 +217,23 @@ describe('the window and its page', () => {
     assert.equal((await app.handles()).length, before);
   });
 
-  test('leaving for another origin brings the page back, then asks it to open the address', async () => {
-    await app.run('location.href = arguments[0]', `${sites.origin}/away.html`);
-    await until(() => app.run('return location.pathname === "/index.html" && !window.__events'), 'the page again');
-    await app.run(RECORD);
-    assert.deepEqual(await waitEvent((e) => 'open' in e, 'the open event', 10000),
-      { open: `${sites.origin}/away.html` });
+  test('another origin never takes the page\'s place: refused unseen, then handed to the page', async () => {
+    // Another copy of the page server, on the next free port: its page is another origin too.
+    const copy = spawn(binary, ['--serve'], { env, stdio: ['ignore', 'pipe', 'ignore'] });
+    try {
+      let said = '';
+      copy.stdout.on('data', (d) => { said += d; });
+      const copyOrigin = await until(() => said.match(/http:\/\/127\.0\.0\.1:\d+/)?.[0], 'the other server');
+      for (const url of [`${sites.origin}/away.html`, `${copyOrigin}/index.html`]) {
+        await app.run(RECORD);
+        await app.run('window.__same = true; location.href = arguments[0]', url);
+        assert.deepEqual(await waitEvent((e) => 'open' in e, 'the open event', 10000), { open: url });
+        assert.equal(await app.run('return window.__same && location.pathname'), '/index.html', 'the page was never left');
+      }
+      assert.equal(sites.log.filter((e) => e.path === '/ran').length, 0, 'nothing of the other page ran');
+    } finally {
+      copy.kill();
+    }
   });
 });
 

@@ -45,10 +45,41 @@ const pages = {
     Promise.all(tries.map((t) => handler ? handler.postMessage(t).then(String, (e) => 'rejected: ' + e) : 'no handler'))
       .then((answers) => parent.postMessage({ bridge: typeof window.shellBridge, answers }, '*'));
   </script>`,
+  // Frames of the kinds sites use, each saying it loaded; the title lists those that did.
+  '/frames.html': `<!doctype html><body><script>
+    const loaded = [];
+    addEventListener('message', (e) => { loaded.push(e.data); document.title = 'frames ' + loaded.sort().join(','); });
+    const say = (kind) => '<script>parent.postMessage("' + kind + '", "*")</' + 'script>';
+    const data = document.createElement('iframe');
+    data.src = 'data:text/html,' + encodeURIComponent(say('data'));
+    const srcdoc = document.createElement('iframe');
+    srcdoc.srcdoc = say('srcdoc');
+    const blob = document.createElement('iframe');
+    blob.src = URL.createObjectURL(new Blob([say('blob')], { type: 'text/html' }));
+    document.body.append(data, srcdoc, blob);
+  </script>`,
+  // A site's own play() with sound, without a click: the title says how it went.
+  '/autoplay.html': `<!doctype html><body><audio src="/tone.wav"></audio><script>
+    document.querySelector('audio').play().then(() => { document.title = 'played'; },
+      (e) => { document.title = 'refused ' + e.name; });
+  </script>`,
   '/popup.html': '<!doctype html><title>Popup</title>',
-  '/away.html': '<!doctype html><title>Away</title>',
+  // Were it ever shown, its script would ask for /ran.
+  '/away.html': '<!doctype html><title>Away</title><script>fetch("/ran")</script>',
   '/opened.html': '<!doctype html><title>Opened</title>',
 };
+
+// Two seconds of a quiet 440 Hz tone, 8 kHz mono 16-bit PCM.
+function tone() {
+  const rate = 8000, samples = rate * 2;
+  const wav = Buffer.alloc(44 + samples * 2);
+  wav.write('RIFF', 0); wav.writeUInt32LE(36 + samples * 2, 4); wav.write('WAVEfmt ', 8);
+  wav.writeUInt32LE(16, 16); wav.writeUInt16LE(1, 20); wav.writeUInt16LE(1, 22);
+  wav.writeUInt32LE(rate, 24); wav.writeUInt32LE(rate * 2, 28); wav.writeUInt16LE(2, 32); wav.writeUInt16LE(16, 34);
+  wav.write('data', 36); wav.writeUInt32LE(samples * 2, 40);
+  for (let i = 0; i < samples; i++) wav.writeInt16LE(Math.round(3000 * Math.sin(2 * Math.PI * 440 * i / rate)), 44 + i * 2);
+  return wav;
+}
 
 export async function startSites() {
   const log = [];
@@ -59,6 +90,10 @@ export async function startSites() {
       res.writeHead(200, { 'content-type': 'application/octet-stream',
         'content-disposition': 'attachment; filename="report.bin"' });
       return res.end(Buffer.alloc(2048, 7));
+    }
+    if (path === '/tone.wav') {
+      res.writeHead(200, { 'content-type': 'audio/wav' });
+      return res.end(tone());
     }
     if (path === '/broken.bin') {
       // Promises more than it sends, then hangs up: the download fails.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace tolvane {
 namespace {
 
@@ -41,29 +43,56 @@ TEST(App, OpenAddressFromTheEnvironmentIsKeptUntrimmedWhenItIsAWebAddress) {
 struct MainView {
   FakeWindow window;
   testing::FakeView& main = window.add_main();
-  app::PendingOpen pending;
-  std::vector<nlohmann::json> later;  // events handed to the delayed sender
-  platform::ViewHandlers on =
-      app::main_handlers(window, kPage, pending, [this](nlohmann::json event) { later.push_back(event); });
+  std::vector<std::function<void()>> waiting;  // steps handed to the 1.5-second delay
+  app::MainState state{kPage, {}, {}, [this](std::function<void()> step) { waiting.push_back(std::move(step)); }};
+  platform::ViewHandlers on = app::main_handlers(window, state);
+
+  void delay_passes() {
+    for (auto& step : std::exchange(waiting, {})) step();
+  }
 };
 
-TEST(App, AnotherOriginsLoadSendsThePageBackThenOpensTheAddressLater) {
+// Another origin's page is refused before it shows; the page, which never left, is
+// asked to open it 1.5 seconds on.
+TEST(App, AnotherOriginsPageIsRefusedAndHandedToThePageLater) {
   MainView view;
-  view.on.load("https://Example.com:443/path?q", platform::Load::started);
-  EXPECT_EQ(view.main.ops, (std::vector<std::string>{"navigate http://127.0.0.1:42852/index.html"}));
-  ASSERT_EQ(view.later.size(), 1u);
-  EXPECT_EQ(view.later[0], (nlohmann::json{{"open", "https://Example.com/path?q"}}));
+  view.on.load(kPage, platform::Load::finished);
+  for (const char* own : {"http://127.0.0.1:42852/index.html", "http://127.0.0.1:42852/demo/x", "about:blank",
+                          "data:text/html,x", "blob:http://127.0.0.1:42852/1"})
+    EXPECT_TRUE(view.on.allow_page(own)) << own;
+  for (const char* other : {"https://Example.com:443/path?q", "http://127.0.0.1:42851/index.html"})
+    EXPECT_FALSE(view.on.allow_page(other)) << other;
+  EXPECT_TRUE(view.main.ops.empty()) << "the page is not reloaded";
   EXPECT_TRUE(view.main.scripts.empty()) << "nothing at once";
+  view.delay_passes();
+  EXPECT_EQ(view.main.scripts, (std::vector<std::string>{kCall + R"({"open":"https://Example.com/path?q"}))",
+                                                         kCall + R"({"open":"http://127.0.0.1:42851/index.html"}))"}));
+}
+
+// A page shown without being asked (one kept from before) is sent back; the event waits for
+// the page however long it takes to load again.
+TEST(App, TheOpenEventWaitsForThePageToHaveLoaded) {
+  MainView view;
+  view.on.load(kPage, platform::Load::finished);
+  view.on.load("https://example.com/away", platform::Load::started);
+  EXPECT_EQ(view.main.ops, (std::vector<std::string>{"navigate http://127.0.0.1:42852/index.html"}));
+  view.on.load(kPage, platform::Load::started);
+  view.delay_passes();
+  EXPECT_TRUE(view.main.scripts.empty()) << "held while the page is loading";
+  view.on.load(kPage, platform::Load::finished);
+  EXPECT_EQ(view.main.scripts, (std::vector<std::string>{kCall + R"({"open":"https://example.com/away"}))"}));
+  view.on.load(kPage, platform::Load::finished);
+  EXPECT_EQ(view.main.scripts.size(), 1u) << "sent once";
 
   for (const char* uri : {"http://127.0.0.1:42852/index.html", "about:blank", "data:text/html,x"})
     view.on.load(uri, platform::Load::started);
-  EXPECT_EQ(view.later.size(), 1u);
+  EXPECT_TRUE(view.waiting.empty());
   EXPECT_EQ(view.main.ops.size(), 1u);
 }
 
 TEST(App, PendingOpenIsSentOnceAtTheFirstFinishedLoad) {
   MainView view;
-  view.pending.fill(" https://example.com ");
+  view.state.pending.fill(" https://example.com ");
   view.on.load(kPage, platform::Load::started);
   EXPECT_TRUE(view.main.scripts.empty());
   view.on.load(kPage, platform::Load::finished);

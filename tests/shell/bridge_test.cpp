@@ -8,12 +8,15 @@ namespace {
 
 using nlohmann::json;
 
-TEST(Bridge, OnlyThePagesOwnOriginsMayCall) {
-  for (const char* uri : {"http://127.0.0.1:42851/index.html", "http://127.0.0.1:42852/", "http://127.0.0.1:42853/x?y"})
-    EXPECT_TRUE(page_may_call(uri)) << uri;
-  for (const char* uri : {"http://127.0.0.1:42854/", "http://localhost:42851/", "https://127.0.0.1:42851/",
-                          "http://127.0.0.1/", "about:blank", "data:text/html,x", "https://example.com/", ""})
-    EXPECT_FALSE(page_may_call(uri)) << uri;
+// Another copy of the page server on a neighbouring port is another origin.
+TEST(Bridge, OnlyThePageAtTheBoundOriginMayCall) {
+  const std::string bound = "http://127.0.0.1:42852";
+  for (const char* uri : {"http://127.0.0.1:42852/index.html", "http://127.0.0.1:42852/", "http://127.0.0.1:42852/x?y"})
+    EXPECT_TRUE(page_may_call(uri, bound)) << uri;
+  for (const char* uri : {"http://127.0.0.1:42851/index.html", "http://127.0.0.1:42853/", "http://127.0.0.1:42854/",
+                          "http://localhost:42852/", "https://127.0.0.1:42852/", "http://127.0.0.1/",
+                          "about:blank", "data:text/html,x", "https://example.com/", ""})
+    EXPECT_FALSE(page_may_call(uri, bound)) << uri;
 }
 
 TEST(Bridge, AMessageIsACallOnlyWithThisLaunchsSecret) {
@@ -54,12 +57,11 @@ TEST(Bridge, AnswersAreOneJsonTextWithTheValueOrTheSentence) {
 }
 
 TEST(Bridge, ScriptHoldsTheSecretAndTheHandlerName) {
-  const std::string script = bridge_script("0123abcd");
+  const std::string script = bridge_script("0123abcd", "http://127.0.0.1:42853");
   EXPECT_NE(script.find("'0123abcd'"), std::string::npos);
   EXPECT_NE(script.find("messageHandlers"), std::string::npos);
   EXPECT_NE(script.find("handlers.tolvaneShell"), std::string::npos);
-  EXPECT_NE(script.find(R"(["http://127.0.0.1:42851","http://127.0.0.1:42852","http://127.0.0.1:42853"])"),
-            std::string::npos);
+  EXPECT_NE(script.find(R"(location.origin !== "http://127.0.0.1:42853")"), std::string::npos);
   EXPECT_EQ(script.find('@'), std::string::npos) << "every marker filled";
 }
 

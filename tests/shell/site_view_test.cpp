@@ -62,11 +62,25 @@ TEST(SiteView, RectangleIsClampedBelowOnly) {
   EXPECT_EQ(clamp({1e9, 1e9, 1e9, 1e9}), (Rect{1e9, 1e9, 1e9, 1e9}));
 }
 
-TEST(SiteView, NavigatesToWebAboutAndBlobAddressesOnly) {
-  for (const char* uri : {"http://a.example/", "HTTPS://a.example/", "about:blank", "blob:https://a.example/1"})
-    EXPECT_TRUE(site_may_navigate(uri)) << uri;
-  for (const char* uri : {"data:text/html,hi", "file:///etc/passwd", "mailto:a@b.c", "tel:123", "zoommtg://x", ""})
-    EXPECT_FALSE(site_may_navigate(uri)) << uri;
+TEST(SiteView, ShowsWebAboutAndBlobPagesOnlyAndItsFramesAlsoData) {
+  struct Case {
+    const char* uri;
+    bool page, frame;
+  };
+  const Case cases[] = {
+      {"http://a.example/", true, true},        {"HTTPS://a.example/", true, true},
+      {"about:blank", true, true},              {"about:srcdoc", true, true},
+      {"blob:https://a.example/1", true, true}, {"data:text/html,hi", false, true},
+      {"file:///etc/passwd", false, false},     {"mailto:a@b.c", false, false},
+      {"tel:123", false, false},                {"zoommtg://x", false, false},
+      {"", false, false},
+  };
+  FakeWindow window;
+  const platform::ViewHandlers handlers = site_handlers(window);
+  for (const Case& c : cases) {
+    EXPECT_EQ(handlers.allow_page(c.uri), c.page) << c.uri;
+    EXPECT_EQ(handlers.allow_navigation(c.uri), c.frame) << c.uri;
+  }
 }
 
 TEST(SiteView, DownloadsAreNamedBySavedFileThenAddress) {

@@ -2,6 +2,9 @@
 
 #include "bridge.h"
 #include "commands.h"
+#include "downloads.h"
+
+#include <glib/gstdio.h>
 
 #include <memory>
 
@@ -48,12 +51,17 @@ WebView::WebView(ViewSpec spec, const Engine& engine, GtkWidget* overlay)
   if (!spec_.user_agent.empty()) webkit_settings_set_user_agent(settings, spec_.user_agent.c_str());
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   if (spec_.commands) install_bridge(content);
+  // The user asked for what plays there, so a site's own play() with sound is let through.
+  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies(
+      "autoplay", spec_.autoplay ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr);
   view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW,                         //
                                                          "network-session", engine.session,            //
                                                          "settings", settings,                         //
                                                          "user-content-manager", content,              //
+                                                         "website-policies", policies,                 //
                                                          "is-controlled-by-automation", engine.automation,
                                                          nullptr)));
+  g_object_unref(policies);
   g_object_unref(settings);
   g_object_unref(content);
   gtk_widget_set_hexpand(widget(), TRUE);
@@ -75,7 +83,7 @@ void WebView::install_bridge(WebKitUserContentManager* content) {
   g_signal_connect(content, ("script-message-with-reply-received::" + handler).c_str(), G_CALLBACK(on_message),
                    this);
   WebKitUserScript* script =
-      webkit_user_script_new(bridge_script(secret_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(bridge_script(secret_, spec_.bridge_origin).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
@@ -85,13 +93,14 @@ void WebView::connect_handlers() {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view_, "notify::title", G_CALLBACK(on_title), this);
 }
 
 gboolean WebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer data) {
   auto* self = static_cast<WebView*>(data);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return decide_page(self, WEBKIT_RESPONSE_POLICY_DECISION(decision));
   auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const std::string uri = uri_of(action);
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
@@ -102,6 +111,17 @@ gboolean WebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisio
   const auto& allow = self->spec_.handlers.allow_navigation;
   if (!allow || allow(uri)) return FALSE;
   webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+// The navigation policy is asked for the page's frames too and cannot tell them from the
+// page itself; the answer's policy can, and comes before anything of the page is shown.
+gboolean WebView::decide_page(WebView* self, WebKitResponsePolicyDecision* decision) {
+  const auto& allow = self->spec_.handlers.allow_page;
+  if (!allow || !webkit_response_policy_decision_is_main_frame_main_resource(decision)) return FALSE;
+  const char* uri = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(decision));
+  if (allow(uri ? uri : "")) return FALSE;
+  webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
   return TRUE;
 }
 
@@ -116,10 +136,20 @@ GtkWidget* WebView::on_create(WebKitWebView*, WebKitNavigationAction* action, gp
 // give the address it is leaving.
 void WebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<WebView*>(data);
+  if (event == WEBKIT_LOAD_STARTED) self->given_up_ = false;
+  if (event == WEBKIT_LOAD_FINISHED && std::exchange(self->given_up_, false)) return;
   if (!self->spec_.handlers.load) return;
   if (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED) return;
   const char* uri = webkit_web_view_get_uri(view);
   self->spec_.handlers.load(uri ? uri : "", event == WEBKIT_LOAD_COMMITTED ? Load::started : Load::finished);
+}
+
+// A load that turned into a download, or whose page was refused, shows nothing new: its
+// end is not a page's load.
+gboolean WebView::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
+  static_cast<WebView*>(data)->given_up_ =
+      g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+  return FALSE;
 }
 
 void WebView::on_title(GObject* object, GParamSpec*, gpointer data) {
@@ -134,7 +164,7 @@ gboolean WebView::on_message(WebKitUserContentManager*, JSCValue* value, WebKitS
   auto* self = static_cast<WebView*>(data);
   auto answer = std::make_shared<Answer>(jsc_value_get_context(value), reply);
   const char* uri = webkit_web_view_get_uri(self->view_);
-  if (!uri || !page_may_call(uri) || !jsc_value_is_string(value)) {
+  if (!uri || !page_may_call(uri, self->spec_.bridge_origin) || !jsc_value_is_string(value)) {
     answer->send(Result::fail(kCallerRefused));
     return TRUE;
   }
@@ -197,18 +227,44 @@ void WebView::evaluate(const std::string& script) {
 
 namespace {
 
-// "finished" follows "failed" too, so whether it failed is kept here.
+// One download's own file, and whom to tell how it ended. "finished" follows "failed"
+// too, so whether it failed is kept here.
 struct DownloadWatch {
-  std::function<void(const DownloadOutcome&)> report;
+  std::function<void(const DownloadOutcome&)> report;  // empty: nobody is told
+  std::string own_file;                                // the file this download created
   bool failed = false;
 };
 
+DownloadWatch* watch_of(WebKitDownload* download) {
+  return static_cast<DownloadWatch*>(g_object_get_data(G_OBJECT(download), "tolvane-watch"));
+}
+
+// WebKit's own choice refuses a name that is taken, fails, and then deletes the file
+// that was there. The destination is chosen here instead: a name of its own, created
+// exclusively, which WebKit may then write over.
+gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
+  auto reserved = reserve_download(downloads_folder(), suggested ? suggested : "");
+  if (reserved.index() != 0) {
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  const std::string& path = std::get<0>(reserved);
+  watch_of(download)->own_file = path;
+  webkit_download_set_allow_overwrite(download, TRUE);
+  webkit_download_set_destination(download, path.c_str());
+  return TRUE;
+}
+
+// A failed or cancelled download leaves nothing behind but never removes another file.
 void on_download_failed(WebKitDownload* download, GError*, gpointer) {
-  static_cast<DownloadWatch*>(g_object_get_data(G_OBJECT(download), "tolvane-watch"))->failed = true;
+  DownloadWatch* watch = watch_of(download);
+  watch->failed = true;
+  if (!watch->own_file.empty()) g_unlink(watch->own_file.c_str());
 }
 
 void on_download_finished(WebKitDownload* download, gpointer) {
-  const auto* watch = static_cast<DownloadWatch*>(g_object_get_data(G_OBJECT(download), "tolvane-watch"));
+  const DownloadWatch* watch = watch_of(download);
+  if (!watch->report) return;
   const char* destination = webkit_download_get_destination(download);
   const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
   watch->report({destination ? destination : "", uri ? uri : "", !watch->failed});
@@ -220,10 +276,11 @@ void relay_downloads(WebKitNetworkSession* session, std::function<const WebView*
   using Find = std::function<const WebView*(WebKitWebView*)>;
   auto on_started = +[](WebKitNetworkSession*, WebKitDownload* download, gpointer data) {
     const WebView* view = (*static_cast<Find*>(data))(webkit_download_get_web_view(download));
-    if (!view || !view->handlers().downloaded) return;
     // The report outlives the view: a download goes on after its site view is closed.
-    g_object_set_data_full(G_OBJECT(download), "tolvane-watch", new DownloadWatch{view->handlers().downloaded},
+    auto* watch = new DownloadWatch{view ? view->handlers().downloaded : nullptr, {}, false};
+    g_object_set_data_full(G_OBJECT(download), "tolvane-watch", watch,
                            [](gpointer watch) { delete static_cast<DownloadWatch*>(watch); });
+    g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
     g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), nullptr);
     g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), nullptr);
   };

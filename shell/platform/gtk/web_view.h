@@ -41,8 +41,10 @@ class WebView final : public View {
   void connect_handlers();
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+  static gboolean decide_page(WebView* self, WebKitResponsePolicyDecision* decision);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer);
   static void on_title(GObject*, GParamSpec*, gpointer);
   static gboolean on_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
 
@@ -50,6 +52,7 @@ class WebView final : public View {
   WebKitWebView* view_ = nullptr;  // one reference of ours; the overlay holds another
   GtkWidget* overlay_;
   std::string secret_;
+  bool given_up_ = false;  // the current load ended without showing a page
 };
 
 // Relays downloads started from a view with a download handler to that handler, once
