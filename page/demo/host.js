@@ -327,7 +327,6 @@
   }
 
   const MAIL_CSS = '.said.mail{padding:0 0 1rem;margin:0 0 1.25rem;border-bottom:2px solid var(--line)}.said.mail:last-child{border-bottom:0}';
-  const SCROLL_TO_OPEN = "var o=document.getElementById('open');if(o)o.scrollIntoView({block:'start'});";
 
   function thread(id) {
     const t = own(THREADS, id) ? THREADS[id] : null;
@@ -335,7 +334,7 @@
     const body = '<article><h1 class="title">' + esc(t.title) + '</h1>' +
       (t.note ? '<p class="demo-note">' + esc(t.note) + '</p>' : '') +
       (t.mails ? mailLines(t) : chatLines(t)) + '</article>';
-    return page(t.title, body, NOTE_CSS + (t.mails ? MAIL_CSS : ''), SCROLL_TO_OPEN);
+    return page(t.title, body, NOTE_CSS + (t.mails ? MAIL_CSS : ''));
   }
 
   function openMessage(id) {
@@ -460,6 +459,11 @@
     middle.view = null;
   }
 
+  // A page the host wrote shares its origin, and so could reach the shell's bridge. Only the host's own
+  // timer and piano run scripts; every other written page (words from outside among its text) runs
+  // none at all, while the host can still reach into it for keys and scrolling.
+  const NO_SCRIPTS = 'allow-same-origin allow-popups allow-popups-to-escape-sandbox';
+
   // A fresh frame each time. Pages the host wrote hand it their keys; other sites' pages cannot.
   function newFrame() {
     removeFrame();
@@ -470,21 +474,30 @@
     f.setAttribute('style', FRAME_STYLE);
     f.addEventListener('load', () => {
       try {
-        if (f.contentWindow.document) f.contentWindow.addEventListener('keydown', keys, true);
+        const doc = f.contentWindow.document;
+        if (!doc) return;
+        f.contentWindow.addEventListener('keydown', keys, true);
+        const opened = doc.getElementById('open');  // the mail to read, in a conversation
+        if (opened) opened.scrollIntoView({ block: 'start' });
       } catch (e) { /* another site's page */ }
     });
     middle.view = f;
     return f;
   }
 
-  // `what` has `src` (an address) or `html` (a document), and maybe `title` and `youtube` (a video's id).
+  // `what` has `src` (an address) or `html` (a document), and maybe `title`, `youtube` (a video's id) and
+  // `runs` (the document is the host's own, with a script of its own to run).
   function show(what) {
     if (APP && isWeb(what.src)) return showSite(what);
     if (siteView.on) closeSite();
     const f = newFrame();
     changed(what.youtube);
-    if (what.src) f.src = what.src;
-    else f.srcdoc = str(what.html);
+    if (what.src) {
+      f.src = what.src;
+    } else {
+      if (!what.runs) f.setAttribute('sandbox', NO_SCRIPTS);
+      f.srcdoc = str(what.html);
+    }
     document.body.appendChild(f);
     middle.open = true;
     f.style.display = 'block';
@@ -679,7 +692,7 @@
       '<p><button id="play" class="b">Play</button></p>' +
       '<p>The × above closes it (so does a swipe up from the bottom edge); Escape makes it fill the screen.</p></article>';
     const script = 'var level=' + (player.volume / 100) + ';(function(){' + PIANO_JS + '})();';
-    show({ html: page('Now playing', body, BUTTON_CSS, script), title: 'Now playing' });
+    show({ html: page('Now playing', body, BUTTON_CSS, script), title: 'Now playing', runs: true });
   }
 
   // The timer page's own script: `total` seconds, counted down once a second while it runs.
@@ -1665,7 +1678,7 @@
     const minutes = m ? Math.min(TIMER_MAX, Number(m[1])) : eggs ? 9 : 10;
     const words = eggs && !m ? 'A 9-minute timer for hard-boiled eggs (6 minutes for soft), on the screen: press Start.'
       : 'A ' + minutes + '-minute timer, on the screen: press Start. I made it just now: on Tolvane I can make any little page or app like this.';
-    return { text: words, done: ['Made a timer'], act: () => show({ html: timer(minutes), title: 'Timer' }) };
+    return { text: words, done: ['Made a timer'], act: () => show({ runs: true, html: timer(minutes), title: 'Timer' }) };
   }
 
   // A site named first, with more said after it; "notes.md" is no site, and the table goes on.
@@ -2533,7 +2546,7 @@
     },
     make_timer(input, you, uts) {
       const minutes = clamp(Math.trunc(numberIn(input.minutes)) || 10, 1, 180);
-      show({ html: timer(minutes), title: 'Timer' });
+      show({ runs: true, html: timer(minutes), title: 'Timer' });
       did('Made a timer', you, uts);
       return 'A ' + minutes + '-minute timer is on the screen, with Start and Reset.';
     },
@@ -2938,7 +2951,7 @@
     },
     make_timer: (r, you, uts) => {
       const minutes = clamp(Math.trunc(Number(r.minutes)) || 10, 1, 180);
-      if (typeof timer === 'function') show({ html: timer(minutes) });
+      if (typeof timer === 'function') show({ runs: true, html: timer(minutes) });
       did('Made a timer', you, uts);
     },
     set_volume: (r) => r.percent != null && typeof setVolume === 'function' && setVolume(r.percent),
