@@ -113,6 +113,7 @@ TEST(SiteView, FirstShowCreatesTheViewWithItsSettingsThenReusesIt) {
   EXPECT_EQ(site->spec.rect, (Rect{0, 5, 1, 1}));
   EXPECT_EQ(site->spec.user_agent, kSiteUserAgent);
   EXPECT_FALSE(site->spec.commands) << "a site must never reach the commands";
+  EXPECT_TRUE(site->spec.autoplay) << "what the user asked for may play with sound";
 
   ASSERT_TRUE(hide_site(window).ok());
   ASSERT_TRUE(show_site(window, "https://example.com/b", {10, 20, 300, 200}).ok());
