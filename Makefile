@@ -5,7 +5,7 @@ BUILD   ?= build
 TYPE    ?= RelWithDebInfo
 NODE    ?= node
 
-.PHONY: run test build deps bench-deps configure bench clean
+.PHONY: run test test-threads build deps bench-deps configure bench clean
 
 deps:
 	@tools/install-deps.sh
@@ -24,11 +24,18 @@ run: deps build
 
 test: deps build
 	cd $(BUILD) && ctest --output-on-failure
+	@$(MAKE) --no-print-directory test-threads
 	$(NODE) tests/page/run.mjs $(BUILD)/tolvane
 	@if [ -x tests/app/run.sh ]; then tests/app/run.sh $(BUILD)/tolvane; fi
+
+# The shell tests once more, built with ThreadSanitizer in a folder of their own (only the test binary).
+test-threads:
+	@test -f $(BUILD)-threads/build.ninja || cmake -S . -B $(BUILD)-threads -G Ninja -DCMAKE_BUILD_TYPE=$(TYPE) -DTOLVANE_TEST_SANITIZERS=thread >/dev/null
+	@cmake --build $(BUILD)-threads --target shell_tests
+	setarch $$(uname -m) -R $(BUILD)-threads/shell_tests --gtest_brief=1
 
 bench: bench-deps build
 	bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-threads
