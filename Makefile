@@ -32,7 +32,7 @@ test: deps build
 test-threads:
 	@test -f $(BUILD)-threads/build.ninja || cmake -S . -B $(BUILD)-threads -G Ninja -DCMAKE_BUILD_TYPE=$(TYPE) -DTOLVANE_TEST_SANITIZERS=thread >/dev/null
 	@cmake --build $(BUILD)-threads --target shell_tests
-	setarch $$(uname -m) -R $(BUILD)-threads/shell_tests --gtest_brief=1
+	TSAN_OPTIONS=suppressions=$(CURDIR)/tests/shell/thread-sanitizer.supp setarch $$(uname -m) -R $(BUILD)-threads/shell_tests --gtest_brief=1
 
 bench: bench-deps build
 	bench/run.sh $(BUILD)
