@@ -51,6 +51,7 @@ test('a refused or unreachable test request keeps the sheet up with the key and 
 
 test('a busy or limited service is no refused key: the sheet says to try again, and nothing is kept', async () => {
   const host = await openWithApi(browser);
+  const from = api.posts().length;
   const anError = (code, type, message) => status(code, { type: 'error', error: { type, message } });
   const cases = [
     [anError(529, 'overloaded_error', 'Overloaded'), 'Anthropic is busy right now (Overloaded), so the key wasn\'t checked. Try again in a moment.'],
@@ -67,7 +68,7 @@ test('a busy or limited service is no refused key: the sheet says to try again, 
   assert.equal(await host.kept('tolvane-demo-claude-key'), null);
   await host.send('hello');
   await host.words('a1');
-  assert.equal(api.posts().length, cases.length);   // still the written answers
+  assert.equal(api.posts().length, from + cases.length);   // still the written answers
   await host.close();
 });
 
