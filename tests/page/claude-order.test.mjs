@@ -134,7 +134,7 @@ test('a turn that runs out of requests in a tool round ends in words, and the ne
   for (let i = 1; i <= 8; i++) api.reply(stream(reply([ev.tool(0, 'tu_' + i, 'close', ['{}'])], 'tool_use')));
   api.reply(stream(saying('Here.')));
   await host.send('close everything');
-  assert.equal(await host.words('a1', 60000), 'I stopped there: that took more steps than one message may. Say “go on” to carry on.');
+  assert.equal(await host.words('a1'), 'I stopped there: that took more steps than one message may. Say “go on” to carry on.');
   await host.send('go on');
   assert.equal(await host.words('a2'), 'Here.');
   assertWellFormed(api.posts().at(-1).body.messages);

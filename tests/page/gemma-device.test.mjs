@@ -103,8 +103,6 @@ test('a start that fails is not tried again by the turns waiting for it: each ge
     if (rows.some((r) => r.name === 'Remove Gemma')) break;
   }
   await Promise.all([host.post({ type: 'send', text: 'write me a poem about kites' }), host.post({ type: 'send', text: 'write me a story about rain' })]);
-  // Both notes are long, typed out piece by piece.
-  await host.frame.waitForFunction(() => ['a1', 'a2'].every((a) => window.__co.some((c) => c.name === 'aiDone' && c.args[0] === a)), null, { timeout: 60000 });
   assert.match(await host.answer('a1'), /^I can't write a poem on this page without an AI/);
   assert.match(await host.answer('a2'), /^I can't write a story on this page without an AI/);
   assert.equal(await host.frame.evaluate(() => window.__starts), 1);

@@ -334,7 +334,7 @@ test('closing what is open replays no entrance: only new messages rise', async (
     .filter((e) => e.getAnimations().some((a) => a.animationName === 'rise')).map((e) => e.dataset.id));
   await page.evaluate(() => { CO.user('u1', 'Open a map'); CO.ai('a1', 'Here it is.'); CO.aiDone('a1'); });
   assert.deepEqual(await rising(), ['u1', 'a1']);
-  await page.waitForFunction(() => !document.querySelector('#log > .enter'), null, { timeout: 10000 });
+  await page.waitForFunction(() => !document.querySelector('#log > .enter'));
   await page.evaluate(() => CO.mode('content', 'Map'));
   await frames(page, 2);
   await page.evaluate(() => CO.mode('chat'));
