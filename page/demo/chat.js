@@ -169,7 +169,18 @@
     while (log.firstElementChild && log.firstElementChild.classList.contains('acts')) {
       log.firstElementChild.remove();
     }
+    forgetTrimmed();
     setMarks();
+  }
+
+  // The maps by id let go of messages no longer in the log (trimmed away, or replaced by a history).
+  function forgetTrimmed() {
+    for (const [id, el] of users) if (!el.isConnected) users.delete(id);
+    for (const [id, state] of ai) {
+      if (state.el.isConnected) continue;
+      cancelAnimationFrame(state.raf);
+      ai.delete(id);
+    }
   }
 
   // Said text: the words a message was made from, used by its actions
@@ -554,6 +565,12 @@
     if (!parent.classList.contains('md')) parent.normalize();
   }
 
+  // A message's rise happens once: hidden and shown again (content mode), it would start over.
+  function settled(e) {
+    if (e.target.parentNode === log && e.target.classList.contains('enter')) e.target.classList.remove('enter');
+    else settleFresh(e);
+  }
+
   function aiPiece(id, delta) {
     const state = ensureAI(str(id));
     state.text += str(delta);
@@ -567,11 +584,23 @@
     if (state.text.trim()) {
       const block = make('div', 'md');
       state.el.append(line, block);
+      // The blocks before this one stay part of what the answer said.
+      state.before = str(state.before) + state.text.trim() + '\n\n';
       newBlock(state, block);
     } else {
       state.el.insertBefore(line, state.md);
     }
     follow();
+  }
+
+  // Screen readers hear each answer once, when it is finished: the log redraws a streaming answer's
+  // rest on every frame, so it is no live region itself.
+  const spoken = $('said');
+
+  function announce(el) {
+    if (!spoken) return;
+    spoken.textContent = '';
+    spoken.textContent = el.textContent.trim();
   }
 
   function aiDone(id) {
@@ -589,14 +618,18 @@
       return;
     }
     const first = el.querySelector('.md');
-    said.set(el, state.text.trim() ? state.text : (first ? first.textContent : ''));
+    const all = str(state.before) + state.text;
+    said.set(el, all.trim() ? all : (first ? first.textContent : ''));
+    announce(el);
     makeLast(addActs(el));
     trim();
     follow();
   }
 
   function notice(text, kind) {
-    log.append(make('div', kind === 'warn' ? 'notice warn' : 'notice', str(text)));
+    const line = make('div', kind === 'warn' ? 'notice warn' : 'notice', str(text));
+    log.append(line);
+    announce(line);
     trim();
     follow();
   }
@@ -990,6 +1023,7 @@
     if (on !== searching) {
       searching = on;
       body.classList.toggle('searching', on);
+      input.setAttribute('aria-expanded', String(on));
       if (!on) endSearch();
       reportHole();
     }
@@ -1006,6 +1040,7 @@
     searchQ = '';
     resSel = 0;
     if (resultsEl) resultsEl.replaceChildren();
+    input.removeAttribute('aria-activedescendant');
   }
 
   // Only the answer to the latest search is drawn, and only while the search is still on.
@@ -1020,6 +1055,7 @@
     const rows = items.map((item) => resultRow(item, q));
     if (!items.length && note) rows.push(make('div', 'res-note', note));
     rows.push(askRow(q));
+    rows.forEach((row, i) => { row.id = 'res-' + i; });
     resultsEl.replaceChildren(...rows);
     markResult(0);
   }
@@ -1093,6 +1129,7 @@
       row.classList.toggle('sel', at === resSel);
       row.setAttribute('aria-selected', String(at === resSel));
     });
+    input.setAttribute('aria-activedescendant', rows[resSel].id);
     rows[resSel].scrollIntoView({ block: 'nearest' });
   }
 
@@ -1287,6 +1324,13 @@
   function onPageKey(e) {
     if (locked) {
       if (e.target !== $('lock-pin')) lockFocus();
+      return;
+    }
+    if (form && e.key !== 'Escape' && !$('sheet').contains(e.target)) {
+      // Nothing under a sheet takes keys: the sheet takes the focus, and this key goes nowhere.
+      e.preventDefault();
+      e.stopPropagation();
+      focusSheet();
       return;
     }
     if (e.key === 'Escape' || form || reading()) return;
@@ -1740,8 +1784,15 @@
     const ok = $('sheet-ok');
     ok.textContent = form.ok == null ? 'Connect' : str(form.ok);
     ok.hidden = form.ok === '';
+    hideMessages();
+    focusSheet();
+  }
+
+  // The first empty field, else the first field, else the first button: never the box under the sheet.
+  function focusSheet() {
     const fields = Array.from($('sheet-fields').querySelectorAll('input'));
-    const first = fields.find((field) => !field.value) || fields[0];
+    const first = fields.find((field) => !field.value) || fields[0]
+      || Array.from($('sheet').querySelectorAll('button')).find((b) => !b.hidden);
     if (first) first.focus({ preventScroll: true });
   }
 
@@ -1797,6 +1848,7 @@
     if (locked && !was) {
       closeHold();
       closeReader();
+      hideMessages();
       lockTick();
     }
     if (locked) lockFocus();
@@ -2257,8 +2309,8 @@
     window.addEventListener('focus', () => focusBox(false));
     document.addEventListener('keydown', onPageKey, true);
     log.addEventListener('click', onLogClick);
-    log.addEventListener('animationend', settleFresh);
-    log.addEventListener('animationcancel', settleFresh);
+    log.addEventListener('animationend', settled);
+    log.addEventListener('animationcancel', settled);
     if (input) {
       input.addEventListener('input', fitInput);
       input.addEventListener('keydown', onBoxKey);

@@ -440,11 +440,14 @@
   const siteView = { on: false, hidden: false, url: '' };
 
   // The player's token changes whenever what is open changes, so pending work for a video can tell.
-  const player = { token: {}, id: '', heard: false, state: -2, armed: false, volume: 100 };
+  // `coming`: a video asked for whose player is not there yet; `volumeSet`: a volume to give the
+  // player once it speaks, set before it could be told.
+  const player = { token: {}, id: '', heard: false, state: -2, armed: false, volume: 100, coming: '', volumeSet: false };
 
   function newToken(youtubeId) {
     player.token = {};
     player.id = str(youtubeId);
+    player.coming = '';
   }
 
   function changed(youtubeId) {
@@ -789,6 +792,8 @@
     middle.acted += 1;
     const asked = {};
     player.token = asked;
+    player.coming = id;
+    player.volumeSet = false;
     soundAllowed().then((allowed) => {
       if (player.token !== asked) return; // something else was opened meanwhile
       const embed = new URL('https://' + HOSTS.youtubeEmbed + '/embed/' + encodeURIComponent(id));
@@ -878,6 +883,11 @@
       try { m = JSON.parse(m); } catch (err) { return; }
     }
     if (!isObject(m) || !m.event) return;
+    if (!player.heard && player.volumeSet) {
+      command('setVolume', [player.volume]);
+      if (player.volume > 0 && !player.armed) command('unMute');
+    }
+    player.volumeSet = false;
     player.heard = true;
     if (own(PLAYER_SAYS, m.event)) PLAYER_SAYS[m.event](m.info);
   }
@@ -889,6 +899,7 @@
   function setVolume(p) {
     middle.acted += 1;
     player.volume = clamp(Math.round(Number(p) || 0), 0, 100);
+    if (player.coming || (player.id && !player.heard)) player.volumeSet = true;
     command('setVolume', [player.volume]);
     if (player.volume > 0 && !player.armed) command('unMute');
     const f = middle.view;
@@ -2052,7 +2063,8 @@
   const SETTING = APP ? 'app' : TABS ? 'panel' : 'browser';
 
   const keptKey = () => { const k = store(KEY); return typeof k === 'string' ? k : ''; };
-  const claude = { key: keptKey(), talk: [], system: '', search: true };
+  // `queue`: the running turn and those waiting for it, so turns go one at a time.
+  const claude = { key: keptKey(), talk: [], system: '', search: true, queue: Promise.resolve() };
 
   // Now, as the models read it: "Tuesday 3 March 2026 at 14:05, Europe/London".
   function clock() {
@@ -2296,22 +2308,45 @@
     });
   }
 
-  // A conversation emptied meanwhile (disconnected, or connected anew) ends the turn without a word more.
+  // A tool use that is not run (the answer stopped before it was whole) is not kept: every tool use kept
+  // must be followed by its result.
+  const unrun = (reply) => (reply.stop === 'tool_use' ? reply.content : reply.content.filter((b) => b.type !== 'tool_use'));
+
+  // Resolves with why the turn ended: the last stop reason, "rounds" when the requests ran out, or "gone"
+  // when the conversation was emptied meanwhile (disconnected, or connected anew).
   async function rounds(question, words, you, uts) {
     for (let requests = 1; requests <= MAX_REQUESTS; requests += 1) {
       const from = claude.talk.indexOf(question);
-      if (from < 0) return;
+      if (from < 0) return 'gone';
       words.newRound();
       const reply = await request(words.put, you, uts, from);
-      if (!claude.talk.includes(question)) return;
-      claude.talk.push({ role: 'assistant', content: reply.content });
+      if (!claude.talk.includes(question)) return 'gone';
+      claude.talk.push({ role: 'assistant', content: unrun(reply) });
       if (reply.stop === 'pause_turn') continue;
       const uses = reply.content.filter((b) => b.type === 'tool_use');
-      if (reply.stop !== 'tool_use' || !uses.length) return;
+      if (reply.stop !== 'tool_use' || !uses.length) return reply.stop;
       const results = await toolResults(uses, you, uts);
-      if (!claude.talk.includes(question)) return;
+      if (!claude.talk.includes(question)) return 'gone';
       claude.talk.push({ role: 'user', content: results });
     }
+    // Tool results last: an answer of the page's own keeps the roles taking turns.
+    if (claude.talk.at(-1).role === 'user') claude.talk.push({ role: 'assistant', content: [{ type: 'text', text: ENDINGS.rounds.words }] });
+    return 'rounds';
+  }
+
+  // Every turn ends in words: why it stopped, where its own words don't say (`always`: even after them).
+  const ENDINGS = {
+    max_tokens: { always: true, words: 'The answer was cut off: Claude reached the length an answer may have (its thinking counts too). Say “go on” and it carries on.' },
+    refusal: { always: true, words: 'Claude declined to answer that.' },
+    rounds: { words: 'I stopped there: that took more steps than one message may. Say “go on” to carry on.' },
+    gone: { words: 'Claude was disconnected before it answered.' },
+  };
+  const NOTHING_CAME = 'Nothing came back from Claude. Try asking again.';
+
+  function ending(end, words) {
+    const e = own(ENDINGS, end) ? ENDINGS[end] : null;
+    if (e && (e.always || !words.spoke)) words.put((words.spoke ? '\n\n' : '') + e.words);
+    else if (!words.spoke) words.put(NOTHING_CAME);
   }
 
   // A failed turn leaves the conversation as it was before the question.
@@ -2320,20 +2355,35 @@
     if (at >= 0) claude.talk.length = at;
   }
 
-  async function claudeTurn(text, you, uts, id, since) {
+  // Turns one at a time, in the order sent: a message sent during an answer shows at once and waits
+  // for that turn to end, its tool rounds included, so the conversation sent always takes turns and
+  // every tool use is followed by its result.
+  function claudeTurn(text, you, uts, id, since) {
+    call('aiStart', id);
+    const turn = claude.queue.then(() => claudeAnswer(text, you, uts, id, since == null ? null : middle.acted));
+    claude.queue = turn.catch(noop);
+    return turn;
+  }
+
+  async function claudeAnswer(text, you, uts, id, since) {
     const key = claude.key;
+    const words = answerWords(id, since);
+    if (!key) return finishTurn(id, words, 'gone');
     const question = { role: 'user', content: '[' + clock() + '] ' + text };
     if (!claude.talk.length) claude.system = systemPrompt();
     claude.talk.push(question);
     trimTalk();
-    call('aiStart', id);
-    const words = answerWords(id, since);
     try {
-      await rounds(question, words, you, uts);
+      return finishTurn(id, words, await rounds(question, words, you, uts));
     } catch (e) {
       takeBack(question);
       words.put((words.said ? '\n\n' : '') + trouble(e, key));
+      return finishTurn(id, words, 'failed');
     }
+  }
+
+  function finishTurn(id, words, end) {
+    ending(end, words);
     call('aiDone', id);
     say(words.said);
   }
@@ -2551,7 +2601,7 @@
       return 'A ' + minutes + '-minute timer is on the screen, with Start and Reset.';
     },
     set_volume(input, you, uts) {
-      if (!player.id) return 'Nothing is playing.';
+      if (!player.id && !player.coming) return 'Nothing is playing.';
       setVolume(numberIn(input.percent) || 0);
       did('Set the volume to ' + player.volume + '%', you, uts);
       return 'The volume is ' + player.volume + '%.';
@@ -2664,8 +2714,15 @@
     }
     if (response.ok) return connected(key);
     const e = apiError(response.status, await bodyText(response), key);
-    keyForm("Anthropic didn't accept that key: " + e.message, key);
+    keyForm(CONNECT_TROUBLE.find((t) => t.test(e.status)).words(e.message), key);
   }
+
+  // Only 401 and 403 say the key itself was refused; a limit or a busy service says to try again.
+  const CONNECT_TROUBLE = [
+    { test: (s) => s === 401 || s === 403, words: (m) => "Anthropic didn't accept that key: " + m },
+    { test: (s) => s === 429 || s >= 500, words: (m) => 'Anthropic is busy right now (' + m + "), so the key wasn't checked. Try again in a moment." },
+    { test: () => true, words: (m) => "Anthropic didn't connect the key (" + m + ').' },
+  ];
 
   function forget() {
     Object.assign(claude, { key: '', talk: [] });
@@ -3205,16 +3262,21 @@
   }
 
   // Greedy generation, each piece shown as it comes. Words that came stand even if it then fails.
+  // White space before the first word is held back, so a blank answer shows nothing before the fall-back.
   function gemmaGenerate(gen, input, id, since) {
     let said = '';
+    let shown = false;
     const streamer = new gemma.lib.TextStreamer(gen.tokenizer, {
       skip_prompt: true,
       skip_special_tokens: true,
       callback_function: (piece) => {
         if (!piece) return;
-        if (!said && since != null) wordsOnly(since);
         said += piece;
-        call('ai', id, piece);
+        if (shown) return void call('ai', id, piece);
+        if (!said.trim()) return;
+        shown = true;
+        if (since != null) wordsOnly(since);
+        call('ai', id, said.trimStart());
       },
     });
     const messages = [{ role: 'system', content: gemmaSystem() }].concat(gemma.talk, [{ role: 'user', content: input }]);
@@ -3241,11 +3303,16 @@
       });
   }
 
-  // Turns one at a time, in order; a failed one gets the written fall-back.
+  // Turns one at a time, in order; a failed one gets the written fall-back. A turn starts Gemma only
+  // while it is ready to: after a failed start, the turns that waited for it fall back without trying again.
+  const gemmaCanRun = () => !!(gemma.gen || gemma.loading) || gemma.state === 'ready';
+
   function gemmaTurn(text, you, uts, id, wants, since) {
     call('aiStart', id);
-    const run = gemma.queue.then(() => gemmaAnswer(text, you, uts, id, wants, since))
-      .catch(() => deliverFallback(text, id, you, uts, since));
+    const run = gemma.queue.then(() => {
+      if (!gemmaCanRun()) throw new Error(GEMMA.name + " isn't running");
+      return gemmaAnswer(text, you, uts, id, wants, since);
+    }).catch(() => deliverFallback(text, id, you, uts, since));
     gemma.queue = run.catch(noop);
     return run;
   }
@@ -3545,26 +3612,39 @@
     if (!list.length) ended();
   }
 
+  // Whatever the page reads out, listening pauses for it, so the page never hears itself; it listens
+  // again once the last of it has been read. Returns the token of this reading.
+  function speakOut(text, ended) {
+    const token = {};
+    ears.said = token;
+    ears.speaking = true;
+    dropRecognizer();
+    let guard = 0;
+    const over = () => {
+      if (ears.said !== token) return; // a later reading took over, or talking stopped
+      clearTimeout(guard);
+      quiet();
+      if (ended) ended();
+    };
+    guard = setTimeout(over, GUARD_MS + GUARD_CHAR_MS * text.length);
+    speakPieces(text, over);
+    return token;
+  }
+
+  // Nothing is read out any more: listening goes on.
+  function quiet() {
+    ears.said = null;
+    ears.speaking = false;
+    hear();
+  }
+
   function say(words) {
     clearTimeout(ears.waiting);
     ears.waiting = 0;
     if (!ears.on) return;
     const text = plain(words);
     if (!text || !speech() || typeof SpeechSynthesisUtterance !== 'function') return void hear();
-    const token = {};
-    ears.said = token;
-    ears.speaking = true;
-    dropRecognizer(); // so the page does not hear itself
-    let guard = 0;
-    const ended = () => {
-      if (ears.said !== token) return; // a later answer took over, or talking stopped
-      clearTimeout(guard);
-      ears.said = null;
-      ears.speaking = false;
-      hear();
-    };
-    guard = setTimeout(ended, GUARD_MS + GUARD_CHAR_MS * text.length);
-    speakPieces(text, ended);
+    speakOut(text);
   }
 
   // "Read aloud" under an answer; pressed again while that answer is read, it stops.
@@ -3578,12 +3658,11 @@
       const same = reading.token && reading.text === text;
       reading.token = null;
       s.cancel();
-      if (same) return;
+      if (same) return void quiet();
     }
     if (!text) return;
-    const token = {};
+    const token = speakOut(text, () => { if (reading.token === token) reading.token = null; });
     Object.assign(reading, { text: text, token: token });
-    speakPieces(text, () => { if (reading.token === token) reading.token = null; });
   }
 
   // The screen stays awake while the user talks, where the browser can keep it so.

@@ -15,7 +15,7 @@ const SHOWN = ['wikipedia.org', 'www.openstreetmap.org', 'www.google.com', 'maps
 
 // A stand-in for YouTube's embedded player that speaks its window-message protocol: it records every
 // message it gets, answers "listening" with its state, and lets a test make it say things.
-const PLAYER = `<!doctype html><title>YouTube</title><p>Player</p><script>
+export const PLAYER = `<!doctype html><title>YouTube</title><p>Player</p><script>
 window.got = [];
 addEventListener('message', (e) => {
   let m; try { m = JSON.parse(e.data); } catch (err) { return; }

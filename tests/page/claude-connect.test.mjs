@@ -49,6 +49,29 @@ test('a refused or unreachable test request keeps the sheet up with the key and 
   await host.close();
 });
 
+test('a busy or limited service is no refused key: the sheet says to try again, and nothing is kept', async () => {
+  const host = await openWithApi(browser);
+  const from = api.posts().length;
+  const anError = (code, type, message) => status(code, { type: 'error', error: { type, message } });
+  const cases = [
+    [anError(529, 'overloaded_error', 'Overloaded'), 'Anthropic is busy right now (Overloaded), so the key wasn\'t checked. Try again in a moment.'],
+    [anError(429, 'rate_limit_error', 'Rate limited'), 'Anthropic is busy right now (Rate limited), so the key wasn\'t checked. Try again in a moment.'],
+    [status(502, 'Bad gateway'), 'Anthropic is busy right now (Bad gateway), so the key wasn\'t checked. Try again in a moment.'],
+    [anError(403, 'permission_error', 'Not allowed'), "Anthropic didn't accept that key: Not allowed"],
+    [anError(400, 'invalid_request_error', 'Your credit balance is too low'), "Anthropic didn't connect the key (Your credit balance is too low)."],
+  ];
+  for (const [answer, words] of cases) {
+    api.reply(answer);
+    const form = await submitKey(host, KEY);
+    assert.deepEqual([form.id, form.error, form.fields[0].value], ['claude', words, KEY]);
+  }
+  assert.equal(await host.kept('tolvane-demo-claude-key'), null);
+  await host.send('hello');
+  await host.words('a1');
+  assert.equal(api.posts().length, from + cases.length);   // still the written answers
+  await host.close();
+});
+
 test('an accepted key connects: one tiny request, the sheet closes, Actions and the greeting know; disconnecting undoes it', async () => {
   const host = await openWithApi(browser);
   api.reply(ok());

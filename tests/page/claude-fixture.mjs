@@ -57,7 +57,8 @@ const pause = (ms) => new Promise((wake) => setTimeout(wake, ms));
 // Replies a test scripts, one per POST, in order:
 //   stream(events, { chunks, delay, crlf, gate, breakAfter })  a 200 event stream; `gate` (a promise) holds
 //                                                              the rest back after `gateAt` events are sent;
-//                                                              `breakAfter` bytes: the connection is cut there
+//                                                              `breakAfter` bytes: the connection is cut there,
+//                                                              once `breakWhen` (a promise) resolves if given
 //   status(code, body)                                         an error answer (body JSON or text)
 //   ok(body)                                                   a JSON answer (the key's test request)
 export const stream = (events, options = {}) => ({ kind: 'stream', events, ...options });
@@ -79,7 +80,8 @@ async function writeStream(res, reply) {
   if (reply.breakAfter != null) {
     const bytes = Buffer.from(before);
     res.write(bytes.subarray(0, reply.breakAfter));
-    await pause(50);
+    // A stream that errors drops the bytes its reader has not taken yet: the break waits for the test.
+    await (reply.breakWhen || pause(50));
     res.socket.destroy();
     return;
   }

@@ -88,12 +88,12 @@ test('one stream read a byte at a time and in one piece gives the same screen an
   assert.deepEqual(outcomes[2], outcomes[0]);
 });
 
-test('an answer of only thinking goes back as "…" in later turns', async () => {
+test('an answer of only thinking says nothing came back, and goes back as "…" in later turns', async () => {
   const host = await openWithApi(browser, { connected: true });
   const from = api.posts().length;
   api.reply(stream(reply([ev.thinking(0, 'Nothing to say.', 'sig-3')])), stream(saying('Hi!')));
   await host.send('…');
-  assert.equal(await host.words('a1'), '');
+  assert.equal(await host.words('a1'), 'Nothing came back from Claude. Try asking again.');
   await host.send('hello?');
   await host.words('a2');
   assert.deepEqual(api.posts()[from + 1].body.messages[1], { role: 'assistant', content: [{ type: 'text', text: '…' }] });
@@ -151,8 +151,11 @@ test('a stream that breaks off is told as a failed connection, after the words a
   const host = await openWithApi(browser, { connected: true });
   const events = saying('Partly', ' there');
   const cut = Buffer.from(sseText(events.slice(0, 3))).length;  // after "Partly", before the rest
-  api.reply(stream(events, { breakAfter: cut }));
+  let shown;
+  api.reply(stream(events, { breakAfter: cut, breakWhen: new Promise((resolve) => { shown = resolve; }) }));
   await host.send('go on');
+  await host.page.waitForFunction(() => window.__co.some((c) => c.name === 'ai' && c.args[1] === 'Partly'));
+  shown();
   assert.match(await host.words('a1'), /^Partly\n\nI couldn't reach Anthropic from this browser \(.+\)\.$/);
   await host.close();
 });

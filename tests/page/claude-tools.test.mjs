@@ -2,6 +2,7 @@
 import { test, before, beforeEach, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { fakeApi, launchWith, openWithApi, stream, ev, reply, saying } from './claude-fixture.mjs';
+import { PLAYER } from './answers-fixture.mjs';
 
 let api;
 let browser;
@@ -65,6 +66,21 @@ test('in a browser: each tool\'s work, its refusals, and only the work in Action
   assert.ok(frames.includes('Map of Oslo') && frames.includes('Plan'), String(frames));
   assert.equal(await host.kept('tolvane-demo-place'), null);
   assert.deepEqual(host.errors, []);
+  await host.close();
+});
+
+test('"play X at 30 %" in one round: the volume set right after the play goes to that video', async () => {
+  const host = await openWithApi(browser, { connected: true });
+  await host.context.route('https://www.youtube-nocookie.com/**', (route) => route.fulfill({ contentType: 'text/html', body: PLAYER }));
+  assert.deepEqual(await round(host, [
+    ['play_youtube', { video_id: 'dQw4w9WgXcQ', title: 'A song' }],
+    ['set_volume', { percent: 30 }],
+  ]), ["Playing between the sidebars. (If its owner doesn't allow it to play on other sites, YouTube says so there.)", 'The volume is 30%.']);
+  assert.deepEqual(await host.done(), ['Played “A song” on YouTube', 'Set the volume to 30%']);
+  // The stand-in player reports itself once asked; the volume follows.
+  await host.page.waitForFunction(() => document.getElementById('demo-view')?.src.startsWith('https://'));
+  const frame = await (await host.page.$('#demo-view')).contentFrame();
+  await frame.waitForFunction(() => (window.got || []).some((m) => m.event === 'command' && m.func === 'setVolume' && m.args[0] === 30));
   await host.close();
 });
 

@@ -65,7 +65,7 @@ test('in the app: downloaded from the sheet with its per cent, answers streamed,
   assert.deepEqual(asked.messages.map((m) => m.role), ['system', 'user']);
   await host.frame.evaluate(() => { window.__kit.pieces = ['  ', '\n']; });
   await host.post({ type: 'send', text: 'write me a story about rain' });
-  assert.match((await host.answer('a2')).trim(), /^I can't write a story on this page without an AI/);
+  assert.match(await host.answer('a2'), /^I can't write a story on this page without an AI/);   // no blank pieces first
   assert.deepEqual((await host.frame.evaluate(() => window.__kit.asked)).messages.map((m) => m.role), ['system', 'user', 'assistant', 'user']);
 
   // Removing deletes this model's files only.
@@ -81,6 +81,31 @@ test('in the app: downloaded from the sheet with its per cent, answers streamed,
   await host.post({ type: 'search', q: 'gemma', n: 2 });
   await host.frame.waitForFunction(() => window.__co.filter((c) => c.name === 'searchResults').length >= 2);
   assert.deepEqual((await host.calls('searchResults'))[1].args[2].map((r) => r.name), ['Download Gemma']);
+  await host.close();
+});
+
+test('a start that fails is not tried again by the turns waiting for it: each gets the written fall-back', async () => {
+  const host = await openWith(browser, [[fakeGpu, { f16: false }]], { setting: 'app' });
+  const failing = `export const env = { backends: { onnx: { wasm: {} } } };
+    export class TextStreamer {}
+    export async function pipeline() { window.__starts = (window.__starts || 0) + 1; throw new Error('out of memory'); }`;
+  await host.context.route((url) => url.pathname === KIT_PATH, (route) => route.fulfill({ contentType: 'text/javascript', body: failing }));
+  // The model's files kept from an earlier visit: Gemma is ready to start with the first question.
+  await host.frame.evaluate((m) => caches.open('transformers-cache').then((c) => Promise.all([
+    c.put(m + 'model_q4.onnx', new Response('a')), c.put(m + 'model_q4.onnx_data', new Response('b'))])), MODEL);
+  await host.page.reload();
+  await host.waitFor('doneList');
+  // Ready once the "/" list offers to remove it.
+  for (let n = 1; ; n++) {
+    await host.post({ type: 'search', q: 'gemma', n });
+    await host.frame.waitForFunction((k) => window.__co.some((c) => c.name === 'searchResults' && c.args[0] === k), n);
+    const rows = (await host.calls('searchResults')).find((c) => c.args[0] === n).args[2];
+    if (rows.some((r) => r.name === 'Remove Gemma')) break;
+  }
+  await Promise.all([host.post({ type: 'send', text: 'write me a poem about kites' }), host.post({ type: 'send', text: 'write me a story about rain' })]);
+  assert.match(await host.answer('a1'), /^I can't write a poem on this page without an AI/);
+  assert.match(await host.answer('a2'), /^I can't write a story on this page without an AI/);
+  assert.equal(await host.frame.evaluate(() => window.__starts), 1);
   await host.close();
 });
 

@@ -139,6 +139,8 @@ test('Escape closes the first that applies: form, held message, reader, Messages
     CO.showMessages();
     CO.accountForm({ id: 'f1', title: 'Connect', fields: [{ name: 'who' }] });
   });
+  assert.equal(await s.body('show-messages'), false, 'a sheet puts Messages back, so nothing covers it');
+  await page.evaluate(() => document.body.classList.add('show-messages'));
   const steps = [
     ['sheet', () => s.posted('account_cancel').then((m) => assert.deepEqual(m, [{ type: 'account_cancel', form: 'f1' }]))],
     ['holding'], ['reading'], ['show-messages'],

@@ -114,6 +114,47 @@ test('sheets: OK words, fields and focus, choices, sending once while busy, canc
   await s.close();
 });
 
+test('a sheet with no field takes the keys: nothing typed reaches the box under it, Enter sends nothing', async () => {
+  const s = await openScreen(browser);
+  const { page } = s;
+  const ACCOUNTS = { id: 'accounts', title: 'Connect an account', ok: 'OK', text: ['The demo can\'t connect accounts.'] };
+  for (const form of [ACCOUNTS, { ...ACCOUNTS, choices: [{ label: 'Gmail', value: 'gmail' }] }]) {
+    await page.evaluate(() => document.getElementById('input').focus());
+    await page.evaluate((f) => CO.accountForm(f), form);
+    const first = await page.evaluate(() => document.activeElement.textContent);
+    assert.equal(first, form.choices ? 'Gmail' : 'Cancel', 'the first button has the focus');
+    // Even with the focus put back in the box, its keys go nowhere while the sheet is up.
+    await page.evaluate(() => document.getElementById('input').focus());
+    await page.keyboard.type('hi');
+    await page.evaluate(() => document.getElementById('input').focus());
+    await page.keyboard.press('Enter');
+    assert.equal(await page.inputValue('#input'), '');
+    assert.deepEqual(await s.posted('send'), []);
+    assert.equal(await s.body('sheet'), true);
+    await page.keyboard.press('Escape');
+    assert.equal(await s.body('sheet'), false);
+  }
+  await s.close();
+});
+
+test('a sheet or the lock never shows under Messages pulled over the conversation', async () => {
+  const s = await openScreen(browser, { viewport: { width: 390, height: 760 } });
+  const { page } = s;
+  const onTop = () => page.evaluate(() => {
+    const e = document.elementFromPoint(innerWidth / 2, innerHeight / 2);
+    return ['sheet', 'lock', 'messages'].find((id) => document.getElementById(id).contains(e)) || e.id;
+  });
+  await page.evaluate(() => CO.showMessages());
+  assert.equal(await onTop(), 'messages');
+  await page.evaluate(() => CO.accountForm({ id: 'accounts', title: 'Connect an account', ok: 'OK' }));
+  assert.deepEqual([await onTop(), await s.body('show-messages')], ['sheet', false]);
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await s.posted('account_cancel'), [{ type: 'account_cancel', form: 'accounts' }]);
+  await page.evaluate(() => { CO.showMessages(); CO.lock({ note: 'Type your PIN.' }); });
+  assert.deepEqual([await onTop(), await s.body('show-messages')], ['lock', false]);
+  await s.close();
+});
+
 test('the lock: digits only, twelve at most, the pad, never an empty PIN, Escape does nothing', async () => {
   const s = await openScreen(browser);
   const { page } = s;

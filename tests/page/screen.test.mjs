@@ -313,6 +313,80 @@ test('trimming keeps 400, never while scrolled up, and never leaves a row first'
   await page.context().close();
 });
 
+test('messages trimmed away are let go of: nothing keeps them in memory', async () => {
+  const { page } = await quietScreen({ reducedMotion: true });
+  await page.evaluate(() => {
+    CO.user('u0', 'the first');
+    CO.ai('a0', 'its answer');
+    CO.aiDone('a0');
+    window.gone = [...document.querySelectorAll('#log > .you, #log > .ai')].map((e) => new WeakRef(e));
+    for (let i = 1; i < 210; i++) CO.user('u' + i, 'message ' + i);
+  });
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('HeapProfiler.collectGarbage');
+  assert.deepEqual(await page.evaluate(() => window.gone.map((r) => r.deref() === undefined)), [true, true]);
+  await page.context().close();
+});
+
+test('closing what is open replays no entrance: only new messages rise', async () => {
+  const { page } = await quietScreen();
+  const rising = () => page.evaluate(() => [...document.querySelectorAll('#log > *')]
+    .filter((e) => e.getAnimations().some((a) => a.animationName === 'rise')).map((e) => e.dataset.id));
+  await page.evaluate(() => { CO.user('u1', 'Open a map'); CO.ai('a1', 'Here it is.'); CO.aiDone('a1'); });
+  assert.deepEqual(await rising(), ['u1', 'a1']);
+  await page.waitForFunction(() => !document.querySelector('#log > .enter'));
+  await page.evaluate(() => CO.mode('content', 'Map'));
+  await frames(page, 2);
+  await page.evaluate(() => CO.mode('chat'));
+  await frames(page, 2);
+  assert.deepEqual(await rising(), []);
+  await page.evaluate(() => CO.user('u2', 'Thanks'));
+  assert.deepEqual(await rising(), ['u2']);
+  await page.context().close();
+});
+
+test('Copy and Read aloud take every block of an answer, its activity lines between them', async () => {
+  const { page, posted } = await quietScreen({ reducedMotion: true });
+  await page.evaluate(() => {
+    CO.user('u1', 'Find the files');
+    CO.ai('a1', 'First I looked.\n\nThen more.');
+    CO.activity('a1', 'Searched the web');
+    CO.ai('a1', 'Found **two**.');
+    CO.aiDone('a1');
+  });
+  const row = page.locator('#log > [data-id="a1"] + .acts');
+  await page.locator('#log > [data-id="a1"]').hover();
+  await row.locator('[data-act="speak"]').click();
+  await row.locator('[data-act="copy"]').click();
+  await page.waitForFunction(() => window.posted.some((m) => m.type === 'copy'));
+  const said = 'First I looked.\n\nThen more.\n\nFound **two**.';
+  assert.deepEqual((await posted()).filter((m) => ['speak', 'copy'].includes(m.type)).map((m) => m.text), [said, said]);
+  await page.context().close();
+});
+
+test('on a phone, table cells keep whole words; a wide table scrolls in its own box, a too-long word breaks', async () => {
+  const { page } = await quietScreen({ viewport: { width: 390, height: 800 }, reducedMotion: true });
+  const LONG = 'Donaudampfschifffahrtsgesellschaftskapitänswitwenrentenversicherung';
+  await page.evaluate((long) => {
+    CO.ai('t1', '| Item | Month | Year | Notes |\n|---|---|---|---|\n| Leaves | €49.90 | €599.00 | Paid yearly, from the savings account |\n');
+    CO.ai('t1', '| Insurance | €12.50 | €150.00 | ' + long + ' |\n\nDone.');
+    CO.aiDone('t1');
+  }, LONG);
+  const seen = await page.evaluate((long) => {
+    const table = document.querySelector('#log > .ai table');
+    const lines = (node) => { const r = document.createRange(); r.selectNodeContents(node); return new Set([...r.getClientRects()].map((b) => Math.round(b.top))).size; };
+    const cells = [...table.querySelectorAll('td, th')];
+    return {
+      broken: cells.filter((c) => c.textContent !== long && c.textContent.split(' ').length === 1 && lines(c) > 1).map((c) => c.textContent),
+      longBreaks: lines(cells.find((c) => c.textContent === long)) > 1,
+      scrolls: table.scrollWidth > table.clientWidth && table.getBoundingClientRect().right <= document.querySelector('#log').getBoundingClientRect().right + 1,
+      pageWide: document.scrollingElement.scrollWidth > innerWidth,
+    };
+  }, LONG);
+  assert.deepEqual(seen, { broken: [], longBreaks: true, scrolls: true, pageWide: false });
+  await page.context().close();
+});
+
 // Transcripts, finding and reading back ---------------------------------------------------------
 
 test('earlier days come back above the log with day headers, and the asked message is found', async () => {

@@ -195,3 +195,27 @@ test('reading aloud: a long sentence in pieces cut at spaces, the same answer tw
   assert.deepEqual(host.errors, []);
   await host.close();
 });
+
+test('Read aloud while talking: listening pauses while the page reads and resumes after, also when stopped', async () => {
+  const host = await talking({});
+  await start(host);
+  const listening = () => last(host, (rec) => rec.started && !rec.aborted && !rec.stopped && !rec.ended);
+  assert.equal(await listening(), true);
+  await host.post({ type: 'speak', text: 'An answer read out.' });
+  await host.frame.waitForFunction(() => window.__ears.spoken.some((s) => s.text === 'An answer read out.'));
+  assert.equal(await listening(), false);
+  const heard = await recs(host);
+  await ears(host, () => window.__ears.synth.endAll());
+  await waitRecs(host, heard + 1);
+  assert.equal(await listening(), true);
+
+  // Pressed again while it reads, it stops, and listening comes back.
+  await host.post({ type: 'speak', text: 'Another one.' });
+  await host.frame.waitForFunction(() => window.__ears.spoken.some((s) => s.text === 'Another one.'));
+  assert.equal(await listening(), false);
+  await host.post({ type: 'speak', text: 'Another one.' });
+  await waitRecs(host, heard + 2);
+  assert.equal(await listening(), true);
+  assert.deepEqual(host.errors, []);
+  await host.close();
+});
