@@ -95,7 +95,7 @@ test('every failure of the address sheet is told, with what was typed kept and n
     { set: { cors: false }, error: `The server at 127.0.0.1:${server.port} is there, but it doesn't let this page (${origin}) use it. Allow this origin in its settings: for Ollama, start it with OLLAMA_ORIGINS=${origin}; other servers call it CORS or allowed origins.` },
     { set: { cors: false }, key: SERVER_KEY, error: /is there, but it doesn't let this page/ },
     { set: { key: SERVER_KEY }, error: `The server at 127.0.0.1:${server.port} wants a key (You didn't provide an API key.).` },
-    { set: { key: SERVER_KEY }, key: 'sk-wrong-key-1234', error: `The server at 127.0.0.1:${server.port} didn't accept that key (Incorrect API key provided: ….)` },
+    { set: { key: SERVER_KEY }, key: 'sk-wrong-key-1234', error: `The server at 127.0.0.1:${server.port} didn't accept that key (Incorrect API key provided: …).` },
     { address: `http://127.0.0.1:${server.port}`, error: `The server at 127.0.0.1:${server.port} has no list of models at http://127.0.0.1:${server.port}/models (404 page not found). Such addresses often end in /v1.` },
     { set: { list: status(200, '<html>a web page</html>') }, error: /answered, but not with a list of models/ },
     { set: { models: [] }, error: `The server at 127.0.0.1:${server.port} has no models yet. Add one to it, and try again.` },
@@ -115,7 +115,7 @@ test('every failure of the address sheet is told, with what was typed kept and n
   await host.close();
 });
 
-test('the test request\'s failures: no such model, a refused key, a server error, a cut connection, a time-out', async () => {
+test('the test request\'s failures: no such model, a server error, a refused key or origin, a time-out; a cancelled one keeps nothing', async () => {
   const host = await openWithApi(browser);
   const toModels = async (key = '') => {
     const sheet = await submit(host, 'server', { address: server.address, key });

@@ -34,7 +34,9 @@ export const calling = (...calls) => [chunk.role(), ...calls.flatMap(([id, name,
 export const sseText = (chunks) => chunks.map((c) => (typeof c === 'string' ? c : 'data: ' + JSON.stringify(c) + '\n\n')).join('');
 
 // Replies a test scripts, one per POST, in order:
-//   stream(chunks, { chunks, delay, gate, gateAt, breakAfter, done })  a 200 stream ending in "[DONE]"
+//   stream(chunks, { pieces, delay, gate, gateAt, cut, done })  a 200 stream ending in "[DONE]" (unless
+//                        `done` is false); `gate` (a promise) holds the chunks from `gateAt` on back until
+//                        it settles; `cut` (a promise): once it settles the connection is cut, nothing more sent
 //   status(code, body)   an error answer (body JSON or text)
 //   silent()             a request never answered
 export const stream = (chunks, options = {}) => ({ kind: 'stream', chunks, ...options });
@@ -54,9 +56,9 @@ async function writeStream(res, reply, cors) {
       await pause(reply.delay ?? 2);
     }
   };
-  if (reply.breakAfter != null) {
-    res.write(Buffer.from(sseText(all)).subarray(0, reply.breakAfter));
-    await pause(50);
+  if (reply.cut) {
+    await send(sseText(reply.chunks));
+    await reply.cut;
     res.socket.destroy();
     return;
   }
@@ -116,7 +118,7 @@ export async function fakeServer() {
     requests,
     posts: () => requests.filter((r) => r.method === 'POST'),
     reply: (...r) => { replies.push(...r); },
-    reset: () => { replies.length = 0; Object.assign(settings, { cors: true, key: '', list: null }); },
+    reset: () => { replies.length = 0; requests.length = 0; Object.assign(settings, { cors: true, key: '', list: null }); },
     close: () => new Promise((done) => { server.closeAllConnections(); server.close(done); }),
   };
 }
