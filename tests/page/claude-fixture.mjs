@@ -57,7 +57,9 @@ const pause = (ms) => new Promise((wake) => setTimeout(wake, ms));
 // Replies a test scripts, one per POST, in order:
 //   stream(events, { chunks, delay, crlf, gate, breakAfter })  a 200 event stream; `gate` (a promise) holds
 //                                                              the rest back after `gateAt` events are sent;
-//                                                              `breakAfter` bytes: the connection is cut there
+//                                                              `breakAfter` bytes: the connection is cut there,
+//                                                              once `cut` (a promise) settles when given: a stream
+//                                                              that errors drops what the page has not read yet
 //   status(code, body)                                         an error answer (body JSON or text)
 //   ok(body)                                                   a JSON answer (the key's test request)
 export const stream = (events, options = {}) => ({ kind: 'stream', events, ...options });
@@ -79,7 +81,7 @@ async function writeStream(res, reply) {
   if (reply.breakAfter != null) {
     const bytes = Buffer.from(before);
     res.write(bytes.subarray(0, reply.breakAfter));
-    await pause(50);
+    await (reply.cut || pause(50));
     res.socket.destroy();
     return;
   }

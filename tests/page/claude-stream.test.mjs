@@ -151,8 +151,11 @@ test('a stream that breaks off is told as a failed connection, after the words a
   const host = await openWithApi(browser, { connected: true });
   const events = saying('Partly', ' there');
   const cut = Buffer.from(sseText(events.slice(0, 3))).length;  // after "Partly", before the rest
-  api.reply(stream(events, { breakAfter: cut }));
+  let cutNow;
+  api.reply(stream(events, { breakAfter: cut, cut: new Promise((r) => { cutNow = r; }) }));
   await host.send('go on');
+  await host.page.waitForFunction(() => window.__co.some((c) => c.name === 'ai' && c.args[1] === 'Partly'));
+  cutNow();
   assert.match(await host.words('a1'), /^Partly\n\nI couldn't reach Anthropic from this browser \(.+\)\.$/);
   await host.close();
 });
