@@ -2800,7 +2800,7 @@
     }
     const choice = listOr(chunk.choices).find(isObject);
     if (!choice) return;
-    const d = isObject(choice.delta) ? choice.delta : {};
+    const d = isObject(choice.delta) ? choice.delta : isObject(choice.message) ? choice.message : {};
     if (typeof d.content === 'string' && d.content) {
       r.text += d.content;
       r.onText(d.content);
@@ -2808,6 +2808,8 @@
     listOr(d.tool_calls).forEach((t, at) => callPiece(r, t, at));
     if (choice.finish_reason) r.stop = str(choice.finish_reason);
   }
+
+  const jsonOf = (text) => { try { return JSON.parse(text); } catch (e) { return null; } };
 
   function serverReply(r) {
     const calls = Array.from(r.calls.keys()).filter(isIndex).sort((a, b) => a - b).map((i) => r.calls.get(i))
@@ -2827,7 +2829,8 @@
       if (!response.ok) throw serverError(response.status, await bodyText(response), key);
       const r = { onText, key, text: '', calls: new Map(), stop: null, failed: null };
       const apply = (chunk) => { watch.wait(); chunkIn(r, chunk); };
-      await readEvents(response, apply, key);
+      if (/json/i.test(response.headers.get('content-type') || '')) apply(jsonOf(await bodyText(response)));   // not streamed after all
+      else await readEvents(response, apply, key);
       if (r.failed) throw r.failed;
       return serverReply(r);
     } catch (e) {

@@ -90,6 +90,14 @@ test('one stream read a byte at a time and in one piece gives the same screen an
   assert.deepEqual(outcomes[0].talk[1], { role: 'assistant', content: 'Grüße, 東京 🎌' });
   assert.deepEqual(outcomes[1], outcomes[0]);
   assert.deepEqual(outcomes[2], outcomes[0]);
+
+  // A server that answers in one piece, not streamed after all, is read as well.
+  const host = await connected();
+  server.reply(status(200, { id: 'c', object: 'chat.completion', choices: [{ index: 0, finish_reason: 'stop',
+    message: { role: 'assistant', content: 'Grüße, 東京 🎌', reasoning_content: 'Be brief.' } }] }));
+  await host.send('greet me');
+  assert.equal(await host.words('a1'), 'Grüße, 東京 🎌');
+  await host.close();
 });
 
 test('tool calls gathered from pieces run as Claude\'s do; results go back as tool messages, in order', async () => {
