@@ -16,7 +16,7 @@ after(async () => { await browser.close(); await server.close(); });
 async function submit(host, form, values) {
   const shown = (await host.calls('accountForm')).length;
   await host.post({ type: 'account', form, values });
-  await host.waitFor('accountForm', shown + 1, 30000);
+  await host.waitFor('accountForm', shown + 1);
   return host.sheet();
 }
 
@@ -47,7 +47,7 @@ test('connecting: "/" entry, address, a model from the server\'s list, one test 
   server.reply(completion());
   const shown = (await host.calls('accountForm')).length;
   await host.page.click('#sheet-ok');
-  await host.waitFor('accountForm', shown + 1, 30000);
+  await host.waitFor('accountForm', shown + 1);
   assert.equal(await host.sheet(), null);
 
   const [list] = server.requests.filter((r) => r.method === 'GET');

@@ -80,7 +80,7 @@ test('one stream read a byte at a time and in one piece gives the same screen an
     const from = server.posts().length;
     server.reply(stream(ROUGH, { pieces, delay: 0, done: false }), stream(answer('ok')));
     await host.send('greet me');
-    const words = await host.words('a1', 60000);
+    const words = await host.words('a1');
     await host.send('thanks');
     await host.words('a2');
     outcomes.push({ words, talk: talkOf(server.posts()[from + 1]) });
@@ -128,7 +128,7 @@ test('tool calls gathered from pieces run as Claude\'s do; results go back as to
   const from = server.posts().length;
   for (let i = 1; i <= 9; i++) server.reply(stream([chunk.text('r' + i), ...calling(['c' + i, 'close', '{}']).slice(1)]));
   await host.send('keep closing');
-  assert.equal(await host.words('a2', 60000), 'r1 r2 r3 r4 r5 r6 r7 r8');
+  assert.equal(await host.words('a2'), 'r1 r2 r3 r4 r5 r6 r7 r8');
   assert.equal(server.posts().length - from, 8);
   await host.close();
 });
