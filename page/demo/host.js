@@ -3008,7 +3008,10 @@
     server.pending = pending;
     const listed = await serverModels(a.address, key);
     if (server.pending !== pending) return;    // cancelled, or started again, meanwhile
-    if (listed.error) return serverForm(listed.error, typed, key);
+    if (listed.error) {
+      server.pending = null;
+      return serverForm(listed.error, typed, key);
+    }
     pending.models = listed.models;
     modelForm('');
   }

@@ -102,7 +102,7 @@ test('every failure of the address sheet is told, with what was typed kept and n
   ];
   for (const c of cases) {
     server.reset();
-    Object.assign(server.settings, { models: ['library/llama3.2:latest', 'qwen2.5:7b'] }, c.set);
+    Object.assign(server.settings, c.set);
     const address = c.address || server.address;
     const sheet = await submit(host, 'server', { address, key: c.key || '' });
     assert.equal(sheet.id, 'server', address);
@@ -110,6 +110,8 @@ test('every failure of the address sheet is told, with what was typed kept and n
     else assert.equal(sheet.error, c.error);
     assert.deepEqual(sheet.fields.map((f) => f.value), [address, c.key || '']);
   }
+  // The last failure left no connection half made: a late answer for the model sheet closes it.
+  assert.equal(await submit(host, 'server-model', { model: 'qwen2.5:7b' }), null);
   assert.equal(await host.kept(RECORD), null);
   assert.equal(server.posts().length, 0);
   await host.close();

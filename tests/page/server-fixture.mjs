@@ -81,7 +81,8 @@ function write(res, reply, cors) {
 export async function fakeServer() {
   const requests = [];
   const replies = [];
-  const settings = { cors: true, key: '', models: ['library/llama3.2:latest', 'qwen2.5:7b'], list: null };
+  const fresh = () => ({ cors: true, key: '', models: ['library/llama3.2:latest', 'qwen2.5:7b'], list: null });
+  const settings = fresh();
   const server = http.createServer((req, res) => {
     let raw = '';
     req.setEncoding('utf8');
@@ -118,7 +119,7 @@ export async function fakeServer() {
     requests,
     posts: () => requests.filter((r) => r.method === 'POST'),
     reply: (...r) => { replies.push(...r); },
-    reset: () => { replies.length = 0; requests.length = 0; Object.assign(settings, { cors: true, key: '', list: null }); },
+    reset: () => { replies.length = 0; requests.length = 0; Object.assign(settings, fresh()); },
     close: () => new Promise((done) => { server.closeAllConnections(); server.close(done); }),
   };
 }
