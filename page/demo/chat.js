@@ -1790,17 +1790,20 @@
 
   // The first empty field, else the first field, else the first button: never the box under the sheet.
   function focusSheet() {
-    const fields = Array.from($('sheet-fields').querySelectorAll('input'));
+    const fields = Array.from($('sheet-fields').querySelectorAll('input, select'));
     const first = fields.find((field) => !field.value) || fields[0]
       || Array.from($('sheet').querySelectorAll('button')).find((b) => !b.hidden);
     if (first) first.focus({ preventScroll: true });
   }
 
+  // A text input, or for the type "select" a list to choose one of its `options` (texts) from.
   function formField(field) {
     const label = make('label', '', str(field && (field.label || field.name)));
-    const box = make('input');
+    const select = !!field && field.type === 'select';
+    const box = make(select ? 'select' : 'input');
     box.name = str(field && field.name);
-    box.type = str(field && field.type) || 'text';
+    if (select) box.append(...list(field.options).map((o) => Object.assign(make('option', '', str(o)), { value: str(o) })));
+    else box.type = str(field && field.type) || 'text';
     box.value = str(field && field.value);
     box.autocomplete = 'off';
     box.spellcheck = false;
@@ -1825,7 +1828,7 @@
     e.preventDefault();
     if (!form || body.classList.contains('sheet-busy')) return;
     const values = {};
-    for (const field of $('sheet-fields').querySelectorAll('input')) values[field.name] = field.value;
+    for (const field of $('sheet-fields').querySelectorAll('input, select')) values[field.name] = field.value;
     body.classList.add('sheet-busy');
     $('sheet-error').textContent = '';
     post({ type: 'account', form: str(form.id), values });

@@ -140,6 +140,7 @@
     feedback: 'tolvane-demo-feedback',
     appDone: 'tolvane-app-done',
     claudeKey: 'tolvane-demo-claude-key',
+    modelServer: 'tolvane-demo-model-server',
     gemmaStarting: 'tolvane-demo-gemma-starting',
   });
   const KEEP_FEEDBACK = 100;
@@ -2097,12 +2098,14 @@
     return claude.talk.map((m, i) => (i < from && m.role === 'assistant' && Array.isArray(m.content) ? withoutThinking(m) : m));
   }
 
-  // At most 40 messages from one turn to the next, always starting at something the user said.
-  function trimTalk() {
-    const talk = claude.talk;
+  // At most 40 messages from one turn to the next, always starting at something the user said (never at
+  // an answer or at tools' results, whichever way the answerer writes those).
+  const saidByUser = (m) => m.role === 'user' && typeof m.content === 'string';
+
+  function trimTalk(talk) {
     if (talk.length <= KEEP_TALK) return;
     talk.splice(0, talk.length - KEEP_TALK);
-    while (talk.length && typeof talk[0].content !== 'string') talk.shift();
+    while (talk.length && !saidByUser(talk[0])) talk.shift();
   }
 
   // An error of Anthropic's, or of the way there, as one line of words. The key never shows in them.
@@ -2234,11 +2237,11 @@
       .filter((b) => !(b.type === 'text' && !b.text));
   }
 
-  async function readReply(response, r) {
+  // A response's body through the stream reader, each event to `apply` as it comes; a break fails with status 0.
+  async function readEvents(response, apply, key) {
     const events = sseReader();
-    const apply = (e) => { if (isObject(e) && own(STREAM_EVENTS, e.type)) STREAM_EVENTS[e.type](r, e); };
     const reader = response.body.getReader();
-    const next = () => reader.read().catch((e) => { throw failure(0, (e && e.message) || 'the connection broke', r.key); });
+    const next = () => reader.read().catch((e) => { throw failure(0, (e && e.message) || 'the connection broke', key); });
     let finished = false;
     try {
       for (let part = await next(); !part.done; part = await next()) events.feed(part.value).forEach(apply);
@@ -2247,6 +2250,11 @@
       if (!finished) reader.cancel().catch(noop);
     }
     events.end().forEach(apply);
+  }
+
+  async function readReply(response, r) {
+    const apply = (e) => { if (isObject(e) && own(STREAM_EVENTS, e.type)) STREAM_EVENTS[e.type](r, e); };
+    await readEvents(response, apply, r.key);
     if (r.failed) throw r.failed;
     return { content: replyContent(r), stop: r.stop };
   }
@@ -2258,7 +2266,7 @@
       model: MODEL,
       max_tokens: MAX_TOKENS,
       stream: true,
-      system: [{ type: 'text', text: claude.system || systemPrompt(), cache_control: { type: 'ephemeral' } }],
+      system: [{ type: 'text', text: claude.system || systemPrompt(CLAUDE_VOICE), cache_control: { type: 'ephemeral' } }],
       tools: tools(),
       messages: sent(from),
     });
@@ -2308,84 +2316,121 @@
     });
   }
 
-  // A tool use that is not run (the answer stopped before it was whole) is not kept: every tool use kept
-  // must be followed by its result.
-  const unrun = (reply) => (reply.stop === 'tool_use' ? reply.content : reply.content.filter((b) => b.type !== 'tool_use'));
-
+  // A turn goes the same way with every answerer that keeps a conversation (Claude, a model server); `way`
+  // says what differs:
+  //   state             its `talk` (changed in place, replaced on connecting), `system` and `queue` (the
+  //                     running turn and those waiting for it, so turns go one at a time)
+  //   on()              whether it is still connected
+  //   who()             its name in the words that end a turn
+  //   prompt()          the system prompt of a new conversation
+  //   request(onText, you, uts, from)   one streamed request, `from` the index of the turn's question
+  //   step(reply)       what a reply adds: `kept` (the message keeping it), `again` (another request follows
+  //                     at once), `uses` (the tool uses to run: { id, name, input }), `stop` (why it stopped,
+  //                     in Anthropic's words: "end_turn", "max_tokens", "refusal"…)
+  //   results(results)  the messages taking the tools' results ({ tool_use_id, content }) back
+  //   closing(text)     an answer of the page's own, as the conversation keeps one
+  //   trouble(e, key)   a failed turn's words
   // Resolves with why the turn ended: the last stop reason, "rounds" when the requests ran out, or "gone"
   // when the conversation was emptied meanwhile (disconnected, or connected anew).
-  async function rounds(question, words, you, uts) {
+  async function rounds(way, question, words, you, uts) {
+    const talk = () => way.state.talk;
     for (let requests = 1; requests <= MAX_REQUESTS; requests += 1) {
-      const from = claude.talk.indexOf(question);
+      const from = talk().indexOf(question);
       if (from < 0) return 'gone';
       words.newRound();
-      const reply = await request(words.put, you, uts, from);
-      if (!claude.talk.includes(question)) return 'gone';
-      claude.talk.push({ role: 'assistant', content: unrun(reply) });
-      if (reply.stop === 'pause_turn') continue;
-      const uses = reply.content.filter((b) => b.type === 'tool_use');
-      if (reply.stop !== 'tool_use' || !uses.length) return reply.stop;
-      const results = await toolResults(uses, you, uts);
-      if (!claude.talk.includes(question)) return 'gone';
-      claude.talk.push({ role: 'user', content: results });
+      const reply = await way.request(words.put, you, uts, from);
+      if (!talk().includes(question)) return 'gone';
+      const step = way.step(reply);
+      talk().push(step.kept);
+      if (step.again) continue;
+      if (!step.uses.length) return step.stop;
+      const results = await toolResults(step.uses, you, uts);
+      if (!talk().includes(question)) return 'gone';
+      talk().push(...way.results(results));
     }
     // Tool results last: an answer of the page's own keeps the roles taking turns.
-    if (claude.talk.at(-1).role === 'user') claude.talk.push({ role: 'assistant', content: [{ type: 'text', text: ENDINGS.rounds.words }] });
+    if (talk().at(-1).role !== 'assistant') talk().push(way.closing(ENDINGS.rounds.words()));
     return 'rounds';
   }
 
   // Every turn ends in words: why it stopped, where its own words don't say (`always`: even after them).
   const ENDINGS = {
-    max_tokens: { always: true, words: 'The answer was cut off: Claude reached the length an answer may have (its thinking counts too). Say “go on” and it carries on.' },
-    refusal: { always: true, words: 'Claude declined to answer that.' },
-    rounds: { words: 'I stopped there: that took more steps than one message may. Say “go on” to carry on.' },
-    gone: { words: 'Claude was disconnected before it answered.' },
+    max_tokens: { always: true, words: (who) => 'The answer was cut off: ' + who + ' reached the length an answer may have (its thinking counts too). Say “go on” and it carries on.' },
+    refusal: { always: true, words: (who) => who + ' declined to answer that.' },
+    rounds: { words: () => 'I stopped there: that took more steps than one message may. Say “go on” to carry on.' },
+    gone: { words: (who) => who + ' was disconnected before it answered.' },
   };
-  const NOTHING_CAME = 'Nothing came back from Claude. Try asking again.';
+  const nothingCame = (who) => 'Nothing came back from ' + who + '. Try asking again.';
 
-  function ending(end, words) {
+  function ending(way, end, words) {
     const e = own(ENDINGS, end) ? ENDINGS[end] : null;
-    if (e && (e.always || !words.spoke)) words.put((words.spoke ? '\n\n' : '') + e.words);
-    else if (!words.spoke) words.put(NOTHING_CAME);
+    if (e && (e.always || !words.spoke)) words.put((words.spoke ? '\n\n' : '') + e.words(way.who()));
+    else if (!words.spoke) words.put(nothingCame(way.who()));
   }
 
   // A failed turn leaves the conversation as it was before the question.
-  function takeBack(question) {
-    const at = claude.talk.indexOf(question);
-    if (at >= 0) claude.talk.length = at;
+  function takeBack(talk, question) {
+    const at = talk.indexOf(question);
+    if (at >= 0) talk.length = at;
   }
 
   // Turns one at a time, in the order sent: a message sent during an answer shows at once and waits
   // for that turn to end, its tool rounds included, so the conversation sent always takes turns and
   // every tool use is followed by its result.
-  function claudeTurn(text, you, uts, id, since) {
+  function conversationTurn(way, text, you, uts, id, since) {
     call('aiStart', id);
-    const turn = claude.queue.then(() => claudeAnswer(text, you, uts, id, since == null ? null : middle.acted));
-    claude.queue = turn.catch(noop);
+    const turn = way.state.queue.then(() => conversationAnswer(way, text, you, uts, id, since == null ? null : middle.acted));
+    way.state.queue = turn.catch(noop);
     return turn;
   }
 
-  async function claudeAnswer(text, you, uts, id, since) {
-    const key = claude.key;
+  async function conversationAnswer(way, text, you, uts, id, since) {
+    const state = way.state;
+    const key = state.key;
     const words = answerWords(id, since);
-    if (!key) return finishTurn(id, words, 'gone');
+    if (!way.on()) return finishTurn(way, id, words, 'gone');
     const question = { role: 'user', content: '[' + clock() + '] ' + text };
-    if (!claude.talk.length) claude.system = systemPrompt();
-    claude.talk.push(question);
-    trimTalk();
+    if (!state.talk.length) state.system = way.prompt();
+    state.talk.push(question);
+    trimTalk(state.talk);
     try {
-      return finishTurn(id, words, await rounds(question, words, you, uts));
+      return finishTurn(way, id, words, await rounds(way, question, words, you, uts));
     } catch (e) {
-      takeBack(question);
-      words.put((words.said ? '\n\n' : '') + trouble(e, key));
-      return finishTurn(id, words, 'failed');
+      takeBack(state.talk, question);
+      words.put((words.said ? '\n\n' : '') + way.trouble(e, key));
+      return finishTurn(way, id, words, 'failed');
     }
   }
 
-  function finishTurn(id, words, end) {
-    ending(end, words);
+  function finishTurn(way, id, words, end) {
+    ending(way, end, words);
     call('aiDone', id);
     say(words.said);
+  }
+
+  // A tool use that is not run (the answer stopped before it was whole) is not kept: every tool use kept
+  // must be followed by its result.
+  const unrun = (reply) => (reply.stop === 'tool_use' ? reply.content : reply.content.filter((b) => b.type !== 'tool_use'));
+
+  const CLAUDE_TURNS = {
+    state: claude,
+    on: () => !!claude.key,
+    who: () => 'Claude',
+    prompt: () => systemPrompt(CLAUDE_VOICE),
+    request: request,
+    step: (reply) => ({
+      kept: { role: 'assistant', content: unrun(reply) },
+      again: reply.stop === 'pause_turn',
+      uses: reply.stop === 'tool_use' ? reply.content.filter((b) => b.type === 'tool_use') : [],
+      stop: reply.stop,
+    }),
+    results: (results) => [{ role: 'user', content: results }],
+    closing: (text) => ({ role: 'assistant', content: [{ type: 'text', text: text }] }),
+    trouble: (e, key) => trouble(e, key),
+  };
+
+  function claudeTurn(text, you, uts, id, since) {
+    return conversationTurn(CLAUDE_TURNS, text, you, uts, id, since);
   }
 
   // Claude's errors in words, by status. A refused key disconnects itself (unless another is connected by now).
@@ -2410,21 +2455,24 @@
     return own(TROUBLE, status) ? TROUBLE[status](m, key) : 'Claude said: ' + m;
   }
 
-  // Claude's system prompt, in the words of where the page runs.
+  // The system prompt, in the words of where the page runs and of who answers: Claude with Anthropic's web
+  // search, or a model on the user's own server, named by its model.
+  const CLAUDE_VOICE = { name: 'Claude', means: 'Claude API key', search: true };
+
   const PROMPT = {
     app: {
-      where: () => "Right now you're in " + SHELL.name + " (Tolvane's screen in a window of its own), with the person's own Claude API key.",
+      where: (v) => "Right now you're in " + SHELL.name + " (Tolvane's screen in a window of its own), with the person's own " + v.means + '.',
       links: 'a link clicked opens in the middle',
       sites: "any site, right here in the middle, in the app's own browser view, for them to use: you can't see or use it from here), find their files by name and open them with their own apps (find_files, then open_file: documents, pictures, music, videos and folders; never programs or scripts), ",
       closing: 'Tolvane itself, installed in place of a desktop, also reads their messages, changes settings and uses their AirPods; when they ask for something only it can do, say so in a sentence.',
     },
     panel: {
-      where: () => "Right now you're in the Tolvane extension, Tolvane's demo website (" + HOSTS.website + ') in ' + SHELL.name + ", with the person's own Claude API key.",
+      where: (v) => "Right now you're in the Tolvane extension, Tolvane's demo website (" + HOSTS.website + ') in ' + SHELL.name + ", with the person's own " + v.means + '.',
       links: "links can't be clicked here",
       sites: 'any site, in a new Chrome tab; on a Tolvane any site opens right here and you use it), open their messages and files (open_message, open_file), ',
     },
     browser: {
-      where: () => "Right now you're in Tolvane's demo website (" + HOSTS.website + "), in the person's web browser, with their own Claude API key.",
+      where: (v) => "Right now you're in Tolvane's demo website (" + HOSTS.website + "), in the person's web browser, with their own " + v.means + '.',
       links: "links can't be clicked here",
       sites: "Google, its searches and Google Maps' places and directions, and Wikipedia open right here, for them to scroll and type in; most other sites can't show inside the demo, so it's a link; on a Tolvane any site opens right here and you use it), open their messages and files (open_message, open_file), ",
     },
@@ -2450,15 +2498,18 @@
       (m.unread ? ' (unread)' : '') + ': ' + threadLine(own(THREADS, m.id) ? THREADS[m.id] : null)).join('\n');
   }
 
-  function systemPrompt() {
+  function systemPrompt(v) {
     const p = PROMPT[SETTING];
+    const video = v.search ? "play_youtube; use web_search to find a video's address when you don't know its ID for certain" : 'play_youtube';
+    const last = v.search ? "set the volume of what's playing (set_volume), close what's open (close), and search the web. "
+      : "set the volume of what's playing (set_volume) and close what's open (close). ";
     const paragraphs = [
-      'You are Tolvane: Claude, running a whole computer. People talk, type or touch, and you do things for them. ' + p.where() +
+      'You are Tolvane: ' + v.name + ', running a whole computer. People talk, type or touch, and you do things for them. ' + p.where(v) +
         " The screen is Tolvane's: Messages at the left, Actions at the right (each thing you do is listed there), and in the middle the conversation, or what you open in its place, with the message box under it. While something is open the conversation is out of sight: a reply that's only words brings it back, putting what's open away (still playing).",
       'Answer in the conversation, like a chat: briefly for simple things, in full when they ask for more (a recipe, a plan, code), with a little Markdown where it helps (a list, a table, a code block; ' + p.links +
         "). When they talk to you (through their AirPods) it's read aloud too, so keep it to a few sentences then. Do things rather than describe them, and don't announce a tool before using it.",
-      "Here you can: play YouTube videos (play_youtube; use web_search to find a video's address when you don't know its ID for certain), show maps (show_map), show a page you write when they ask for one on the screen (show_page), open a website (open_website: " +
-        p.sites + "make a timer (make_timer), set the volume of what's playing (set_volume), close what's open (close), and search the web. " + (p.closing || ELSEWHERE),
+      'Here you can: play YouTube videos (' + video + '), show maps (show_map), show a page you write when they ask for one on the screen (show_page), open a website (open_website: ' +
+        p.sites + 'make a timer (make_timer), ' + last + (p.closing || ELSEWHERE),
       aboutThem() + 'When they tell you what to call them, or where they live, keep it (set_name, set_place): the greeting that opens each conversation (under “hello, world”) says their name and the weather where they are, as the Claude app\'s does.',
     ];
     if (!APP) {
@@ -2514,9 +2565,12 @@
   const WEB_SEARCH = { type: 'web_search_20250305', name: 'web_search', max_uses: 3 };
   const DEMO_TOOLS = new Set(['open_message', 'open_file']);
 
+  // The tools the page runs itself, as Anthropic declares them; a model server gets them as functions.
+  const pageTools = () => (APP ? TOOLS.filter((t) => !DEMO_TOOLS.has(t.name)).concat(APP_TOOLS) : TOOLS);
+
   function tools() {
-    const list = APP ? TOOLS.filter((t) => !DEMO_TOOLS.has(t.name)).concat(APP_TOOLS) : TOOLS.slice();
-    return claude.search ? list.concat([WEB_SEARCH]) : list;
+    const list = pageTools();
+    return claude.search ? list.concat([WEB_SEARCH]) : list.slice();
   }
 
   // A number as a tool's input gives it: numbers, or text that reads as one.
@@ -2729,6 +2783,362 @@
     store(KEY, null);
     status();
     greetWith();
+  }
+
+  // A model server of the user's own: any server with an OpenAI-compatible Chat Completions API, on this
+  // computer, on their network or hosted. Its turns go as Claude's do, with the same conversation, prompt
+  // and tools (given as functions), its answer streamed in the API's `data:` chunks. Its key, when it needs
+  // one, goes only to that server.
+  const SERVER_ADDRESS = 'http://127.0.0.1:11434/v1';
+  const LIST_MS = 10000;      // for the server's list of models
+  const TEST_MS = 60000;      // for the test request, which may first have to load the model
+  const SILENT_MS = 120000;   // a turn whose server stays silent this long is given up
+
+  function keptServer() {
+    const s = store(KEYS.modelServer);
+    const fine = isObject(s) && typeof s.address === 'string' && typeof s.model === 'string' && s.address && s.model;
+    return fine ? { address: s.address, model: s.model, key: str(s.key) } : { address: '', model: '', key: '' };
+  }
+
+  // `tools` turns false for a server that refuses them; `pending` is a connection being made (its address,
+  // key and models, between the two sheets), kept nowhere.
+  const server = Object.assign({ talk: [], system: '', tools: true, pending: null, queue: Promise.resolve() }, keptServer());
+  const serverOn = () => !!server.model;
+  const connectedAI = () => !!claude.key || serverOn();
+
+  // A model's id as people say it: without a publisher's folder in front or a ":latest" tag.
+  const modelName = (id) => str(id).split('/').pop().replace(/:latest$/, '') || str(id);
+  const serverHost = (address) => { const u = parseUrl(address); return u ? u.host : str(address); };
+  const serverVoice = () => ({ name: modelName(server.model), means: 'model server', search: false });
+
+  // The page's tools as the API's functions.
+  const functions = () => pageTools().map((t) =>
+    ({ type: 'function', function: { name: t.name, description: t.description, parameters: t.input_schema } }));
+
+  // A wait that gives up: `signal` aborts once `ms` pass without `wait()` being called again.
+  function patient(ms) {
+    const abort = new AbortController();
+    const w = { signal: abort.signal, late: false, timer: 0 };
+    w.wait = () => {
+      clearTimeout(w.timer);
+      w.timer = setTimeout(() => { w.late = true; abort.abort(); }, ms);
+    };
+    w.stop = () => clearTimeout(w.timer);
+    w.wait();
+    return w;
+  }
+
+  // The key goes in this header, to this server only. A request that cannot be made fails with status 0.
+  function serverCall(address, key, path, init, watch) {
+    const headers = init.body ? { 'content-type': 'application/json' } : {};
+    if (key) headers.authorization = 'Bearer ' + key;
+    return fetch(address + path, Object.assign({ headers: headers, signal: watch.signal }, init)).catch((e) => {
+      const f = failure(0, (e && e.message) || 'no connection', key);
+      f.late = watch.late;
+      throw f;
+    });
+  }
+
+  // An error body as such servers write it: the API's error.message, else a plain `error`, `message` or
+  // `detail` text, else the body itself. A refusal that names the tools means the model goes without.
+  const ERROR_WORDS = [(j) => isObject(j.error) && j.error.message, (j) => j.error, (j) => j.message, (j) => j.detail];
+
+  function serverError(status, body, key) {
+    let said = '';
+    try {
+      const j = JSON.parse(body);
+      if (isObject(j)) said = ERROR_WORDS.map((f) => f(j)).find((w) => typeof w === 'string' && w) || '';
+    } catch (e) { /* not JSON: the text itself */ }
+    const e = failure(status, said || body, key);
+    e.noTools = [400, 422, 500].includes(status) && /tool/i.test(e.message);
+    return e;
+  }
+
+  // One response as it streams in: its words, its tool calls gathered by index (the id, the name and the
+  // arguments each come in pieces), why it stopped. Reasoning some servers send apart is not the answer.
+  // A piece equal to all there is so far (servers that repeat an id or a name in every chunk) adds nothing.
+  const grown = (so, piece) => (typeof piece !== 'string' || !piece || piece === so ? so : so + piece);
+
+  function callPiece(r, t, at) {
+    if (!isObject(t)) return;
+    const i = Number.isInteger(t.index) ? t.index : at;
+    const f = isObject(t.function) ? t.function : {};
+    const c = r.calls.get(i) || { id: '', name: '', args: '' };
+    r.calls.set(i, c);
+    c.id = grown(c.id, t.id);
+    c.name = grown(c.name, f.name);
+    c.args += typeof f.arguments === 'string' ? f.arguments : isObject(f.arguments) ? JSON.stringify(f.arguments) : '';
+  }
+
+  function chunkIn(r, chunk) {
+    if (!isObject(chunk)) return;
+    if (chunk.error != null) {
+      const code = Number(isObject(chunk.error) && chunk.error.code);
+      if (!r.failed) r.failed = serverError(code >= 400 && code < 600 ? code : 500, JSON.stringify(chunk), r.key);
+      return;
+    }
+    const choice = listOr(chunk.choices).find(isObject);
+    if (!choice) return;
+    const d = isObject(choice.delta) ? choice.delta : isObject(choice.message) ? choice.message : {};
+    if (typeof d.content === 'string' && d.content) {
+      r.text += d.content;
+      r.onText(d.content);
+    }
+    listOr(d.tool_calls).forEach((t, at) => callPiece(r, t, at));
+    if (choice.finish_reason) r.stop = str(choice.finish_reason);
+  }
+
+  const jsonOf = (text) => { try { return JSON.parse(text); } catch (e) { return null; } };
+
+  function serverReply(r) {
+    const calls = Array.from(r.calls.keys()).filter(isIndex).sort((a, b) => a - b).map((i) => r.calls.get(i))
+      .filter((c) => c.name).map((c) => ({ id: c.id || uid('call_'), name: c.name, input: inputOf(c.args) }));
+    return { text: r.text, calls: calls, stop: r.stop };
+  }
+
+  // One streamed request; a server silent for too long, before or during its answer, is given up.
+  async function serverMessage(onText) {
+    const { address, key, model } = server;
+    const body = { model: model, stream: true,
+      messages: [{ role: 'system', content: server.system || systemPrompt(serverVoice()) }].concat(server.talk) };
+    if (server.tools) body.tools = functions();
+    const watch = patient(SILENT_MS);
+    try {
+      const response = await serverCall(address, key, '/chat/completions', { method: 'POST', body: JSON.stringify(body) }, watch);
+      if (!response.ok) throw serverError(response.status, await bodyText(response), key);
+      const r = { onText, key, text: '', calls: new Map(), stop: null, failed: null };
+      const apply = (chunk) => { watch.wait(); chunkIn(r, chunk); };
+      if (/json/i.test(response.headers.get('content-type') || '')) apply(jsonOf(await bodyText(response)));   // not streamed after all
+      else await readEvents(response, apply, key);
+      if (r.failed) throw r.failed;
+      return serverReply(r);
+    } catch (e) {
+      if (watch.late && isObject(e)) e.late = true;
+      throw e;
+    } finally {
+      watch.stop();
+    }
+  }
+
+  // A server that refuses the tools is asked again without them, and goes without from then on, said once.
+  function serverRequest(onText) {
+    return serverMessage(onText).catch((e) => {
+      if (!e.noTools || !server.tools) throw e;
+      server.tools = false;
+      onText('(' + modelName(server.model) + " can't use tools on this server, so it answers in words only.)\n\n");
+      return serverMessage(onText);
+    });
+  }
+
+  // Chat Completions' finish reasons, in the words a turn's ending is chosen by.
+  const SERVER_STOPS = { stop: 'end_turn', length: 'max_tokens', content_filter: 'refusal', tool_calls: 'tool_use' };
+
+  const SERVER_TURNS = {
+    state: server,
+    on: serverOn,
+    who: () => modelName(server.model) || 'The model',
+    prompt: () => systemPrompt(serverVoice()),
+    request: serverRequest,
+    step: (reply) => ({
+      kept: Object.assign({ role: 'assistant', content: reply.text }, reply.calls.length ? {
+        tool_calls: reply.calls.map((c) => ({ id: c.id, type: 'function', function: { name: c.name, arguments: JSON.stringify(c.input) } })),
+      } : {}),
+      again: false,
+      uses: reply.calls,
+      stop: own(SERVER_STOPS, reply.stop) ? SERVER_STOPS[reply.stop] : reply.stop,
+    }),
+    results: (results) => results.map((r) => ({ role: 'tool', tool_call_id: r.tool_use_id, content: r.content })),
+    closing: (text) => ({ role: 'assistant', content: text }),
+    trouble: (e, key) => serverTrouble(e, key),
+  };
+
+  function serverTurn(text, you, uts, id, since) {
+    return conversationTurn(SERVER_TURNS, text, you, uts, id, since);
+  }
+
+  // A turn's errors in words, by status. A refused key disconnects the server (unless it changed meanwhile).
+  const SERVER_TROUBLE = {
+    401: (m, key) => serverRefused(m, key),
+    403: (m, key) => serverRefused(m, key),
+    404: (m) => 'The model server has no model called “' + server.model + '” any more (' + m + ').',
+    429: (m) => 'The model server takes no more for now (' + m + '). Try again in a minute.',
+    503: () => 'The model server is busy right now. Try again in a moment.',
+    0: (m, key, e) => (e.late ? 'The model server said nothing for ' + SILENT_MS / 60000 + ' minutes, so I stopped waiting.'
+      : "I couldn't reach the model server (" + m + ').'),
+  };
+
+  function serverRefused(m, key) {
+    if (serverOn() && server.key === key) serverForget();
+    return "The model server didn't accept the request (" + m + "), so I've disconnected it. Type / and choose Connect a model server to connect it again, with a working key.";
+  }
+
+  function serverTrouble(e, key) {
+    const m = clip(errText(e), 200);
+    const status = e && e.status;
+    return own(SERVER_TROUBLE, status) ? SERVER_TROUBLE[status](m, key, e) : 'The model server said: ' + m;
+  }
+
+  // Connecting: the address (and key), then a model from the server's own list, then one tiny request.
+  // Only a server that answered it is kept; until then nothing is stored.
+  function serverForm(error, address, key) {
+    call('accountForm', {
+      id: 'server',
+      title: 'Connect a model server',
+      ok: 'Next',
+      text: [
+        'Answers can come from a model you run yourself: any server with an OpenAI-compatible API, on this computer, on your network, or hosted.',
+        'A key is only needed when the server asks for one. It stays in this browser and goes only to that server.',
+      ],
+      fields: [
+        { name: 'address', label: 'Server address', type: 'text', value: str(address) },
+        { name: 'key', label: 'Key (if it needs one)', type: 'password', value: str(key) },
+      ],
+      error: str(error),
+    });
+  }
+
+  function modelForm(error) {
+    const p = server.pending;
+    const n = p.models.length;
+    call('accountForm', {
+      id: 'server-model',
+      title: 'Choose a model',
+      ok: 'Connect',
+      text: ['The server at ' + serverHost(p.address) + ' has ' + (n === 1 ? 'one model' : n + ' models') + '. The one you choose answers here.'],
+      fields: [{ name: 'model', label: 'Model', type: 'select', options: p.models, value: p.model || p.models[0] }],
+      error: str(error),
+    });
+  }
+
+  function serverOffForm() {
+    call('accountForm', {
+      id: 'server-off',
+      title: 'A model server is connected',
+      ok: 'Disconnect',
+      text: [
+        'What you type goes to ' + modelName(server.model) + ', on your server at ' + serverHost(server.address) + (claude.key ? ", whenever Claude isn't connected." : '.'),
+        'Disconnecting removes its address and key from this browser.',
+      ],
+    });
+  }
+
+  function serverButton() {
+    if (serverOn()) serverOffForm();
+    else serverForm('', SERVER_ADDRESS, '');
+  }
+
+  // The address as typed, "http://" added when it names no scheme; the API lives under its path.
+  function serverAddress(typed) {
+    const t = str(typed).trim();
+    const u = parseUrl(/^[a-z][a-z\d+.-]*:\/\//i.test(t) ? t : 'http://' + t);
+    if (!u || !u.hostname) return { error: "That isn't a server's address: type it like " + SERVER_ADDRESS + '.' };
+    if (u.username || u.password) return { error: 'Put the key in its own field, not in the address.' };
+    return { address: u.origin + u.pathname.replace(/\/+$/, '') };
+  }
+
+  // Why a request never got an answer the page may read: it took too long; the server answered a request
+  // the page cannot read (it refuses this page's origin); or nothing answered at all.
+  async function unreachable(e, address, ms) {
+    const host = serverHost(address);
+    if (e.late) return tooLong(host, ms);
+    const watch = patient(LIST_MS);
+    const there = await fetch(address + '/models', { mode: 'no-cors', signal: watch.signal }).then(() => true, () => false);
+    watch.stop();
+    if (!there) return 'Nothing answered at ' + address + '. Is the server running, and is that its address?';
+    const origin = location.origin;
+    return 'The server at ' + host + " is there, but it doesn't let this page (" + origin + ') use it. Allow this origin in its settings: for Ollama, start it with OLLAMA_ORIGINS=' + origin + '; other servers call it CORS or allowed origins.';
+  }
+
+  const unauthorised = (e, host, key) => 'The server at ' + host + (key ? " didn't accept that key (" : ' wants a key (') + e.message + ').';
+
+  const tooLong = (host, ms) => 'The server at ' + host + " didn't answer within " + ms / 1000 + ' seconds.';
+
+  // A request of connecting, given up after `ms`: { response, body } once answered, else { error } in words.
+  async function connectCall(address, key, path, init, ms) {
+    const watch = patient(ms);
+    try {
+      const response = await serverCall(address, key, path, init, watch);
+      const body = await bodyText(response);
+      return watch.late ? { error: tooLong(serverHost(address), ms) } : { response: response, body: body };
+    } catch (e) {
+      return { error: await unreachable(e, address, ms) };
+    } finally {
+      watch.stop();
+    }
+  }
+
+  // The server's models: the ids of the API's list, in its order.
+  async function serverModels(address, key) {
+    const host = serverHost(address);
+    const { response, body, error } = await connectCall(address, key, '/models', { method: 'GET' }, LIST_MS);
+    if (error) return { error: error };
+    if (!response.ok) {
+      const e = serverError(response.status, body, key);
+      if (e.status === 401 || e.status === 403) return { error: unauthorised(e, host, key) };
+      if (e.status === 404) return { error: 'The server at ' + host + ' has no list of models at ' + address + '/models (' + e.message + '). Such addresses often end in /v1.' };
+      return { error: 'The server at ' + host + ' said: ' + e.message };
+    }
+    let list = null;
+    try { list = JSON.parse(body).data; } catch (e) { /* not a list */ }
+    if (!Array.isArray(list)) return { error: 'The server at ' + host + " answered, but not with a list of models: is that its API's address? Such addresses often end in /v1." };
+    const ids = Array.from(new Set(list.map((m) => str(isObject(m) ? m.id : m)).filter(Boolean)));
+    return ids.length ? { models: ids } : { error: 'The server at ' + host + ' has no models yet. Add one to it, and try again.' };
+  }
+
+  async function serverChosen(values) {
+    const typed = str(values.address);
+    const key = str(values.key).trim();
+    const a = serverAddress(typed);
+    if (a.error) return serverForm(a.error, typed, key);
+    const pending = { address: a.address, key: key, models: [], model: '' };
+    server.pending = pending;
+    const listed = await serverModels(a.address, key);
+    if (server.pending !== pending) return;    // cancelled, or started again, meanwhile
+    if (listed.error) {
+      server.pending = null;
+      return serverForm(listed.error, typed, key);
+    }
+    pending.models = listed.models;
+    modelForm('');
+  }
+
+  // The test request: one word asked of the model chosen, not streamed, without tools. A refused key
+  // sends the user back to the sheet with the key.
+  async function testModel(p) {
+    const host = serverHost(p.address);
+    const { response, body, error } = await connectCall(p.address, p.key, '/chat/completions', {
+      method: 'POST', body: JSON.stringify({ model: p.model, messages: [{ role: 'user', content: 'Hi' }], max_tokens: 1 }),
+    }, TEST_MS);
+    if (error || response.ok) return { error: error };
+    const e = serverError(response.status, body, p.key);
+    if (e.status === 401 || e.status === 403) return { error: unauthorised(e, host, p.key), again: true };
+    if (e.status === 404) return { error: 'The server at ' + host + ' has no model called “' + p.model + '” (' + e.message + ').' };
+    return { error: 'The server at ' + host + ' said: ' + e.message };
+  }
+
+  async function modelChosen(values) {
+    const p = server.pending;
+    if (!p) return closeSheet();
+    const model = str(values.model);
+    if (!p.models.includes(model)) return modelForm("Choose one of the server's models.");
+    p.model = model;
+    const tried = await testModel(p);
+    if (server.pending !== p) return;
+    if (!tried.error) return serverConnected(p);
+    if (tried.again) serverForm(tried.error, p.address, p.key);
+    else modelForm(tried.error);
+  }
+
+  function serverConnected(p) {
+    Object.assign(server, { address: p.address, key: p.key, model: p.model, talk: [], system: '', tools: true, pending: null });
+    store(KEYS.modelServer, Object.assign({ address: p.address, model: p.model }, p.key ? { key: p.key } : {}));
+    closeSheet();
+    did('Connected ' + modelName(p.model) + ' (' + serverHost(p.address) + ')');
+  }
+
+  function serverForget() {
+    Object.assign(server, { address: '', model: '', key: '', talk: [], system: '', tools: true, pending: null });
+    store(KEYS.modelServer, null);
   }
 
   // What both models share: shortening without losing line breaks, the look-ups, the written fall-back.
@@ -3713,15 +4123,19 @@
     () => (claude.key
       ? { command: 'claude', icon: 'i-key', name: 'Disconnect Claude', where: 'Claude (' + MODEL_NAME + ') answers now, with your API key' }
       : { command: 'claude', icon: 'i-key', name: 'Connect Claude', where: 'Real Claude here, with your own API key' }),
+    () => (serverOn()
+      ? { command: 'server', icon: 'i-spark', name: 'Disconnect ' + modelName(server.model),
+        where: (claude.key ? 'After Claude: ' : 'Answers now: ') + 'your model server at ' + serverHost(server.address) }
+      : { command: 'server', icon: 'i-spark', name: 'Connect a model server', where: 'Your own AI: on this computer, your network, or hosted' }),
     () => (ears.on
       ? { command: 'airpods', icon: 'i-pods', name: 'Stop talking', where: ears.device ? 'Your AirPods are on' : 'Listening now' }
       : { command: 'airpods', icon: 'i-pods', name: 'Connect AirPods', where: 'Talk through your AirPods, and hear the answers' }),
-    () => (!claude.key && OFFERED.includes(nano.state) ? {
+    () => (!connectedAI() && OFFERED.includes(nano.state) ? {
       command: 'gemini', icon: 'i-spark',
       name: nano.state === 'downloading' ? 'Downloading ' + AI.short + percent(nano.progress) : 'Download ' + AI.short,
       where: AI.browser + "'s built-in AI: free answers, on this device",
     } : null),
-    () => (!claude.key && OFFERED.includes(gemma.state) ? {
+    () => (!connectedAI() && OFFERED.includes(gemma.state) ? {
       command: 'gemma', icon: 'i-spark',
       name: gemma.state === 'downloading' ? 'Downloading ' + GEMMA.name + percent(gemma.progress) : (gemma.cached ? 'Start ' : 'Download ') + GEMMA.name,
       where: "Google's small AI: free answers, on this " + deviceWord() + (gemma.cached ? '' : ' (' + gemmaSize() + ')'),
@@ -3763,7 +4177,7 @@
     }, (e) => call('searchResults', n, q, entries, entries.length ? '' : errText(e)));
   }
 
-  const SLASH = { claude: () => claudeButton(), airpods: () => talkButton(), gemini: () => nanoButton(),
+  const SLASH = { claude: () => claudeButton(), server: () => serverButton(), airpods: () => talkButton(), gemini: () => nanoButton(),
     gemma: () => gemmaButton(), 'gemma-remove': () => gemmaRemoveButton() };
 
   function slashCommand(id) {
@@ -3793,6 +4207,7 @@
   function ask(words) {
     const t = beginTurn(words);
     if (claude.key) return claudeTurn(words, t.you, t.uts, t.id, t.since);
+    if (serverOn()) return serverTurn(words, t.you, t.uts, t.id, t.since);
     let r = answer(words) || {};
     const model = answeringModel();
     if (!LOOK_IT_UP.test(words)) lastAsked = words;
@@ -3874,6 +4289,9 @@
   const SHEETS = {
     claude: (values) => connectClaude(str(values.key).trim()),
     'claude-off': () => { forget(); closeSheet(); did('Disconnected Claude'); },
+    server: (values) => serverChosen(values),
+    'server-model': (values) => modelChosen(values),
+    'server-off': () => { const name = modelName(server.model); serverForget(); closeSheet(); did('Disconnected ' + name); },
     talk: () => { closeSheet(); startTalking(); },
     nano: () => nanoDownload(),
     gemma: () => { closeSheet(); Promise.resolve().then(() => gemmaStart(true)).catch(noop); },
@@ -3931,7 +4349,7 @@
     panels: (m) => store(KEYS.panels, { left: !!m.left, right: !!m.right }),
     add_account: () => call('accountForm', accountsSheet()),
     account: (m) => submitSheet(str(m.form), m.values),
-    account_cancel: () => closeSheet(),
+    account_cancel: () => { server.pending = null; closeSheet(); },
   };
 
   function handle(msg) {

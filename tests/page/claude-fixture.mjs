@@ -39,7 +39,7 @@ export function sseText(events, { crlf = false } = {}) {
 }
 
 // Cuts bytes into pieces: a number is a fixed size, 'random' sizes from 1 to 40 (seeded, so a failure repeats).
-function pieces(bytes, size) {
+export function pieces(bytes, size) {
   if (size === 'whole') return [bytes];
   let seed = 7;
   const next = () => { seed = (seed * 1103515245 + 12345) % 2147483648; return 1 + (seed % 40); };

@@ -1,0 +1,227 @@
+// A model server's turns, streamed over real HTTP: words as they come, tool calls gathered from pieces
+// and run as Claude's are, the fall-back for servers without tools, failures in words, and who answers.
+import { test, before, beforeEach, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchWith, openWithApi, fakeApi, stream as claudeStream, saying, KEY } from './claude-fixture.mjs';
+import { fakeServer, stream, apiError, status, chunk, answer, calling, connectedTo } from './server-fixture.mjs';
+
+let server;
+let api;
+let browser;
+before(async () => { server = await fakeServer(); api = await fakeApi(); browser = await launchWith(api); });
+beforeEach(() => { server.reset(); api.clear(); });
+after(async () => { await browser.close(); await server.close(); await api.close(); });
+
+const connected = (opts = {}) => openWithApi(browser, { ...opts, storage: { ...connectedTo(server), ...opts.storage } });
+// The conversation a request sent after its system prompt, each question's clock taken off.
+const talkOf = (post) => post.body.messages.slice(1).map((m) =>
+  (m.role === 'user' ? { ...m, content: m.content.replace(/^\[[^\]]+\] /, '') } : m));
+
+test('words reach the screen as they arrive, reasoning left out; the request carries the prompt and the tools as functions', async () => {
+  const host = await connected();
+  let release;
+  const gate = new Promise((r) => { release = r; });
+  const chunks = [chunk.role(), chunk.reasoning('They greet me; '), chunk.reasoning('answer warmly.'),
+    chunk.text('Hello'), chunk.text(' there, '), chunk.text('Zoë 👋'), chunk.finish()];
+  server.reply(stream(chunks, { gate, gateAt: 4 }));
+  await host.send('hi');
+  await host.page.waitForFunction(() => window.__co.some((c) => c.name === 'ai' && c.args[1] === 'Hello'));
+  assert.equal((await host.calls('aiDone')).length, 0, 'the answer is still streaming');
+  release();
+  assert.equal(await host.words('a1'), 'Hello there, Zoë 👋');
+
+  const [post] = server.posts();
+  assert.deepEqual(Object.keys(post.body), ['model', 'stream', 'messages', 'tools']);
+  assert.deepEqual([post.body.model, post.body.stream], ['library/llama3.2:latest', true]);
+  assert.equal(post.headers.authorization, undefined);
+  const system = post.body.messages[0];
+  assert.equal(system.role, 'system');
+  assert.match(system.content, /^You are Tolvane: llama3\.2, running a whole computer\. .*in the person's web browser, with their own model server\./);
+  assert.match(system.content, /play YouTube videos \(play_youtube\), .*set the volume of what's playing \(set_volume\) and close what's open \(close\)\. /);
+  assert.ok(!/web_search|search the web|Claude API key/.test(system.content));
+  assert.deepEqual(post.body.tools.map((t) => [t.type, t.function.name]), ['play_youtube', 'show_map', 'show_page', 'open_website',
+    'open_message', 'open_file', 'make_timer', 'set_volume', 'close', 'set_name', 'set_place'].map((n) => ['function', n]));
+  const timer = post.body.tools.find((t) => t.function.name === 'make_timer').function;
+  assert.deepEqual(timer, { name: 'make_timer', description: 'Put a countdown timer between the sidebars.',
+    parameters: { type: 'object', properties: { minutes: { type: 'integer', minimum: 1, maximum: 180 } }, required: ['minutes'] } });
+
+  server.reply(stream(answer('Sure.')));
+  await host.send('and again');
+  await host.words('a2');
+  const next = server.posts()[1];
+  assert.equal(next.body.messages[0].content, system.content);
+  assert.deepEqual(talkOf(next), [
+    { role: 'user', content: 'hi' },
+    { role: 'assistant', content: 'Hello there, Zoë 👋' },
+    { role: 'user', content: 'and again' },
+  ]);
+  assert.deepEqual(host.errors, []);
+  await host.close();
+});
+
+// What a reader must put up with: comments, chunks with no choices (usage), a role-only delta, data that
+// is not JSON, multi-byte characters, and no [DONE] at the end.
+const ROUGH = [
+  ': keep-alive\n\n',
+  chunk.role(),
+  chunk.text('Grüße, '),
+  'data: {not json\n\n',
+  { id: 'x', object: 'chat.completion.chunk', choices: [], usage: { prompt_tokens: 3 } },
+  chunk.text('東京 '),
+  chunk.text('🎌'),
+  chunk.finish(),
+];
+
+test('one stream read a byte at a time and in one piece gives the same screen and the same conversation', async () => {
+  const outcomes = [];
+  for (const pieces of [1, 'whole', 'random']) {
+    server.reset();
+    const host = await connected();
+    const from = server.posts().length;
+    server.reply(stream(ROUGH, { pieces, delay: 0, done: false }), stream(answer('ok')));
+    await host.send('greet me');
+    const words = await host.words('a1');
+    await host.send('thanks');
+    await host.words('a2');
+    outcomes.push({ words, talk: talkOf(server.posts()[from + 1]) });
+    await host.close();
+  }
+  assert.equal(outcomes[0].words, 'Grüße, 東京 🎌');
+  assert.deepEqual(outcomes[0].talk[1], { role: 'assistant', content: 'Grüße, 東京 🎌' });
+  assert.deepEqual(outcomes[1], outcomes[0]);
+  assert.deepEqual(outcomes[2], outcomes[0]);
+
+  // A server that answers in one piece, not streamed after all, is read as well.
+  const host = await connected();
+  server.reply(status(200, { id: 'c', object: 'chat.completion', choices: [{ index: 0, finish_reason: 'stop',
+    message: { role: 'assistant', content: 'Grüße, 東京 🎌', reasoning_content: 'Be brief.' } }] }));
+  await host.send('greet me');
+  assert.equal(await host.words('a1'), 'Grüße, 東京 🎌');
+  await host.close();
+});
+
+test('tool calls gathered from pieces run as Claude\'s do; results go back as tool messages, in order', async () => {
+  const host = await connected();
+  // Two calls whose pieces interleave, their ids, names and arguments split mid-token.
+  const interleaved = [chunk.role(), chunk.text('Setting it'),
+    chunk.call(0, { id: 'call_', name: 'make_' }), chunk.call(1, { id: 'call_b', name: 'set_n', args: '{"na' }),
+    chunk.call(0, { id: 'a', name: 'timer', args: '{"min' }), chunk.call(1, { name: 'ame', args: 'me": "Zoë"}' }),
+    chunk.call(0, { args: 'utes": 25}' }), chunk.call(2, { id: 'call_c', name: 'fly', args: '{"broken' }),
+    chunk.finish('tool_calls')];
+  server.reply(stream(interleaved), stream(answer('done.')));
+  await host.send('a 25 minute timer, and call me Zoë');
+  assert.equal(await host.words('a1'), 'Setting it done.');
+  assert.deepEqual(talkOf(server.posts()[1]).slice(1), [
+    { role: 'assistant', content: 'Setting it', tool_calls: [
+      { id: 'call_a', type: 'function', function: { name: 'make_timer', arguments: '{"minutes":25}' } },
+      { id: 'call_b', type: 'function', function: { name: 'set_name', arguments: '{"name":"Zoë"}' } },
+      { id: 'call_c', type: 'function', function: { name: 'fly', arguments: '{}' } },
+    ] },
+    { role: 'tool', tool_call_id: 'call_a', content: 'A 25-minute timer is on the screen, with Start and Reset.' },
+    { role: 'tool', tool_call_id: 'call_b', content: 'Kept: the greeting calls them Zoë now.' },
+    { role: 'tool', tool_call_id: 'call_c', content: "There's no tool called fly here." },
+  ]);
+  assert.deepEqual((await host.done()).slice(-2), ['Made a timer', 'Set your name to Zoë']);
+  assert.deepEqual((await host.calls('mode')).at(-1).args, ['content', 'Timer']);
+
+  // A turn makes at most eight requests, as Claude's do.
+  const from = server.posts().length;
+  for (let i = 1; i <= 9; i++) server.reply(stream([chunk.text('r' + i), ...calling(['c' + i, 'close', '{}']).slice(1)]));
+  await host.send('keep closing');
+  assert.equal(await host.words('a2'), 'r1 r2 r3 r4 r5 r6 r7 r8');
+  assert.equal(server.posts().length - from, 8);
+  await host.close();
+});
+
+test('a server that refuses tools is asked again without them, said once, and goes without from then on', async () => {
+  const host = await connected();
+  server.reply(
+    apiError(400, 'registry.example/library/llama3.2:latest does not support tools'),
+    stream(answer('Plain words.')),
+    stream(answer('Still plain.')),
+  );
+  await host.send('open the map of Oslo');
+  assert.equal(await host.words('a1'), "(llama3.2 can't use tools on this server, so it answers in words only.)\n\nPlain words.");
+  await host.send('and now?');
+  assert.equal(await host.words('a2'), 'Still plain.');
+  const [refused, again, later] = server.posts();
+  assert.ok(refused.body.tools.length > 0);
+  assert.equal(again.body.tools, undefined);
+  assert.deepEqual(again.body.messages, refused.body.messages);
+  assert.equal(later.body.tools, undefined);
+  await host.close();
+});
+
+test('failures are told in words, after what was shown; the failed turn leaves the conversation', async () => {
+  const host = await connected();
+  const cases = [
+    [stream([chunk.role(), chunk.text('Half an ans'), { error: { message: 'upstream   model\ncrashed', type: 'server_error', code: 500 } }]),
+      'Half an ans\n\nThe model server said: upstream model crashed'],
+    [apiError(404, 'model "library/llama3.2:latest" not found'),
+      'The model server has no model called “library/llama3.2:latest” any more (model "library/llama3.2:latest" not found).'],
+    [apiError(429, 'Rate limit reached'), 'The model server takes no more for now (Rate limit reached). Try again in a minute.'],
+    [status(503, 'Loading model'), 'The model server is busy right now. Try again in a moment.'],
+    [status(500, { detail: 'CUDA out of memory' }), 'The model server said: CUDA out of memory'],
+    [status(502, ''), 'The model server said: HTTP 502'],
+  ];
+  for (const [i, [reply, words]] of cases.entries()) {
+    server.reply(reply);
+    await host.send('try ' + i);
+    const said = await host.words('a' + (i + 1));
+    assert.equal(said, words);
+  }
+  // A connection cut once the first words are on the screen.
+  let cut;
+  server.reply(stream([chunk.role(), chunk.text('Partly')], { cut: new Promise((r) => { cut = r; }) }));
+  await host.send('go on');
+  const next = 'a' + (cases.length + 1);
+  await host.page.waitForFunction((a) => window.__co.some((c) => c.name === 'ai' && c.args[0] === a && c.args[1] === 'Partly'), next);
+  cut();
+  assert.match(await host.words(next), /^Partly\n\nI couldn't reach the model server \(.+\)\.$/);
+
+  server.reply(stream(answer('Working again.')));
+  await host.send('once more');
+  assert.equal(await host.words('a' + (cases.length + 2)), 'Working again.');
+  assert.deepEqual(talkOf(server.posts().at(-1)), [{ role: 'user', content: 'once more' }]);
+  await host.close();
+});
+
+test('trimming never leaves tool results leading the conversation', async () => {
+  const host = await connected();
+  // Turn 1 holds four messages (question, tool call, its result, answer) and 18 short turns bring 40; turn 20
+  // makes 41, and cutting the oldest would leave the call's tool result in front.
+  server.reply(stream(calling(['c1', 'close', '{}'])), stream(answer('Closed it.')));
+  for (let i = 2; i <= 20; i++) server.reply(stream(answer('ok ' + i)));
+  for (let i = 1; i <= 20; i++) {
+    await host.send('turn ' + i);
+    await host.words('a' + i);
+  }
+  const last = talkOf(server.posts().at(-1));
+  assert.ok(last.length <= 40);
+  assert.deepEqual(last[0], { role: 'user', content: 'turn 2' });
+  assert.equal(last.at(-1).content, 'turn 20');
+  await host.close();
+});
+
+test('Claude answers while connected, the model server when Claude is not', async () => {
+  const host = await connected({ connected: true });
+  api.reply(claudeStream(saying('Claude here.')));
+  await host.send('who are you?');
+  assert.equal(await host.words('a1'), 'Claude here.');
+  assert.equal(server.posts().length, 0);
+  await host.post({ type: 'search', q: '', n: 1 });
+  await host.page.waitForFunction(() => window.__co.some((c) => c.name === 'searchResults' && c.args[0] === 1));
+  const rows = (await host.calls('searchResults')).at(-1).args[2].map((r) => r.name);
+  assert.deepEqual(rows.slice(0, 2), ['Disconnect Claude', 'Disconnect llama3.2']);
+
+  await host.post({ type: 'account', form: 'claude-off', values: {} });
+  await host.page.waitForFunction(() => window.__co.filter((c) => c.name === 'accountForm').at(-1)?.args[0] === null);
+  server.reply(stream(answer('The model server here.')));
+  await host.send('and now?');
+  assert.equal(await host.words('a2'), 'The model server here.');
+  assert.equal(api.posts().length, 1);
+  assert.ok(!api.posts()[0].headers.authorization && !JSON.stringify(api.posts()[0]).includes(server.address));
+  assert.equal(server.posts()[0].headers['x-api-key'], undefined);
+  assert.ok(!JSON.stringify(server.posts()).includes(KEY));
+  await host.close();
+});
