@@ -89,6 +89,7 @@ platform::Status App::populate(platform::Window& window) {
   platform::ViewSpec spec;
   spec.label = kMainLabel;
   spec.url = page_;
+  spec.shared_memory = true;  // only our page runs there: Gemma's runtime gets its threads
   spec.handlers = main_handlers(window, page_, pending_, after_redirect_delay(window));
   spec.commands = [services = services_.get()](std::string_view caller, const std::string& command,
                                               const json& args, platform::Reply reply) {

@@ -12,7 +12,7 @@ const pages = {
   '/probe.html': `<!doctype html><body><script>
     const handlers = window.webkit && window.webkit.messageHandlers;
     document.title = JSON.stringify({ bridge: typeof window.shellBridge,
-      handler: typeof (handlers && handlers.tolvaneShell) });
+      handler: typeof (handlers && handlers.tolvaneShell), shared: typeof SharedArrayBuffer });
   </script>`,
   // Two videos and an audio element whose calls and settings are reported in the title.
   '/media.html': `<!doctype html><body style="margin:0">
