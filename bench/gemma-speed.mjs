@@ -27,6 +27,8 @@ const modelHost = `http://127.0.0.1:${host.address().port}/`;
 // `count` new tokens from the first to the last (as the app's own figure is taken).
 const MEASURE = `
   const [remote, model, threads, count] = arguments;
+  window.__bench = null;
+  const measured = (async () => {
   const kit = await import('/demo/lm/transformers.min.js');
   Object.assign(kit.env, { remoteHost: remote, allowLocalModels: false, useBrowserCache: false });
   const page = (p) => new URL(p, location.href).href;
@@ -44,7 +46,9 @@ const MEASURE = `
   };
   await run(16);
   const rate = await run(count);
-  return { rate, threads: kit.env.backends.onnx.wasm.numThreads, shared: typeof SharedArrayBuffer };`;
+  return { rate, threads: kit.env.backends.onnx.wasm.numThreads, shared: typeof SharedArrayBuffer };
+  })().then((r) => { window.__bench = r; }, (e) => { window.__bench = { error: String(e) }; });
+  return window.__driven ? null : measured.then(() => window.__bench);`;
 
 const line = (where, threads, r) => console.log(`${where.padEnd(30)} ${String(threads).padStart(7)}   ${r.rate.toFixed(1).padStart(8)} tokens/s` +
   (r.shared === 'function' ? '' : '   (no SharedArrayBuffer: one thread)'));
@@ -59,9 +63,11 @@ try {
   for (const threads of [1, 2]) {
     await app.run('location.reload()');
     await until(() => app.run('return !!window.shellBridge && document.readyState === "complete"'), 'the page');
-    // The driver gives up on a script after 90 s: said as such rather than as a figure.
-    await app.run(MEASURE, modelHost, MODEL, threads, Number(tokens)).then((r) => line('the app (WebKitGTK)', threads, r),
-      (e) => console.log(`${'the app (WebKitGTK)'.padEnd(30)} ${String(threads).padStart(7)}   no answer: ${String(e.message).split('\n')[0].slice(0, 120)}`));
+    // WebKit compiles the runtime up front, for longer than a driver's script may run: started, then waited for.
+    await app.run('window.__driven = true; ' + MEASURE, modelHost, MODEL, threads, Number(tokens));
+    const r = await until(() => app.run('return window.__bench'), 'the measurement', 600000, 1000);
+    if (r.error) console.log(`${'the app (WebKitGTK)'.padEnd(30)} ${String(threads).padStart(7)}   failed: ${r.error}`);
+    else line('the app (WebKitGTK)', threads, r);
   }
 } finally {
   await app.quit();

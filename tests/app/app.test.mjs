@@ -9,7 +9,7 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { Driver, until } from './webdriver.mjs';
-import { MAGENTA, startSites } from './sites.mjs';
+import { MAGENTA, TINY_MODEL, startSites } from './sites.mjs';
 import { box, click, grab, typeKeys } from './screen.mjs';
 
 const binary = path.resolve(process.argv[2] || process.env.TOLVANE_BIN || 'build/tolvane');
@@ -28,6 +28,23 @@ delete env.DBUS_SESSION_BUS_ADDRESS;
 const INVOKE = `return shellBridge.invoke(arguments[0], arguments[1]).then(
   (value) => ({ value }), (error) => ({ error, type: typeof error }));`;
 const RECORD = `window.__events = []; window.tolvaneApp = (m) => { window.__events.push(m); };`;
+// Starts the app's own model kit answering once with a model from `remote` on `threads` threads; what
+// came of it lands in window.__kitRun. The runtime's threads are web workers, counted as they start.
+const KIT_RUN = `const [remote, model, threads] = arguments;
+  let workers = 0;
+  const Worker = window.Worker;
+  window.Worker = function (...args) { workers += 1; return new Worker(...args); };
+  (async () => {
+    const kit = await import('/demo/lm/transformers.min.js');
+    Object.assign(kit.env, { remoteHost: remote, allowLocalModels: false, useBrowserCache: false });
+    const page = (p) => new URL(p, location.href).href;
+    Object.assign(kit.env.backends.onnx.wasm, { numThreads: threads,
+      wasmPaths: { mjs: page('/demo/lm/ort-wasm-simd-threaded.asyncify.mjs'), wasm: page('/demo/lm/ort-wasm-simd-threaded.asyncify.wasm') } });
+    const gen = await kit.pipeline('text-generation', model, { device: 'wasm', dtype: 'q4' });
+    const out = await gen([{ role: 'user', content: 'hello' }], { max_new_tokens: 32, do_sample: false });
+    return { shared: typeof SharedArrayBuffer, workers, words: out[0].generated_text.at(-1).content };
+  })().then((r) => { window.__kitRun = r; }, (e) => { window.__kitRun = { error: String(e) }; })
+    .finally(() => { window.Worker = Worker; });`;
 let sites;
 before(async () => { sites = await startSites(); });
 // A web process may still be writing its shader cache as the last app closes: removing retries, and
@@ -138,8 +155,15 @@ describe('the window and its page', () => {
     assert.deepEqual(JSON.parse(event.title), { bridge: 'undefined', handler: 'undefined', shared: 'undefined' });
   });
 
-  test('the page has SharedArrayBuffer, for the model runtime\'s threads', async () => {
-    assert.equal(await app.run('return typeof SharedArrayBuffer'), 'function');
+  test('the page has SharedArrayBuffer: the model kit runs a tiny model on two threads', async () => {
+    // WebKit compiles the runtime's WebAssembly up front, which takes a while on a busy machine: the run
+    // goes on in the page and is waited for there.
+    await app.run(KIT_RUN, `${sites.origin}/`, TINY_MODEL, 2);
+    const got = await until(() => app.run('return window.__kitRun'), 'the tiny model\'s answer', 300000, 500);
+    assert.equal(got.error, undefined);
+    assert.equal(got.shared, 'function');
+    assert.ok(got.workers >= 1, `the runtime started ${got.workers} workers`);
+    assert.ok(got.words.split(' ').length > 10, got.words);
   });
 
   test('media and scrolling scripts run on every element of the site', async () => {

@@ -1,6 +1,7 @@
 // The local websites the app tests show in the site view, on loopback. Every request is
 // logged with the user agent that made it, so a test can tell the views apart.
 import http from 'node:http';
+import { makeTinyModel } from '../fixtures/tiny-model.mjs';
 
 export const MAGENTA = [255, 0, 255];
 
@@ -50,11 +51,21 @@ const pages = {
   '/opened.html': '<!doctype html><title>Opened</title>',
 };
 
+// A tiny text-generation model, where Hugging Face would serve it: /models/tiny/resolve/main/...
+export const TINY_MODEL = 'models/tiny';
+const MODEL_PATH = `/${TINY_MODEL}/resolve/main/`;
+const tiny = makeTinyModel();
+
 export async function startSites() {
   const log = [];
   const server = http.createServer((req, res) => {
     const path = new URL(req.url, 'http://x').pathname;
     log.push({ path, agent: req.headers['user-agent'] || '' });
+    const modelFile = path.startsWith(MODEL_PATH) && tiny[path.slice(MODEL_PATH.length)];
+    if (modelFile) {
+      res.writeHead(200, { 'content-type': 'application/octet-stream', 'access-control-allow-origin': '*' });
+      return res.end(modelFile);
+    }
     if (path === '/report.bin') {
       res.writeHead(200, { 'content-type': 'application/octet-stream',
         'content-disposition': 'attachment; filename="report.bin"' });
