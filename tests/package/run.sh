@@ -6,6 +6,8 @@
 #
 # usage: tests/package/run.sh [build directory]
 set -euo pipefail
+"$(dirname "$0")/../need.sh" cpack:cmake dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev desktop-file-validate:desktop-file-utils \
+  appstreamcli:appstream
 build=$(realpath "${1:-build}")
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
