@@ -65,7 +65,8 @@ try {
     await until(() => app.run('return !!window.shellBridge && document.readyState === "complete"'), 'the page');
     // WebKit compiles the runtime up front, for longer than a driver's script may run: started, then waited for.
     await app.run('window.__driven = true; ' + MEASURE, modelHost, MODEL, threads, Number(tokens));
-    const r = await until(() => app.run('return window.__bench'), 'the measurement', 600000, 1000);
+    // A poll may wait long on a page busy computing: one that times out only means "not yet".
+    const r = await until(() => app.run('return window.__bench').catch(() => null), 'the measurement', 900000, 1000);
     if (r.error) console.log(`${'the app (WebKitGTK)'.padEnd(30)} ${String(threads).padStart(7)}   failed: ${r.error}`);
     else line('the app (WebKitGTK)', threads, r);
   }
