@@ -1,11 +1,14 @@
 # make run    installs what is missing, builds, and starts Tolvane
 # make test   installs what is missing, builds, and runs every test
 # make build  only builds (build/tolvane)
+# make install PREFIX=/usr/local   installs the program, its desktop entry, icons and AppStream metadata
+# make package                     makes the Debian package build/tolvane_<version>_amd64.deb
 BUILD   ?= build
 TYPE    ?= RelWithDebInfo
 NODE    ?= node
+PREFIX  ?= /usr/local
 
-.PHONY: run test test-threads build deps bench-deps configure bench clean
+.PHONY: run test test-threads build deps bench-deps configure bench clean install package
 
 deps:
 	@tools/install-deps.sh
@@ -27,6 +30,13 @@ test: deps build
 	@$(MAKE) --no-print-directory test-threads
 	$(NODE) tests/page/run.mjs $(BUILD)/tolvane
 	@if [ -x tests/app/run.sh ]; then tests/app/run.sh $(BUILD)/tolvane; fi
+	tests/package/run.sh $(BUILD)
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: deps build
+	cd $(BUILD) && cpack -G DEB
 
 # The shell tests once more, built with ThreadSanitizer in a folder of their own (only the test binary).
 test-threads:

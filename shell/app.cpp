@@ -130,6 +130,7 @@ platform::Status App::populate(platform::Window& window) {
   spec.url = main_.page;
   spec.bridge_origin = server_->origin();
   spec.handlers = main_handlers(window, main_);
+  spec.shared_memory = true;  // only our page runs there: Gemma's runtime gets its threads
   spec.commands = [services = services_.get()](std::string_view caller, const std::string& command,
                                               const json& args, platform::Reply reply) {
     dispatch(*services, caller, command, args, std::move(reply));

@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   chromium webkit2gtk-driver xvfb xauth xdotool x11-apps openssl iproute2
   python3 python3-fonttools
+  dpkg-dev librsvg2-bin desktop-file-utils appstream dbus-daemon x11-utils
 )
 # The benchmarks compare with nginx under wrk's load, fetching with curl.
 [[ ${1:-} == bench ]] && packages+=(nginx-light wrk curl)

@@ -3461,8 +3461,15 @@
   }
 
   // Gemma, run in the page on the graphics chip: downloaded once, kept by the browser, started when needed.
+  // In the app, where the web view has no WebGPU (WebKitGTK on Linux), it runs on the processor through
+  // ONNX Runtime's WebAssembly build instead.
   const GEMMA = Object.freeze({ model: 'onnx-community/gemma-3-1b-it-ONNX', name: 'Gemma', full: 'Gemma 3, Google\'s small open AI' });
   const GEMMA_BYTES = Object.freeze({ q4f16: 784e6, q4: 880e6 });
+  // On the processor: 4-bit weights with single-precision arithmetic, which WebAssembly does natively;
+  // half precision there would be emulated, so q4f16 is for graphics chips only.
+  const GEMMA_CPU_DTYPE = 'q4';
+  // The most threads ONNX Runtime gets: more add little for one small model and take the whole machine.
+  const GEMMA_MAX_THREADS = 4;
   const GEMMA_CACHE = 'transformers-cache';
   const GEMMA_TALK = 6;
 
@@ -3481,8 +3488,9 @@
     },
   });
 
-  const gemma = { state: 'none', checked: false, dtype: '', cached: false, stopped: false, gen: null, lib: null,
-    loading: null, progress: 0, talk: [], queue: Promise.resolve() };
+  // `device` is where it runs ("webgpu" or "wasm"); `speed` the tokens a second of its last answer (0: none yet).
+  const gemma = { state: 'none', checked: false, dtype: '', device: '', cached: false, stopped: false, gen: null, lib: null,
+    loading: null, progress: 0, speed: 0, talk: [], queue: Promise.resolve() };
 
   const gemmaSize = () => (GEMMA_BYTES[gemma.dtype || 'q4f16'] / 1e9).toFixed(1) + ' GB';
   const gemmaFiles = () => ['.onnx', '.onnx_data'].map((end) =>
@@ -3502,12 +3510,22 @@
     return gemmaProbe().catch(noop).then(() => { gemma.checked = true; });
   }
 
-  function gemmaProbe() {
+  // A graphics adapter when there is one; else, in the app, WebAssembly on the processor.
+  function gemmaDevice() {
     const gpu = navigator.gpu;
-    if (!gpu || typeof gpu.requestAdapter !== 'function' || !window.caches || gemma.state !== 'none') return Promise.resolve();
-    return Promise.resolve(gpu.requestAdapter()).then((adapter) => {
-      if (!adapter || gemma.state !== 'none') return;
-      gemma.dtype = adapter.features && adapter.features.has('shader-f16') ? 'q4f16' : 'q4';
+    const adapter = gpu && typeof gpu.requestAdapter === 'function' ? Promise.resolve(gpu.requestAdapter()).catch(() => null) : Promise.resolve(null);
+    return adapter.then((found) => {
+      if (found) return { device: 'webgpu', dtype: found.features && found.features.has('shader-f16') ? 'q4f16' : 'q4' };
+      if (APP && typeof WebAssembly === 'object' && WebAssembly && typeof WebAssembly.instantiate === 'function') return { device: 'wasm', dtype: GEMMA_CPU_DTYPE };
+      return null;
+    });
+  }
+
+  function gemmaProbe() {
+    if (!window.caches || gemma.state !== 'none') return Promise.resolve();
+    return gemmaDevice().then((where) => {
+      if (!where || gemma.state !== 'none') return;
+      Object.assign(gemma, where);
       return gemmaKept().then((kept) => {
         gemma.cached = kept;
         // Set while a start was under way: the page died then (a phone out of memory), so only offer it.
@@ -3519,6 +3537,16 @@
     });
   }
 
+  // What the sheets add about speed: on the processor it is slower, and once it has answered, how fast it was.
+  function gemmaPace() {
+    return [
+      gemma.device === 'wasm' ? 'There\'s no graphics chip here it can use, so it runs on the processor: slower than on a graphics chip, and it takes the processor while it writes.' : '',
+      gemma.speed ? 'Its last answer came at about ' + gemmaSpeed() + ' tokens a second (a token is a word or part of one).' : '',
+    ].filter(Boolean);
+  }
+
+  const gemmaSpeed = () => (gemma.speed >= 10 ? Math.round(gemma.speed) : gemma.speed.toFixed(1));
+
   function gemmaButton() {
     if (gemma.state !== 'downloadable') return;
     const kept = gemma.cached;
@@ -3529,13 +3557,13 @@
         : kept ? 'This browser has it already.'
           : 'It\'s about ' + gemmaSize() + ', downloaded once from Hugging Face and kept by this browser (Wi-Fi is best). The written answers work meanwhile.',
       'It\'s much smaller than Claude: good for everyday questions, writing and explaining, but it can get things wrong. For Claude itself, type / and choose Connect Claude.',
-    ], kept ? 'Start it' : 'Download it'));
+    ].concat(gemmaPace()), kept ? 'Start it' : 'Download it'));
   }
 
   function gemmaRemoveButton() {
     call('accountForm', sheet('gemma-remove', 'Remove ' + GEMMA.name, [
       'This frees about ' + gemmaSize() + ' on this ' + deviceWord() + '. You can download ' + GEMMA.name + ' again any time: type / and choose Download ' + GEMMA.name + '.',
-    ], 'Remove it'));
+    ].concat(gemmaPace()), 'Remove it'));
   }
 
   // In a browser the kit comes from the CDN: fetched with its digest (a changed file is refused),
@@ -3574,10 +3602,17 @@
     }
     return import(pageUrl(KIT.app)).then((lib) => {
       // In the app nothing that runs comes from elsewhere: the WebAssembly runtime is the app's too.
-      lib.env.backends.onnx.wasm.wasmPaths = { mjs: pageUrl(KIT.wasm.mjs), wasm: pageUrl(KIT.wasm.wasm) };
+      Object.assign(lib.env.backends.onnx.wasm, { wasmPaths: { mjs: pageUrl(KIT.wasm.mjs), wasm: pageUrl(KIT.wasm.wasm) }, numThreads: gemmaThreads() });
       gemma.lib = lib;
       return lib;
     });
+  }
+
+  // Threads need SharedArrayBuffer, which the app turns on for its own page only; ONNX Runtime itself would
+  // count on it only in a cross-origin isolated page, so the number is given. Without it, one thread.
+  function gemmaThreads() {
+    if (typeof SharedArrayBuffer !== 'function') return 1;
+    return Math.max(1, Math.min(GEMMA_MAX_THREADS, navigator.hardwareConcurrency || 1));
   }
 
   // The download's per cent, from every file's bytes, against the known size until the kit knows them all.
@@ -3611,7 +3646,7 @@
       .then(loadKit)
       .then((lib) => {
         if (!fromCopy && navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(noop);
-        return lib.pipeline('text-generation', GEMMA.model, { device: 'webgpu', dtype: gemma.dtype, progress_callback: progressFn(!fromCopy) });
+        return lib.pipeline('text-generation', GEMMA.model, { device: gemma.device, dtype: gemma.dtype, progress_callback: progressFn(!fromCopy) });
       })
       .then((gen) => gemmaStarted(gen, !fromCopy), (e) => gemmaFailed(e, asked));
     return gemma.loading;
@@ -3689,12 +3724,33 @@
         call('ai', id, said.trimStart());
       },
     });
+    const pace = tokenPace(streamer);
     const messages = [{ role: 'system', content: gemmaSystem() }].concat(gemma.talk, [{ role: 'user', content: input }]);
     return new Promise((resolve) => resolve(gen(messages, { max_new_tokens: 512, do_sample: false, repetition_penalty: 1.1, streamer: streamer })))
-      .then(() => said, (e) => {
+      .then(() => {
+        gemma.speed = pace() || gemma.speed;
+        return said;
+      }, (e) => {
         if (said.trim()) return said;
         throw e;
       });
+  }
+
+  // Tokens a second while it writes: the generator hands the streamer the prompt once, then each new
+  // token, so the rate runs from the first new token to the last (the prompt's reading is not counted).
+  function tokenPace(streamer) {
+    const put = streamer.put;
+    if (typeof put !== 'function') return () => 0;
+    const times = [];
+    streamer.put = function (value) {
+      times.push(performance.now());
+      return put.call(this, value);
+    };
+    return () => {
+      const made = times.slice(1);
+      const seconds = made.length > 1 ? (made[made.length - 1] - made[0]) / 1000 : 0;
+      return seconds > 0 ? (made.length - 1) / seconds : 0;
+    };
   }
 
   function gemmaAnswer(text, you, uts, id, wants, since) {

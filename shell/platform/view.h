@@ -62,6 +62,11 @@ struct ViewSpec {
   CommandCall commands;        // empty: the page gets no bridge at all
   std::string bridge_origin;   // the one origin whose top frame gets the bridge
   bool autoplay = false;       // media may play with sound without a click first
+  // The page gets SharedArrayBuffer, so WebAssembly can run threads. Browsers give it only to
+  // cross-origin isolated pages: with threads it makes a timer fine enough to read, Spectre-style,
+  // whatever else shares the process. WebKitGTK has no isolation to offer and can only turn it on
+  // for a whole web process, so it is for the app's own page alone, never for a view of other sites.
+  bool shared_memory = false;
 };
 
 class View {

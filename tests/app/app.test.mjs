@@ -3,13 +3,13 @@
 // main view's navigation rules, the user's files, TOLVANE_OPEN and start-up failures.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { Driver, until } from './webdriver.mjs';
-import { MAGENTA, startSites } from './sites.mjs';
+import { MAGENTA, TINY_MODEL, startSites } from './sites.mjs';
 import { box, click, grab, typeKeys } from './screen.mjs';
 
 const binary = path.resolve(process.argv[2] || process.env.TOLVANE_BIN || 'build/tolvane');
@@ -21,12 +21,30 @@ const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, '.con
   XDG_DATA_HOME: path.join(home, '.local/share'), XDG_CACHE_HOME: path.join(home, '.cache'),
   NO_AT_BRIDGE: '1', GSK_RENDERER: 'cairo' };
 delete env.TOLVANE_OPEN;
+// No session bus unless a test starts its own: each app stands alone, whatever runs on this machine.
+delete env.DBUS_SESSION_BUS_ADDRESS;
 
 // Page-side helpers, run in the main view.
 const INVOKE = `return shellBridge.invoke(arguments[0], arguments[1]).then(
   (value) => ({ value }), (error) => ({ error, type: typeof error }));`;
 const RECORD = `window.__events = []; window.tolvaneApp = (m) => { window.__events.push(m); };`;
-
+// Starts the app's own model kit answering once with a model from `remote` on `threads` threads; what
+// came of it lands in window.__kitRun. The runtime's threads are web workers, counted as they start.
+const KIT_RUN = `const [remote, model, threads] = arguments;
+  let workers = 0;
+  const Worker = window.Worker;
+  window.Worker = function (...args) { workers += 1; return new Worker(...args); };
+  (async () => {
+    const kit = await import('/demo/lm/transformers.min.js');
+    Object.assign(kit.env, { remoteHost: remote, allowLocalModels: false, useBrowserCache: false });
+    const page = (p) => new URL(p, location.href).href;
+    Object.assign(kit.env.backends.onnx.wasm, { numThreads: threads,
+      wasmPaths: { mjs: page('/demo/lm/ort-wasm-simd-threaded.asyncify.mjs'), wasm: page('/demo/lm/ort-wasm-simd-threaded.asyncify.wasm') } });
+    const gen = await kit.pipeline('text-generation', model, { device: 'wasm', dtype: 'q4' });
+    const out = await gen([{ role: 'user', content: 'hello' }], { max_new_tokens: 32, do_sample: false });
+    return { shared: typeof SharedArrayBuffer, workers, words: out[0].generated_text.at(-1).content };
+  })().then((r) => { window.__kitRun = r; }, (e) => { window.__kitRun = { error: String(e) }; })
+    .finally(() => { window.Worker = Worker; });`;
 let sites;
 before(async () => { sites = await startSites(); });
 // A web process may still be writing its shader cache as the last app closes: removing retries, and
@@ -133,7 +151,19 @@ describe('the window and its page', () => {
     await app.run(RECORD);
     await invoke('show_site', { url: `${sites.origin}/probe.html`, x: 0, y: 0, w: 300, h: 200 });
     const event = await waitEvent((e) => e.title?.startsWith('{'), 'the probe');
-    assert.deepEqual(JSON.parse(event.title), { bridge: 'undefined', handler: 'undefined' });
+    // Nor SharedArrayBuffer, which only the app's own page gets.
+    assert.deepEqual(JSON.parse(event.title), { bridge: 'undefined', handler: 'undefined', shared: 'undefined' });
+  });
+
+  test('the page has SharedArrayBuffer: the model kit runs a tiny model on two threads', async () => {
+    // WebKit compiles the runtime's WebAssembly up front, which takes a while on a busy machine: the run
+    // goes on in the page and is waited for there.
+    await app.run(KIT_RUN, `${sites.origin}/`, TINY_MODEL, 2);
+    const got = await until(() => app.run('return window.__kitRun'), 'the tiny model\'s answer', 300000, 500);
+    assert.equal(got.error, undefined);
+    assert.equal(got.shared, 'function');
+    assert.ok(got.workers >= 1, `the runtime started ${got.workers} workers`);
+    assert.ok(got.words.split(' ').length > 10, got.words);
   });
 
   test('media and scrolling scripts run on every element of the site', async () => {
@@ -375,5 +405,44 @@ describe('start-up failures', () => {
     const { code, stderr } = await runAlone({ DISPLAY: '', WAYLAND_DISPLAY: '' });
     assert.notEqual(code, 0);
     assert.match(stderr, /^Tolvane couldn't start: /m);
+  });
+});
+
+describe('starting twice', () => {
+  // A session bus of the test's own, as a desktop has.
+  async function sessionBus() {
+    const daemon = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
+    let said = '';
+    daemon.stdout.on('data', (d) => { said += d; });
+    const address = await until(() => /^unix:\S+/m.exec(said)?.[0], 'the session bus');
+    return { address, stop: () => daemon.kill() };
+  }
+  const windows = () => {
+    try { return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Tolvane$'], { encoding: 'utf8' }).trim().split('\n'); } catch { return []; }
+  };
+  const answers = (port) => fetch(`http://127.0.0.1:${port}/index.html`).then((r) => r.ok, () => false);
+
+  test('a second start brings the first window to the front and ends, taking no port', async () => {
+    const bus = await sessionBus();
+    const first = spawn(binary, [], { env: { ...env, DBUS_SESSION_BUS_ADDRESS: bus.address }, stdio: 'ignore' });
+    try {
+      await until(() => answers(42851), 'the first app\'s page');
+      const [window] = await until(() => windows().length === 1 && windows(), 'its window');
+      // The focus elsewhere (with no window manager, presenting a window raises and focuses it).
+      const root = /Window id: (0x[0-9a-f]+)/.exec(execFileSync('xwininfo', ['-root'], { encoding: 'utf8' }))[1];
+      execFileSync('xdotool', ['windowfocus', '--sync', String(Number(root))]);
+      const focused = () => execFileSync('xdotool', ['getwindowfocus'], { encoding: 'utf8' }).trim();
+      assert.notEqual(focused(), window);
+      const { code, stderr } = await runAlone({ DBUS_SESSION_BUS_ADDRESS: bus.address });
+      assert.deepEqual([code, stderr], [0, '']);
+      await until(() => focused() === window, 'the first window in front');
+      assert.deepEqual(windows(), [window]);
+      assert.equal(await answers(42852), false, 'the second start bound a port');
+      assert.equal(first.exitCode, null);
+    } finally {
+      first.kill();
+      bus.stop();
+      await new Promise((r) => (first.exitCode !== null ? r() : first.once('exit', r)));
+    }
   });
 });

@@ -5,7 +5,7 @@
 set -euo pipefail
 bin=$(realpath "${1:-build/tolvane}")
 here=$(cd "$(dirname "$0")" && pwd)
-"$here/../need.sh" xvfb-run:xvfb xauth:xauth WebKitWebDriver:webkit2gtk-driver xdotool:xdotool xwd:x11-apps
+"$here/../need.sh" xvfb-run:xvfb xauth:xauth WebKitWebDriver:webkit2gtk-driver xdotool:xdotool xwd:x11-apps xwininfo:x11-utils dbus-daemon:dbus-daemon
 
 if [[ -z ${TOLVANE_APP_TESTS_ISOLATED:-} && $(id -u) -eq 0 ]] && command -v ip >/dev/null && unshare -n true 2>/dev/null; then
   export TOLVANE_APP_TESTS_ISOLATED=1

@@ -1,6 +1,7 @@
 // The local websites the app tests show in the site view, on loopback. Every request is
 // logged with the user agent that made it, so a test can tell the views apart.
 import http from 'node:http';
+import { makeTinyModel } from '../fixtures/tiny-model.mjs';
 
 export const MAGENTA = [255, 0, 255];
 
@@ -12,7 +13,7 @@ const pages = {
   '/probe.html': `<!doctype html><body><script>
     const handlers = window.webkit && window.webkit.messageHandlers;
     document.title = JSON.stringify({ bridge: typeof window.shellBridge,
-      handler: typeof (handlers && handlers.tolvaneShell) });
+      handler: typeof (handlers && handlers.tolvaneShell), shared: typeof SharedArrayBuffer });
   </script>`,
   // Two videos and an audio element whose calls and settings are reported in the title.
   '/media.html': `<!doctype html><body style="margin:0">
@@ -80,12 +81,21 @@ function tone() {
   for (let i = 0; i < samples; i++) wav.writeInt16LE(Math.round(3000 * Math.sin(2 * Math.PI * 440 * i / rate)), 44 + i * 2);
   return wav;
 }
+// A tiny text-generation model, where Hugging Face would serve it: /models/tiny/resolve/main/...
+export const TINY_MODEL = 'models/tiny';
+const MODEL_PATH = `/${TINY_MODEL}/resolve/main/`;
+const tiny = makeTinyModel();
 
 export async function startSites() {
   const log = [];
   const server = http.createServer((req, res) => {
     const path = new URL(req.url, 'http://x').pathname;
     log.push({ path, agent: req.headers['user-agent'] || '' });
+    const modelFile = path.startsWith(MODEL_PATH) && tiny[path.slice(MODEL_PATH.length)];
+    if (modelFile) {
+      res.writeHead(200, { 'content-type': 'application/octet-stream', 'access-control-allow-origin': '*' });
+      return res.end(modelFile);
+    }
     if (path === '/report.bin') {
       res.writeHead(200, { 'content-type': 'application/octet-stream',
         'content-disposition': 'attachment; filename="report.bin"' });

@@ -6,6 +6,7 @@ import { readFileSync } from 'node:fs';
 import { launch } from './host-fixture.mjs';
 import { BASE } from './harness.mjs';
 import { openWith, fakeGpu } from './assist-fixture.mjs';
+import { makeTinyModel } from '../fixtures/tiny-model.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -186,5 +187,52 @@ test('in a browser the kit and its WebAssembly run only when their bytes are the
       mjs: await status('/demo/lm/ort-wasm-simd-threaded.asyncify.mjs'), wasm: await status('/demo/lm/ort-wasm-simd-threaded.asyncify.wasm') };
   });
   assert.deepEqual(served, { pipeline: 'function', streamer: 'function', onnx: true, mjs: 200, wasm: 200 });
+  await host.close();
+});
+
+// The real kit on a tiny model made by the tests (tests/fixtures/tiny-model.mjs), served where Hugging
+// Face would serve Gemma: the app's path without a graphics chip, from the sheet to an answer.
+test('in the app without a graphics chip: Gemma runs on WebAssembly, said to be slower, and tells its speed after an answer', async () => {
+  const tiny = makeTinyModel();
+  const host = await openWith(browser, [[fakeGpu, { adapter: false }]], { setting: 'app' });
+  const asked = [];
+  await host.context.route((url) => url.href.startsWith(MODEL_HOME), (route) => {
+    const file = route.request().url().slice((MODEL_HOME + 'resolve/main/').length);
+    asked.push(file);
+    const body = tiny[file];
+    if (!body) return route.fulfill({ status: 404, body: 'Entry not found', headers: { 'access-control-allow-origin': '*' } });
+    return route.fulfill({ body, contentType: file.endsWith('.json') ? 'application/json' : 'application/octet-stream',
+      headers: { 'access-control-allow-origin': '*' } });
+  });
+  await host.post({ type: 'search', q: 'gemma', n: 1 });
+  await host.waitFor('searchResults');
+  const [entry] = (await host.calls('searchResults'))[0].args[2];
+  assert.deepEqual([entry.name, entry.where], ['Download Gemma', "Google's small AI: free answers, on this device (0.9 GB)"]);
+  await host.post({ type: 'command', id: 'gemma' });
+  await host.waitFor('accountForm');
+  const offer = (await host.calls('accountForm')).at(-1).args[0];
+  assert.equal(offer.text.at(-1), 'There\'s no graphics chip here it can use, so it runs on the processor: slower than on a graphics chip, and it takes the processor while it writes.');
+
+  await host.post({ type: 'account', form: 'gemma', values: {} });
+  await host.frame.waitForFunction(() => window.__co.some((c) => c.name === 'done' && /^Turned on Gemma/.test(c.args[0].text)), null, { timeout: 60000 });
+  assert.ok(asked.includes('onnx/model_q4.onnx') && asked.includes('onnx/model_q4.onnx_data'), JSON.stringify(asked));
+  // Chromium here has no SharedArrayBuffer (the page is not cross-origin isolated): one thread.
+  assert.equal(await host.frame.evaluate(async () => (await import('/demo/lm/transformers.min.js')).env.backends.onnx.wasm.numThreads), 1);
+
+  await host.post({ type: 'send', text: 'write me a poem about kites' });
+  const words = await host.answer('a1').catch(async () => {
+    await host.frame.waitForFunction(() => window.__co.some((c) => c.name === 'aiDone' && c.args[0] === 'a1'), null, { timeout: 120000 });
+    return host.answer('a1');
+  });
+  const vocab = new Set(Object.keys(JSON.parse(tiny['tokenizer.json']).model.vocab));
+  const said = words.trim().split(/\s+/);
+  assert.ok(said.length > 100 && said.every((w) => vocab.has(w)), words.slice(0, 200));
+
+  await host.post({ type: 'command', id: 'gemma-remove' });
+  await host.frame.waitForFunction(() => window.__co.filter((c) => c.name === 'accountForm').length >= 2);
+  const remove = (await host.calls('accountForm')).at(-1).args[0];
+  assert.equal(remove.id, 'gemma-remove');
+  assert.match(remove.text.at(-1), /^Its last answer came at about \d+(\.\d)? tokens a second \(a token is a word or part of one\)\.$/);
+  assert.deepEqual(host.errors, []);
   await host.close();
 });

@@ -97,9 +97,11 @@ test('in the app: the entries at once, then the shell\'s hits after them, with t
   ];
   const host = await openWith(browser, [[fakeGpu, { adapter: false }], [fakeSpeech, {}]],
     { setting: 'app', shell: { search_files: hits } });
+  // Once the models are checked: without a graphics chip the app offers Gemma on the processor.
+  await host.frame.waitForFunction(() => window.__co.filter((c) => c.name === 'hint').length >= 2);
   const [first, second] = await searched(host, 'o', 1, 2);
-  assert.deepEqual(first.slice(0, 2), [['Connect Claude', 'Connect a model server', 'Connect AirPods'], '']);
-  assert.deepEqual(second[0], ['Connect Claude', 'Connect a model server', 'Connect AirPods', 'Notes.txt', 'Old.pdf']);
+  assert.deepEqual(first.slice(0, 2), [['Connect Claude', 'Connect a model server', 'Connect AirPods', 'Download Gemma'], '']);
+  assert.deepEqual(second[0], ['Connect Claude', 'Connect a model server', 'Connect AirPods', 'Download Gemma', 'Notes.txt', 'Old.pdf']);
   const whens = await host.frame.evaluate((ts) => ts.map((t) => new Date(t * 1000)).map((d, i) =>
     d.toLocaleDateString([], i ? { month: 'short', day: 'numeric', year: 'numeric' } : { month: 'short', day: 'numeric' })),
   [yesterday, lastYear]);

@@ -116,6 +116,44 @@ void close_with_driver(ShellWindow& window) {
   g_signal_connect(window.main_view(), "close", G_CALLBACK(on_close), window.gtk_window());
 }
 
+// What the application's "activate" needs: the first time, to open the window; later, to raise it.
+struct Launch {
+  const WindowSpec& spec;
+  const Startup& startup;
+  ShellWindow* window = nullptr;  // the process's one window, for the automation session too
+  int status = 0;
+};
+
+void open_window(GtkApplication* application, Launch& launch) {
+  if (auto failure = launch.startup.prepare()) {
+    std::cerr << *failure << "\n";
+    launch.status = 1;
+    return;
+  }
+  static ShellWindow* automated = nullptr;  // what the automation session's callback finds
+  const gtk::Engine engine = launch.startup.automation ? automation_engine(automated)
+                                                       : gtk::Engine{webkit_network_session_get_default(), false};
+  launch.window = automated = new ShellWindow(launch.spec, engine);  // lives as long as the process
+  gtk_window_set_application(launch.window->gtk_window(), application);
+  if (auto failure = launch.startup.populate(*launch.window)) {
+    std::cerr << "Tolvane couldn't start: " << *failure << "\n";
+    launch.status = 1;
+    gtk_window_destroy(launch.window->gtk_window());
+    return;
+  }
+  if (launch.startup.automation) close_with_driver(*launch.window);
+  gtk_window_present(launch.window->gtk_window());
+}
+
+void on_activate(GtkApplication* application, gpointer data) {
+  auto& launch = *static_cast<Launch*>(data);
+  if (launch.window) {
+    gtk_window_present(launch.window->gtk_window());  // started again: the window comes to the front
+    return;
+  }
+  if (launch.status == 0) open_window(application, launch);
+}
+
 }  // namespace
 
 int run(const WindowSpec& spec, const Startup& startup) {
@@ -125,25 +163,16 @@ int run(const WindowSpec& spec, const Startup& startup) {
     std::cerr << "Tolvane couldn't start: GTK could not open a display.\n";
     return 1;
   }
-  if (auto failure = startup.prepare()) {
-    std::cerr << *failure << "\n";
-    return 1;
-  }
-  static ShellWindow* window = nullptr;  // the process's one window, for the automation session
-  const gtk::Engine engine =
-      startup.automation ? automation_engine(window) : gtk::Engine{webkit_network_session_get_default(), false};
-  window = new ShellWindow(spec, engine);  // lives as long as the process
-  if (auto failure = startup.populate(*window)) {
-    std::cerr << "Tolvane couldn't start: " << *failure << "\n";
-    return 1;
-  }
-  if (startup.automation) close_with_driver(*window);
-  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  g_signal_connect_swapped(window->gtk_window(), "destroy", G_CALLBACK(g_main_loop_quit), loop);
-  gtk_window_present(window->gtk_window());
-  g_main_loop_run(loop);
-  g_main_loop_unref(loop);
-  return 0;
+  // One window per session: a second start finds the first on the session bus, asks it to come to the
+  // front and ends, before it binds any port. Without a session bus (GLib then runs the application
+  // alone) every start opens its own window. An app driven by a WebDriver is always its own.
+  GtkApplication* application =
+      gtk_application_new(kApplicationId, startup.automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS);
+  Launch launch{spec, startup};
+  g_signal_connect(application, "activate", G_CALLBACK(on_activate), &launch);
+  const int status = g_application_run(G_APPLICATION(application), 0, nullptr);
+  g_object_unref(application);
+  return launch.status ? launch.status : status;
 }
 
 }  // namespace tolvane::platform

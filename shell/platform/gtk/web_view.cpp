@@ -43,10 +43,29 @@ class Answer {
   WebKitScriptMessageReply* reply_;
 };
 
+// JavaScriptCore reads its options from the environment when a web process starts, and WebKit starts
+// a view's process as the view first loads: set for that moment only, the option reaches that view's
+// process and no later one (the site view's).
+class ProcessOption {
+ public:
+  ProcessOption(const char* name, bool on) : name_(on ? name : nullptr) {
+    if (name_) g_setenv(name_, "1", TRUE);
+  }
+  ~ProcessOption() {
+    if (name_) g_unsetenv(name_);
+  }
+  ProcessOption(const ProcessOption&) = delete;
+  ProcessOption& operator=(const ProcessOption&) = delete;
+
+ private:
+  const char* name_;
+};
+
 }  // namespace
 
 WebView::WebView(ViewSpec spec, const Engine& engine, GtkWidget* overlay)
     : spec_(std::move(spec)), overlay_(overlay) {
+  const ProcessOption shared_memory("JSC_useSharedArrayBuffer", spec_.shared_memory);
   WebKitSettings* settings = webkit_settings_new();
   if (!spec_.user_agent.empty()) webkit_settings_set_user_agent(settings, spec_.user_agent.c_str());
   WebKitUserContentManager* content = webkit_user_content_manager_new();
