@@ -96,8 +96,10 @@ async function streamOnce({ text, from, to }) {
   const animations = await page.evaluate(() => document.getAnimations().length);
   await page.waitForFunction(() => !document.querySelector('#log .fresh'), null, { timeout: 10_000 }).catch(() => {});
   const [drawn, alive, same] = await page.evaluate((whole) => {
-    const block = document.querySelector('#log .ai .md');
-    return [block.textContent.length, window.__alive, block.innerHTML === window.renderMarkdown(whole)];
+    const block = document.querySelector('#log .ai[data-id="a1"] .md');
+    const box = document.createElement('div');
+    box.innerHTML = window.renderMarkdown(whole);
+    return [block.textContent.length, window.__alive, block.innerHTML === box.innerHTML];
   }, text);
   if (errors.length) console.log('  page errors:', errors.slice(0, 3));
   await context.close();
