@@ -10,12 +10,12 @@
 // own layout and style time per frame (from the browser's metrics: the room measurement forces the
 // layout inside the frame), and the most fade spans and animations alive at once.
 //
-// usage: node bench/page-stream.mjs build/tolvane [runs]
+// usage: node bench/page-stream.mjs build/tolvane [runs] [answer]   (answer: a word of its name, to run it alone)
 import { readFileSync } from 'node:fs';
 import { serve, markdownAnswer, longBlockAnswer, hostileInputs, pieces, frameMeter, median, quantile, fmt, verdict,
   sleep } from './page-common.mjs';
 
-const [binary = 'build/tolvane', runsArg = '3'] = process.argv.slice(2);
+const [binary = 'build/tolvane', runsArg = '3', only] = process.argv.slice(2);
 const RUNS = Number(runsArg);
 const MARKED = readFileSync(new URL('../node_modules/marked/lib/marked.umd.js', import.meta.url), 'utf8');
 const server = await serve(binary);
@@ -174,8 +174,17 @@ async function hostileTimes() {
 
 try {
   console.log(`Streaming in pieces of 3–8 characters every 24 ms (the machine is shared, so figures are noisy):`);
-  for (const answer of answers()) await streamReport(answer, answer.name.startsWith('100') ? 1.2 : 1.5);
+  for (const answer of answers().filter((a) => !only || a.name.includes(only))) {
+    await streamReport(answer, answer.name.startsWith('100') ? 1.2 : 1.5);
+  }
+  if (!only) await markdownReport();
+} finally {
+  await browser.close();
+  server.stop();
+}
 
+// The Markdown renderer on 1 MB beside marked, and on hostile inputs.
+async function markdownReport() {
   const md = await markdownBeside();
   const ours = median(md.ours);
   const theirs = median(md.theirs);
@@ -189,7 +198,4 @@ try {
   console.log('Markdown to HTML, hostile inputs of 100 KB, median of 3 in the page:');
   for (const [name, size, ms] of hostile) console.log(`  ${name.padEnd(32)} ${(size / KB).toFixed(0).padStart(4)} KB  ${fmt(ms, 1).padStart(7)} ms`);
   console.log(`  slowest ${fmt(worst, 1)} ms   goal ≤ 50 ms   ${verdict(worst <= 50)}`);
-} finally {
-  await browser.close();
-  server.stop();
 }

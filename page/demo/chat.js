@@ -419,6 +419,8 @@
   };
   // Text that holders of growing blocks hold is drawn again; a settled fade there is left unmerged.
   const growing = new WeakSet();
+  // Finished blocks are kept in groups of this many nodes while the answer streams.
+  const GROUP_NODES = 64;
 
   function newBlock(state, block) {
     Object.assign(state, {
@@ -473,8 +475,17 @@
   function appendBlocks(state, nodes, into) {
     if (!nodes.length) return;
     if (state.md.lastChild) nodes.unshift(document.createTextNode('\n'));
-    state.md.append(...nodes);
     into.push(...textNodesOf(nodes));
+    while (nodes.length) {
+      let group = state.md.lastChild;
+      if (!group || group.childNodes.length >= GROUP_NODES) group = state.md.appendChild(make('div', 'md-group'));
+      group.append(...nodes.splice(0, GROUP_NODES - group.childNodes.length));
+    }
+  }
+
+  // The groups go once the block is done, leaving the renderer's own blocks.
+  function ungroup(block) {
+    for (const group of block.querySelectorAll(':scope > .md-group')) group.replaceWith(...group.childNodes);
   }
 
   // A block read whole has ended at `end`: it is drawn once.
@@ -704,6 +715,7 @@
     const line = make('div', 'activity', str(text));
     if (state.text.trim()) {
       const block = make('div', 'md');
+      ungroup(state.md);
       state.el.append(line, block);
       newBlock(state, block);
     } else {
@@ -718,6 +730,7 @@
     if (!state) return;
     ai.delete(id);
     paintNow(state);
+    ungroup(state.md);
     const el = state.el;
     el.classList.remove('thinking');
     if (!el.querySelector('.activity') && !el.textContent.trim()) {

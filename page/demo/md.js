@@ -144,7 +144,6 @@
   const HEADING = /^(#{1,4})\s+/;
   const BREAK = /^\s*([-*_])(?:\s*\1){2,}\s*$/;
   const QUOTE = /^\s*>/;
-  const QUOTE_MARK = /^\s*>\s?/;
   const ITEM = /^\s*(?:[-*+]|(\d+)[.)])\s+/;
   const ITEM_MORE = /^\s{2,}\S/;
   const TASK = /^\[([ xX])\]\s+/;
@@ -195,12 +194,17 @@
     return { html: '<h' + level + '>' + inline(esc(text)) + '</h' + level + '>', next: i + 1 };
   }
 
+  // A quoted line without its ">" and one white space character after it: the
+  // first ">" is the mark, as QUOTE has matched.
+  function unquote(line) {
+    const after = line.indexOf('>') + 1;
+    return line.slice(/\s/.test(line.charAt(after)) ? after + 1 : after);
+  }
+
   function readQuote(lines, i, depth) {
     const inner = [];
     let j = i;
-    for (; j < lines.length && quoteStep(lines[j]) === MORE; j++) {
-      inner.push(lines[j].slice(QUOTE_MARK.exec(lines[j])[0].length));
-    }
+    for (; j < lines.length && quoteStep(lines[j]) === MORE; j++) inner.push(unquote(lines[j]));
     return { html: '<blockquote>' + render(inner, depth + 1) + '</blockquote>', next: j };
   }
 

@@ -168,7 +168,7 @@ test('a rest that renders shorter (bold closing) keeps every fade inside the tex
   const { page, errors } = await fadeScreen();
   await feed(page, 'a1', ['**ab', 'cd', '**'], false);
   const seen = await page.evaluate(() => {
-    const block = document.querySelector('#log > .ai .md');
+    const block = document.querySelector('#log > .ai[data-id="a1"] .md');
     return {
       text: block.textContent,
       strong: block.querySelector('strong')?.textContent,
