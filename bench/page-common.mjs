@@ -70,6 +70,44 @@ export function markdownAnswer(bytes) {
   return text.slice(0, bytes);
 }
 
+// One long block, as models often answer: a line of introduction, then a fenced code block of `lines`
+// lines, or a table of `rows` rows, and a closing line. Returns the text and where the block's own lines
+// begin and end, so a benchmark can measure at both ends of the block.
+export function longBlockAnswer(kind, count) {
+  const body = kind === 'code'
+    ? Array.from({ length: count }, (_, n) => `  total += survey.at(${n}).mean * scale; // ${n % 97}`)
+    : Array.from({ length: count }, (_, n) => `| S-${n} | ${(n * 0.37).toFixed(2)} | ${(n % 13) * 0.11} | ${n % 2 ? 'steady' : '*drifting*'} |`);
+  const open = kind === 'code' ? ['```js', 'function readings(survey, scale, offset) {'] : ['| Station | Mean | Spread | Note |', '|---|---:|---:|---|'];
+  const close = kind === 'code' ? ['}', '```'] : [];
+  const before = `Here is the ${kind === 'code' ? 'code' : 'table'} you asked for.\n\n` + open.join('\n') + '\n';
+  const text = before + body.join('\n') + '\n' + close.join('\n') + '\n\nThat is all of it.\n';
+  return { text, from: before.length, to: before.length + body.join('\n').length };
+}
+
+// Hostile Markdown of about 100 KB each: shapes that make a renderer repeat work (nested quotes,
+// long runs of marks, thousands of rows or items), beside which an ordinary answer is easy.
+export function hostileInputs(bytes = 100 * 1024) {
+  const fill = (unit) => unit.repeat(Math.ceil(bytes / unit.length)).slice(0, bytes);
+  const lines = (n, f) => Array.from({ length: n }, (_, k) => f(k)).join('\n').slice(0, bytes);
+  return {
+    '1000 nested quotes': lines(1000, (k) => '>'.repeat(k % 200) + ' x'),
+    'lines of 40 quote marks': fill('>'.repeat(40) + ' x\n'),
+    'quote depth going up and down': lines(5000, (k) => '>'.repeat(k % 2 ? 40 : 1) + ' x'),
+    'one line of quote marks': fill('>'),
+    'quoted lists': fill('> - a\n>   b\n'),
+    'table rows': '|a|b|\n|--|--|\n' + fill('|c|d|\n'),
+    'list items': fill('- item **x**\n'),
+    'item continuations': fill('- a\n  more\n'),
+    'pipes in a paragraph': fill('a | b\n'),
+    'backquotes and letters': fill('`a'),
+    'underscores': fill('_a _'),
+    'tildes': fill('~~a'),
+    'opening brackets': fill('[a]('),
+    'fence openers': fill('```\n'),
+    'empty lines': fill('\n'),
+  };
+}
+
 // Pieces of 3 to 8 characters, the same every time.
 export function pieces(text) {
   const out = [];

@@ -1,7 +1,9 @@
-// Typing delay as the screen itself measures it (its "keys" reports: from each key to two animation
-// frames later), with 400 elements in the log and an answer streaming, in headless Chromium on the
-// screen alone. Also the same typing with nothing streaming, and what the two-frame wait costs by
-// itself on an idle page (the least any key can measure).
+// Typing delay with 400 elements in the log and an answer streaming, in headless Chromium on the screen
+// alone, two ways: as the screen itself measures it (its "keys" reports: from each key to two animation
+// frames later), and over one frame: from the key event to the end of the first frame drawn after it,
+// the paint that shows the typed letter (an animation frame, then a message posted from it, which runs
+// once that frame's style, layout and paint are done). Also the same typing with nothing streaming, and
+// what the waits cost by themselves on an idle page (the least any key can measure).
 //
 // usage: node bench/page-typing.mjs build/tolvane [runs]
 import { serve, markdownAnswer, pieces, median, quantile, fmt, verdict, sleep } from './page-common.mjs';
@@ -37,28 +39,49 @@ async function typeOnce(streaming) {
     }, PIECES);
     await sleep(500);
   }
+  await page.evaluate(() => {
+    window.__oneFrame = [];
+    window.addEventListener('keydown', (e) => {
+      const at = e.timeStamp;
+      requestAnimationFrame(() => {
+        const after = new MessageChannel();
+        after.port1.onmessage = () => window.__oneFrame.push(performance.now() - at);
+        after.port2.postMessage(0);
+      });
+    }, true);
+  });
   await page.focus('#input');
   await page.keyboard.type(TYPED, { delay: 60 });
   await sleep(3300);   // the report comes 3 s after the first key it holds
   const ms = (await posted()).filter((m) => m.type === 'keys').flatMap((m) => m.ms);
-  const after = await page.evaluate(() => document.getElementById('log').children.length);
+  const [after, oneFrame] = await page.evaluate(() => [document.getElementById('log').children.length, window.__oneFrame]);
   await context.close();
-  return { ms, elements: Math.max(elements, after) };
+  return { ms, oneFrame, elements: Math.max(elements, after) };
 }
 
-// Two frames from a random moment, as the screen waits after a key.
-async function twoFrames() {
+// One and two frames from a random moment, as the measures wait after a key.
+async function idleFrames() {
   const { page, context } = await openScreen(browser);
   await sleep(2500);   // the first words are over
   const ms = await page.evaluate(async () => {
-    const out = [];
+    const one = [];
+    const two = [];
+    const painted = () => new Promise((done) => requestAnimationFrame(() => {
+      const after = new MessageChannel();
+      after.port1.onmessage = done;
+      after.port2.postMessage(0);
+    }));
     for (let i = 0; i < 100; i++) {
       await new Promise((wake) => setTimeout(wake, 20 + Math.random() * 40));
-      const t = performance.now();
+      let t = performance.now();
       await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
-      out.push(performance.now() - t);
+      two.push(performance.now() - t);
+      await new Promise((wake) => setTimeout(wake, 20 + Math.random() * 40));
+      t = performance.now();
+      await painted();
+      one.push(performance.now() - t);
     }
-    return out;
+    return { one, two };
   });
   await context.close();
   return ms;
@@ -70,17 +93,21 @@ try {
   for (const streaming of [true, false]) {
     const runs = [];
     for (let r = 0; r < RUNS; r++) runs.push(await typeOnce(streaming));
-    const p95 = median(runs.map((run) => quantile(run.ms, 0.95)));
-    const p50 = median(runs.map((run) => quantile(run.ms, 0.5)));
-    const worst = Math.max(...runs.flatMap((run) => run.ms));
     const label = streaming ? 'an answer streaming' : 'nothing streaming ';
-    console.log(`  ${label}  keys reported ${runs.map((r) => r.ms.length).join('/')}, log ${runs[0].elements} elements   ` +
-      `p50 ${fmt(p50, 0)} ms   p95 ${fmt(p95, 0)} ms   worst ${fmt(worst, 0)} ms` +
-      (streaming ? `   goal p95 ≤ 16 ms   ${verdict(p95 <= 16)}` : ''));
+    for (const [measure, key] of [['keys report (two frames)', 'ms'], ['one frame to the paint   ', 'oneFrame']]) {
+      const p95 = median(runs.map((run) => quantile(run[key], 0.95)));
+      const p50 = median(runs.map((run) => quantile(run[key], 0.5)));
+      const worst = Math.max(...runs.flatMap((run) => run[key]));
+      const goal = streaming && key === 'oneFrame';
+      console.log(`  ${label}  ${measure}  keys ${runs.map((r) => r[key].length).join('/')}, log ${runs[0].elements} elements   ` +
+        `p50 ${fmt(p50, 0)} ms   p95 ${fmt(p95, 0)} ms   worst ${fmt(worst, 0)} ms` +
+        (goal ? `   goal p95 ≤ 16 ms   ${verdict(p95 <= 16)}` : ''));
+    }
   }
-  const floor = await twoFrames();
-  console.log(`  two animation frames from a random moment on an idle page: p50 ${fmt(median(floor), 1)} ms, ` +
-    `p95 ${fmt(quantile(floor, 0.95), 1)} ms (the measure's own floor)`);
+  const floor = await idleFrames();
+  console.log(`  from a random moment on an idle page: two animation frames p50 ${fmt(median(floor.two), 1)} ms, ` +
+    `p95 ${fmt(quantile(floor.two, 0.95), 1)} ms; one frame to its paint p50 ${fmt(median(floor.one), 1)} ms, ` +
+    `p95 ${fmt(quantile(floor.one, 0.95), 1)} ms (the measures' own floors)`);
 } finally {
   await browser.close();
   server.stop();

@@ -406,15 +406,37 @@
     else jumpDown();
   }
 
-  // Streamed answers: finished blocks are drawn once, only the unfinished rest on every frame
+  // Streamed answers: each block is drawn once it has ended, and only the block still growing is drawn
+  // again on each frame. Of a growing code block, table or list only the last line, row or item is
+  // drawn again; the ones before it are added once. Where blocks begin and end is the renderer's own
+  // reading of the lines (renderMarkdown.blockAt and goesOn), so the answer ends up drawn exactly as
+  // renderMarkdown draws its whole text.
   const ai = new Map();
-  const FENCE_OPEN = /^\s*```\w*\s*$/;
-  const FENCE_CLOSE = /^\s*```\s*$/;
-  const BLANK = /^\s*$/;
+  // Blocks that grow part by part: how many lines open them, the text that opens one for a part
+  // rendered alone (the parts are then read as inside the block), and where their parts go.
+  const GROWING = {
+    fence: { head: 1, opener: '```\n', holder: (block) => block.firstChild },
+    table: { head: 2, opener: '| |\n|--|\n', holder: (block) => block.querySelector('tbody') },
+    list: { head: 0, opener: (first) => (/^\s*\d/.test(first) ? '1. -\n' : '- -\n'), holder: (block) => block },
+  };
+  // Of a part rendered after its opener, the nodes that belong in the holder.
+  const PARTS_OF = {
+    fence: (block, open) => {
+      const code = (open.parts ? '\n' : '') + block.textContent;
+      return code ? [document.createTextNode(code)] : [];
+    },
+    table: (block) => Array.from(block.querySelectorAll('tbody > tr')),
+    list: (block) => Array.from(block.children).slice(1),
+  };
+  // Text that holders of growing blocks hold is drawn again; a settled fade there is left unmerged.
+  const growing = new WeakSet();
+  // Finished blocks are kept in groups of this many nodes while the answer streams.
+  const GROUP_NODES = 64;
 
   function newBlock(state, block) {
     Object.assign(state, {
-      md: block, text: '', cut: 0, tail: [], done: 0, drawn: 0, pieces: [], base: 0,
+      md: block, text: '', cut: 0, scan: 0, block: null, cr: false, tail: [], done: 0, drawn: 0, pieces: [],
+      base: 0,
     });
   }
 
@@ -436,6 +458,14 @@
     return state;
   }
 
+  // Line ends as the renderer reads them (CR LF and a lone CR are line feeds), even when a CR LF pair
+  // is split between two pieces; a NUL becomes the replacement character, as the renderer makes it.
+  function addText(state, delta) {
+    if (state.cr && delta[0] === '\n') delta = delta.slice(1);
+    state.cr = delta.endsWith('\r');
+    state.text += delta.replace(/\r\n?/g, '\n').replace(/\0/g, '\uFFFD');
+  }
+
   function schedule(state) {
     if (!state.raf) {
       state.raf = requestAnimationFrame(() => {
@@ -451,39 +481,156 @@
     paint(state);
   }
 
-  // Only complete lines are looked at; a blank line outside a code block ends every block before it.
-  function finishedUpTo(text, from) {
-    let end = from;
-    let inCode = false;
-    for (let at = from, nl = text.indexOf('\n', at); nl >= 0; at = nl + 1, nl = text.indexOf('\n', at)) {
-      const line = text.slice(at, nl);
-      if (inCode) inCode = !FENCE_CLOSE.test(line);
-      else if (FENCE_OPEN.test(line)) inCode = true;
-      else if (BLANK.test(line)) end = nl + 1;
+  // Nodes added for good at the end of the answer's block, the blocks' line feed before them as in the
+  // renderer's output. Their text nodes are gathered in `into`, in document order, for the fade.
+  function appendBlocks(state, nodes, into) {
+    if (!nodes.length) return;
+    if (state.md.lastChild) nodes.unshift(document.createTextNode('\n'));
+    into.push(...textNodesOf(nodes));
+    while (nodes.length) {
+      let group = state.md.lastChild;
+      if (!group || group.childNodes.length >= GROUP_NODES) group = state.md.appendChild(make('div', 'md-group'));
+      group.append(...nodes.splice(0, GROUP_NODES - group.childNodes.length));
     }
-    return end;
+  }
+
+  // The groups go once the block is done, leaving the renderer's own blocks.
+  function ungroup(block) {
+    for (const group of block.querySelectorAll(':scope > .md-group')) group.replaceWith(...group.childNodes);
+  }
+
+  // A block read whole has ended at `end`: it is drawn once.
+  function settle(state, end, into) {
+    if (!state.block.open) appendBlocks(state, renderNodes(state.text.slice(state.cut, end)), into);
+    else growing.delete(state.block.open.holder);
+    state.cut = state.scan = end;
+    state.block = null;
+  }
+
+  // A part rendered inside its block: the nodes for the holder, and what follows the block (when the
+  // part's last line is no longer in it).
+  function renderPart(block, partText) {
+    const nodes = renderNodes(block.opener + partText);
+    return { inside: PARTS_OF[block.kind](nodes[0], block.open), after: nodes.slice(1) };
+  }
+
+  // Puts a part's nodes into the holder; a table's body is made with its first row, and kept as the
+  // holder only for a finished row. Returns the nodes added to the page (a new body, or the part's own).
+  function putInside(open, inside, forGood) {
+    if (!inside.length) return [];
+    if (open.holder) {
+      open.holder.append(...inside);
+      return inside;
+    }
+    const body = document.createElement('tbody');
+    body.append(...inside);
+    open.container.append(body);
+    if (forGood) {
+      open.holder = body;
+      growing.add(body);
+    }
+    return [body];
+  }
+
+  // The lines from `partAt` up to `end` are a finished part of the growing block.
+  function finishPart(state, end, into) {
+    const block = state.block;
+    const open = block.open;
+    if (!open.hasPart) return;
+    const { inside } = renderPart(block, state.text.slice(open.partAt, end - 1));
+    putInside(open, inside, true);
+    into.push(...textNodesOf(inside));
+    open.parts += 1;
+  }
+
+  // A block begins at `cut` with `line`: a growing kind gets its element now, drawn once.
+  function begin(state, kind, line, next, into) {
+    const spec = GROWING[kind];
+    state.block = { kind, first: line, open: null };
+    if (!spec) return;
+    const headText = spec.head === 2 ? line + '\n' + next : line;
+    const [container] = renderNodes(headText);
+    if (kind === 'list') container.replaceChildren();
+    appendBlocks(state, [container], into);
+    const holder = spec.holder(container);
+    if (holder) growing.add(holder);
+    Object.assign(state.block, {
+      opener: typeof spec.opener === 'function' ? spec.opener(line) : spec.opener,
+      open: { container, holder, partAt: state.cut, hasPart: kind === 'list', parts: 0 },
+    });
+    for (let k = 0; k < Math.max(spec.head, 1); k++) state.scan = state.text.indexOf('\n', state.scan) + 1;
+    state.block.open.partAt = kind === 'list' ? state.cut : state.scan;
+  }
+
+  // Reads the complete lines not read yet (each is read once; a line that may be a table's header is
+  // read again once the line after it is complete), drawing every block that ends among them.
+  function readLines(state, into) {
+    const md = window.renderMarkdown;
+    if (!md || !md.blockAt) return;
+    const text = state.text;
+    for (let nl = text.indexOf('\n', state.scan); nl >= 0; nl = text.indexOf('\n', state.scan)) {
+      const line = text.slice(state.scan, nl);
+      const nextNl = text.indexOf('\n', nl + 1);
+      const next = nextNl < 0 ? undefined : text.slice(nl + 1, nextNl);
+      if (!state.block) {
+        const kind = md.blockAt(line, next);
+        if (kind === null) return;
+        begin(state, kind, line, next, into);
+        if (!state.block.open) state.scan = nl + 1;
+        continue;
+      }
+      const step = md.goesOn(state.block.kind, state.block.first, line, next);
+      if (step === null) return;
+      if (state.block.open && step !== 'more') finishPart(state, state.scan, into);
+      if (step === 'part') Object.assign(state.block.open, { partAt: state.scan, hasPart: true });
+      if (step === 'part' || step === 'more') state.scan = nl + 1;
+      else settle(state, step === 'last' ? nl + 1 : state.scan, into);
+    }
+  }
+
+  // The block still growing, drawn from what has arrived: the last part of a growing block inside it
+  // (and whatever already follows that block), or a block read whole after the finished ones.
+  function drawTail(state) {
+    const block = state.block;
+    const open = block && block.open;
+    if (!open) {
+      const nodes = state.cut < state.text.length ? renderNodes(state.text.slice(state.cut)) : [];
+      if (nodes.length && state.md.lastChild) nodes.unshift(document.createTextNode('\n'));
+      state.md.append(...nodes);
+      return nodes;
+    }
+    const { inside, after } = renderPart(block, state.text.slice(open.partAt));
+    state.md.append(...after);
+    return [...putInside(open, inside, false), ...after];
+  }
+
+  // The tail's nodes are the last ones of their parents. A fade may have split the first of them or
+  // wrapped it in a span; whatever stands from there to its parent's end goes.
+  function removeTail(state) {
+    for (const node of state.tail) {
+      if (!node.parentNode) continue;
+      const wrapped = node.parentNode.classList && node.parentNode.classList.contains('fresh');
+      for (let from = wrapped ? node.parentNode : node; from;) {
+        const next = from.nextSibling;
+        from.remove();
+        from = next;
+      }
+    }
+    state.tail = [];
   }
 
   function paint(state) {
-    for (const node of state.tail) node.remove();
-    state.tail = [];
-    const end = finishedUpTo(state.text, state.cut);
-    let finished = [];
-    if (end > state.cut) {
-      finished = renderNodes(state.text.slice(state.cut, end));
-      state.md.append(...finished);
-      state.cut = end;
-    }
-    if (state.cut < state.text.length) {
-      state.tail = renderNodes(state.text.slice(state.cut));
-      state.md.append(...state.tail);
-    }
-    const finishedLen = textLength(finished);
-    const drawn = state.done + finishedLen + textLength(state.tail);
+    removeTail(state);
+    const finished = [];
+    readLines(state, finished);
+    state.tail = drawTail(state);
+    const young = textNodesOf(state.tail);
+    const finishedLen = finished.reduce((n, node) => n + node.length, 0);
+    const drawn = state.done + finishedLen + young.reduce((n, node) => n + node.length, 0);
     const t = performance.now();
     notePieces(state, drawn, t);
     fadeIn(state, finished, state.done, t);
-    fadeIn(state, state.tail, state.done + finishedLen, t);
+    fadeIn(state, young, state.done + finishedLen, t);
     state.done += finishedLen;
     if (state.text) state.el.classList.remove('thinking');
     follow();
@@ -526,17 +673,19 @@
     return found;
   }
 
-  // Each young part is wrapped in a span whose negative delay carries the fade on from where it
+  // Each young part of the given text nodes (in document order, the first at visible position `start`)
+  // is wrapped in a span whose negative delay carries the fade on from where it
   // had got to, so text drawn again on the next frame doesn't start its fade over.
-  function fadeIn(state, nodes, start, t) {
-    if (reducedMotion() || !nodes.length) return;
+  function fadeIn(state, texts, start, t) {
+    if (reducedMotion() || !texts.length) return;
     const ranges = youngRanges(state, t);
     if (!ranges.length) return;
     let pos = start;
-    for (const node of textNodesOf(nodes)) {
+    for (const node of texts) {
       const from = pos;
       const to = pos + node.length;
       pos = to;
+      if (!node.data.trim()) continue;   // the line feeds between blocks show nothing to fade
       const overlaps = ranges.filter((r) => r.from < to && r.to > from);
       for (let i = overlaps.length - 1; i >= 0; i--) {
         wrapFresh(node, from, Math.max(from, overlaps[i].from), Math.min(to, overlaps[i].to), overlaps[i].age);
@@ -561,8 +710,8 @@
     if (!span.classList || !span.classList.contains('fresh') || !span.parentNode) return;
     const parent = span.parentNode;
     span.replaceWith(...span.childNodes);
-    // A block's own top-level text may be the rest that is drawn again; it is left unmerged.
-    if (!parent.classList.contains('md')) parent.normalize();
+    // A block's own top-level text, or a growing code block's, may be drawn again; it is left unmerged.
+    if (!parent.classList.contains('md') && !growing.has(parent)) parent.normalize();
   }
 
   // A message's rise happens once: hidden and shown again (content mode), it would start over.
@@ -573,7 +722,7 @@
 
   function aiPiece(id, delta) {
     const state = ensureAI(str(id));
-    state.text += str(delta);
+    addText(state, str(delta));
     schedule(state);
   }
 
@@ -583,6 +732,7 @@
     const line = make('div', 'activity', str(text));
     if (state.text.trim()) {
       const block = make('div', 'md');
+      ungroup(state.md);
       state.el.append(line, block);
       // The blocks before this one stay part of what the answer said.
       state.before = str(state.before) + state.text.trim() + '\n\n';
@@ -609,6 +759,7 @@
     if (!state) return;
     ai.delete(id);
     paintNow(state);
+    ungroup(state.md);
     const el = state.el;
     el.classList.remove('thinking');
     if (!el.querySelector('.activity') && !el.textContent.trim()) {

@@ -78,37 +78,40 @@
   }
 
   // A rule of the table: a pattern whose last group is the inside and whose first
-  // group, when there are two, is a character kept before the mark.
-  function byPattern(pattern, tag, marksInside) {
-    return (text, markInside, setAside) => text.replace(pattern, (...m) => {
-      const groups = m.slice(1, -2);
-      const inside = groups[groups.length - 1];
-      const before = groups.length > 1 ? groups[0] : '';
-      const html = marksInside ? markInside(inside) : inside;
-      return before + setAside('<' + tag + '>' + html + '</' + tag + '>');
-    });
+  // group, when there are two, is a character kept before the mark. Text without
+  // the mark's character is passed over without running the pattern.
+  function byPattern(pattern, tag, marksInside, mark) {
+    const keepsBefore = pattern.source.startsWith('(^|');
+    const wrap = (inside, markInside, setAside) =>
+      setAside('<' + tag + '>' + (marksInside ? markInside(inside) : inside) + '</' + tag + '>');
+    return (text, markInside, setAside) => (!text.includes(mark) ? text : text.replace(pattern, keepsBefore
+      ? (m, before, inside) => before + wrap(inside, markInside, setAside)
+      : (m, inside) => wrap(inside, markInside, setAside)));
   }
 
   function bySpan(opener, minWords, className) {
-    return (text, markInside, setAside) => replaceBracketed(text, opener, minWords,
-      (words) => setAside('<span class="' + className + '">' + markInside(words) + '</span>'));
+    return (text, markInside, setAside) => (!text.includes(opener) ? text : replaceBracketed(text, opener, minWords,
+      (words) => setAside('<span class="' + className + '">' + markInside(words) + '</span>')));
   }
 
   // In order. Emphasis needs a non-word character (or the start) before it and
   // none after it, so 2*3*4 and snake_case stay as typed; \w is ASCII only.
   const MARKS = [
-    byPattern(/`([^`]+)`/g, 'code', false),
+    byPattern(/`([^`]+)`/g, 'code', false, '`'),
     bySpan('![', 0, 'img-alt'),
     bySpan('[', 1, 'link'),
-    byPattern(/\*\*([^*]+)\*\*/g, 'strong', true),
-    byPattern(/__([^_]+)__/g, 'strong', true),
-    byPattern(/(^|[^*\w])\*([^*\s][^*]*)\*(?!\w)/g, 'em', true),
-    byPattern(/(^|\W)_([^_\s][^_]*)_(?!\w)/g, 'em', true),
-    byPattern(/~~([^~]+)~~/g, 'del', true),
+    byPattern(/\*\*([^*]+)\*\*/g, 'strong', true, '**'),
+    byPattern(/__([^_]+)__/g, 'strong', true, '__'),
+    byPattern(/(^|[^*\w])\*([^*\s][^*]*)\*(?!\w)/g, 'em', true, '*'),
+    byPattern(/(^|\W)_([^_\s][^_]*)_(?!\w)/g, 'em', true, '_'),
+    byPattern(/~~([^~]+)~~/g, 'del', true, '~~'),
   ];
+  // Every mark begins with one of these; most table cells and list items hold none.
+  const ANY_MARK = /[`[*_~]/;
 
   // Marks text that is already escaped.
   function inline(text) {
+    if (!ANY_MARK.test(text)) return text;
     const pieces = [];
     const setAside = (html) => '\0' + (pieces.push(html) - 1) + '\0';
     const markFrom = (s, first) => {
@@ -118,7 +121,7 @@
       return s;
     };
     // Pieces hold the placeholders of the pieces inside them.
-    const putBack = (s) => s.replace(PLACEHOLDER, (m, n) => putBack(pieces[n]));
+    const putBack = (s) => (!s.includes('\0') ? s : s.replace(PLACEHOLDER, (m, n) => putBack(pieces[n])));
     return putBack(markFrom(text, 0));
   }
 
@@ -128,7 +131,9 @@
   //
   // Each block rule looks at the line at i and, when it applies, reads its block:
   // { html, next } with html null for a block that outputs nothing. The first rule
-  // that applies wins; a line no rule takes joins the paragraph.
+  // that applies wins; a line no rule takes joins the paragraph. Blocks are read
+  // from an array of lines, and a quote hands its inner lines down as an array, so
+  // nested quotes never split and join the text again at every depth.
 
   // Quotes render their contents again; past this depth a ">" stays as text, so a
   // line of thousands of them can't exhaust the stack.
@@ -139,7 +144,6 @@
   const HEADING = /^(#{1,4})\s+/;
   const BREAK = /^\s*([-*_])(?:\s*\1){2,}\s*$/;
   const QUOTE = /^\s*>/;
-  const QUOTE_MARK = /^\s*>\s?/;
   const ITEM = /^\s*(?:[-*+]|(\d+)[.)])\s+/;
   const ITEM_MORE = /^\s{2,}\S/;
   const TASK = /^\[([ xX])\]\s+/;
@@ -147,11 +151,39 @@
 
   const isBlank = (line) => line.trim() === '';
 
+  // What a line does to a block that has begun, as each block's reader sees it:
+  // PART begins a new row, item or line of it; MORE joins its last part; LAST ends
+  // it and belongs to it (a closing fence); END means it ended before the line.
+  const PART = 'part';
+  const MORE = 'more';
+  const LAST = 'last';
+  const END = 'end';
+
+  const fenceStep = (line) => (FENCE_CLOSE.test(line) ? LAST : PART);
+  const isRow = (line) => line.includes('|') && !isBlank(line);
+  const tableStep = (line) => (isRow(line) ? PART : END);
+  const quoteStep = (line) => (QUOTE.test(line) ? MORE : END);
+
+  // A list item's marker: whether it is ordered, its number, and where its text starts.
+  function itemAt(line) {
+    const m = ITEM.exec(line);
+    return m && { ordered: m[1] !== undefined, number: m[1], text: line.slice(m[0].length) };
+  }
+
+  // Lists don't nest: an item of the same kind is a sibling at any indentation,
+  // an indented plain line continues the last item, and anything else (a blank
+  // line, a break, an item of the other kind) ends the list.
+  function listStep(first, line) {
+    if (BREAK.test(line)) return END;
+    const item = itemAt(line);
+    if (item) return item.ordered === first.ordered ? PART : END;
+    return ITEM_MORE.test(line) ? MORE : END;
+  }
+
   function readFence(lines, i) {
-    const code = [];
     let j = i + 1;
-    while (j < lines.length && !FENCE_CLOSE.test(lines[j])) code.push(lines[j++]);
-    return { html: '<pre><code>' + esc(code.join('\n')) + '</code></pre>', next: j + 1 };
+    while (j < lines.length && fenceStep(lines[j]) === PART) j++;
+    return { html: '<pre><code>' + esc(lines.slice(i + 1, j).join('\n')) + '</code></pre>', next: j + 1 };
   }
 
   function readHeading(lines, i) {
@@ -162,11 +194,18 @@
     return { html: '<h' + level + '>' + inline(esc(text)) + '</h' + level + '>', next: i + 1 };
   }
 
+  // A quoted line without its ">" and one white space character after it: the
+  // first ">" is the mark, as QUOTE has matched.
+  function unquote(line) {
+    const after = line.indexOf('>') + 1;
+    return line.slice(/\s/.test(line.charAt(after)) ? after + 1 : after);
+  }
+
   function readQuote(lines, i, depth) {
     const inner = [];
     let j = i;
-    for (; j < lines.length && QUOTE.test(lines[j]); j++) inner.push(lines[j].replace(QUOTE_MARK, ''));
-    return { html: '<blockquote>' + render(inner.join('\n'), depth + 1) + '</blockquote>', next: j };
+    for (; j < lines.length && quoteStep(lines[j]) === MORE; j++) inner.push(unquote(lines[j]));
+    return { html: '<blockquote>' + render(inner, depth + 1) + '</blockquote>', next: j };
   }
 
   // Cells of a table row: outer pipes and white space off, split at every pipe.
@@ -179,25 +218,19 @@
 
   const isSeparator = (line) => line !== undefined && cells(line).every((c) => SEPARATOR_CELL.test(c));
   const isTableStart = (lines, i) => lines[i].includes('|') && isSeparator(lines[i + 1]);
-  const isRow = (line) => line.includes('|') && !isBlank(line);
 
   function tableRow(line, tag) {
-    const html = cells(line).map((c) => '<' + tag + '>' + inline(esc(c)) + '</' + tag + '>');
-    return '<tr>' + html.join('') + '</tr>';
+    let html = '<tr>';
+    for (const c of cells(line)) html += '<' + tag + '>' + inline(esc(c)) + '</' + tag + '>';
+    return html + '</tr>';
   }
 
   function readTable(lines, i) {
-    const rows = [];
+    let body = '';
     let j = i + 2;
-    for (; j < lines.length && isRow(lines[j]); j++) rows.push(tableRow(lines[j], 'td'));
-    const body = rows.length ? '<tbody>' + rows.join('') + '</tbody>' : '';
+    for (; j < lines.length && tableStep(lines[j]) === PART; j++) body += tableRow(lines[j], 'td');
+    if (body) body = '<tbody>' + body + '</tbody>';
     return { html: '<table><thead>' + tableRow(lines[i], 'th') + '</thead>' + body + '</table>', next: j };
-  }
-
-  // A list item's marker: whether it is ordered, its number, and where its text starts.
-  function itemAt(line) {
-    const m = ITEM.exec(line);
-    return m && { ordered: m[1] !== undefined, number: m[1], text: line.slice(m[0].length) };
   }
 
   function listItem(text) {
@@ -207,58 +240,107 @@
     return '<li class="task' + (done ? ' done' : '') + '">' + inline(esc(text.slice(task[0].length))) + '</li>';
   }
 
-  // Lists don't nest: an item of the same kind is a sibling at any indentation,
-  // an indented plain line continues the last item, and anything else (a blank
-  // line, a break, an item of the other kind) ends the list.
   function readList(lines, i) {
     const first = itemAt(lines[i]);
     const items = [first.text];
     let j = i + 1;
-    for (; j < lines.length && !BREAK.test(lines[j]); j++) {
-      const item = itemAt(lines[j]);
-      if (item && item.ordered === first.ordered) items.push(item.text);
-      else if (!item && ITEM_MORE.test(lines[j])) items[items.length - 1] += '\n' + lines[j].trim();
-      else break;
+    for (let step; j < lines.length && (step = listStep(first, lines[j])) !== END; j++) {
+      if (step === PART) items.push(itemAt(lines[j]).text);
+      else items[items.length - 1] += '\n' + lines[j].trim();
     }
     const number = first.ordered ? first.number.replace(/^0+(?=\d)/, '') : '1';
     const open = !first.ordered ? '<ul>' : number === '1' ? '<ol>' : '<ol start="' + number + '">';
-    return { html: open + items.map(listItem).join('') + (first.ordered ? '</ol>' : '</ul>'), next: j };
+    let html = open;
+    for (const item of items) html += listItem(item);
+    return { html: html + (first.ordered ? '</ol>' : '</ul>'), next: j };
   }
 
   const BLOCKS = [
-    { starts: (lines, i) => FENCE_OPEN.test(lines[i]), read: readFence },
-    { starts: (lines, i) => isBlank(lines[i]), read: (lines, i) => ({ html: null, next: i + 1 }) },
-    { starts: (lines, i) => HEADING.test(lines[i]), read: readHeading },
-    { starts: (lines, i) => BREAK.test(lines[i]), read: (lines, i) => ({ html: '<hr>', next: i + 1 }) },
-    { starts: (lines, i, depth) => depth < MAX_QUOTE_DEPTH && QUOTE.test(lines[i]), read: readQuote },
-    { starts: isTableStart, read: readTable },
-    { starts: (lines, i) => ITEM.test(lines[i]), read: readList },
+    { kind: 'fence', starts: (lines, i) => FENCE_OPEN.test(lines[i]), read: readFence },
+    { kind: 'blank', starts: (lines, i) => isBlank(lines[i]), read: (lines, i) => ({ html: null, next: i + 1 }) },
+    { kind: 'heading', starts: (lines, i) => HEADING.test(lines[i]), read: readHeading },
+    { kind: 'break', starts: (lines, i) => BREAK.test(lines[i]), read: (lines, i) => ({ html: '<hr>', next: i + 1 }) },
+    { kind: 'quote', starts: (lines, i, depth) => depth < MAX_QUOTE_DEPTH && QUOTE.test(lines[i]), read: readQuote },
+    { kind: 'table', starts: isTableStart, read: readTable },
+    { kind: 'list', starts: (lines, i) => ITEM.test(lines[i]), read: readList },
   ];
 
-  function render(source, depth) {
-    const lines = source.replace(/\r\n?/g, '\n').split('\n');
-    const out = [];
-    let paragraph = [];
-    const endParagraph = () => {
-      if (paragraph.length) out.push('<p>' + inlineWithBreaks(paragraph.join('\n')) + '</p>');
-      paragraph = [];
-    };
-    for (let i = 0; i < lines.length;) {
-      const rule = BLOCKS.find((b) => b.starts(lines, i, depth));
-      if (!rule) {
-        paragraph.push(lines[i++]);
+  // Most lines are a paragraph's words: one that begins with no block's mark and
+  // holds no "|" is known to be one without asking every rule.
+  const PLAIN = /^\s*[^\s`#\-*_>+\d|][^|]*$/;
+
+  function ruleAt(lines, i, depth) {
+    if (PLAIN.test(lines[i])) return null;
+    for (const rule of BLOCKS) if (rule.starts(lines, i, depth)) return rule;
+    return null;
+  }
+
+  // The output is built by concatenation, not joined from arrays: a quote's
+  // contents are then not copied again at every depth they are nested in.
+  function render(lines, depth) {
+    let html = '';
+    const add = (block) => { html += (html ? '\n' : '') + block; };
+    let from = -1;   // where the paragraph being gathered began
+    for (let i = 0; i <= lines.length;) {
+      const rule = i < lines.length ? ruleAt(lines, i, depth) : null;
+      if (!rule && i < lines.length) {
+        if (from < 0) from = i;
+        i++;
         continue;
       }
-      endParagraph();
+      if (from >= 0) add('<p>' + inlineWithBreaks(lines.slice(from, i).join('\n')) + '</p>');
+      from = -1;
+      if (!rule) break;
       const block = rule.read(lines, i, depth);
-      if (block.html !== null) out.push(block.html);
+      if (block.html !== null) add(block.html);
       i = block.next;
     }
-    endParagraph();
-    return out.join('\n');
+    return html;
+  }
+
+  const toLines = (text) => text.replace(/\r\n?/g, '\n').split('\n');
+
+  // ---- line by line, for a text that is still arriving ------------------------------
+  //
+  // The screen draws a streamed answer while it grows, each block once it has ended,
+  // and the parts of a long block (a code block's lines, a table's rows, a list's
+  // items) one by one. These say, a line at a time, what the renderer makes of the
+  // lines at the top level, so that the screen never has to guess.
+
+  // The kind of block that `line` begins at the top level: one of BLOCKS' kinds, or
+  // 'text' for a paragraph's line. `next` is the line after it; while it is unknown
+  // (undefined), a line holding "|" may still be a table's header: null.
+  function blockAt(line, next) {
+    if (next === undefined && line.includes('|')) {
+      const before = BLOCKS.slice(0, BLOCKS.findIndex((b) => b.kind === 'table'));
+      const rule = before.find((b) => b.starts([line], 0, 0));
+      return rule ? rule.kind : null;
+    }
+    const rule = BLOCKS.find((b) => b.starts([line, next], 0, 0));
+    return rule ? rule.kind : 'text';
+  }
+
+  // What `line` does to a top-level block of `kind` begun by the line `first`: PART,
+  // MORE, LAST or END as above (a heading, a break or a blank line is one line long);
+  // null while that depends on `next` and it is unknown.
+  const STEPS = {
+    fence: fenceStep,
+    table: tableStep,
+    list: (line, first) => listStep(itemAt(first), line),
+    quote: quoteStep,
+    text: (line, first, next) => {
+      const kind = blockAt(line, next);
+      return kind === null ? null : kind === 'text' ? MORE : END;
+    },
+  };
+  function goesOn(kind, first, line, next) {
+    const step = STEPS[kind];
+    return step ? step(line, first, next) : END;
   }
 
   window.renderMarkdown = function renderMarkdown(text) {
-    return render(toText(text), 0);
+    return render(toLines(toText(text)), 0);
   };
+  window.renderMarkdown.blockAt = blockAt;
+  window.renderMarkdown.goesOn = goesOn;
 }());

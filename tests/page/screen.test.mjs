@@ -168,7 +168,7 @@ test('a rest that renders shorter (bold closing) keeps every fade inside the tex
   const { page, errors } = await fadeScreen();
   await feed(page, 'a1', ['**ab', 'cd', '**'], false);
   const seen = await page.evaluate(() => {
-    const block = document.querySelector('#log > .ai .md');
+    const block = document.querySelector('#log > .ai[data-id="a1"] .md');
     return {
       text: block.textContent,
       strong: block.querySelector('strong')?.textContent,
@@ -225,10 +225,10 @@ test('finished blocks turn plain once their fade is over, while newer words go o
 
   await feed(page, 'a1', ['Last ', 'words.']);
   const young = await faded(page, 'a1');
-  assert.equal(young.text, text + 'Last words.');
+  assert.equal(young.text, text + '\nLast words.');
   assert.equal(young.fresh, 'Last words.', 'the words still fading keep their spans');
   await fadesOver(page);
-  assert.deepEqual(await faded(page, 'a1'), { text: text + 'Last words.', fresh: '', split: false, fading: 0 });
+  assert.deepEqual(await faded(page, 'a1'), { text: text + '\nLast words.', fresh: '', split: false, fading: 0 });
 
   // A fade cut short by hiding the log leaves plain text, not a fade played again on return. Both blocks
   // are finished: an unfinished rest is redrawn each frame and may rightly still be fading.
@@ -238,9 +238,101 @@ test('finished blocks turn plain once their fade is over, while newer words go o
   await spansGone(page);
   await page.evaluate(() => CO.mode('chat'));
   await page.clock.runFor(20);
-  assert.deepEqual(await faded(page, 'a2'), { text: 'Words cut short.More.', fresh: '', split: false, fading: 0 });
+  assert.deepEqual(await faded(page, 'a2'), { text: 'Words cut short.\nMore.', fresh: '', split: false, fading: 0 });
   assert.deepEqual(errors, []);
   await page.context().close();
+});
+
+// Random answers of the blocks models write, long blocks among them, with and without blank lines
+// between blocks; the same answers for the same seed.
+function randomAnswers(seed, count) {
+  const next = () => {   // mulberry32
+    seed = (seed + 0x6d2b79f5) | 0;
+    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+  const int = (n) => Math.floor(next() * n);
+  const pick = (xs) => xs[int(xs.length)];
+  const times = (n, f) => Array.from({ length: n }, f).join('');
+  const WORDS = ['word', 'Rome', '**bold**', '*em*', '`code`', '[link](http://x)', '~~old~~', 'a | b', '<b>', '&amp;',
+    '**open', '_under_', 'snake_case', '2*3*4', '![alt](p.png)', '"q"', '😀'];
+  const words = () => Array.from({ length: 1 + int(6) }, () => pick(WORDS)).join(' ');
+  const line = (f) => f() + pick(['\n', '\n', '\n', '\r\n']);
+  const BLOCKS = [
+    () => times(1 + int(3), () => line(words)),
+    () => line(() => '#'.repeat(1 + int(5)) + ' ' + words()),
+    () => line(() => pick(['---', '* * *', '___', '- - -'])),
+    () => line(() => '```' + pick(['', 'js', 'py '])) +
+      times(int(12), () => line(() => pick(['  x = 1;', '', 'if (a < b) { return "c"; }', '| not | a | row |', '- no item', 'x ```', '> no quote']))) +
+      (next() < 0.8 ? line(() => pick(['```', '  ``` '])) : ''),
+    () => line(() => '| ' + words() + ' | b |') + line(() => pick(['|---|:--:|', '--|--', '|--|'])) +
+      times(int(10), () => line(() => pick(['| 1 | 2 |', '|' + words() + '|', 'c | d | e', '| |', '| `a|b` |']))),
+    () => {
+      const ordered = next() < 0.5;
+      let n = int(4);
+      return times(1 + int(8), () => line(() => pick([
+        () => (ordered ? `${n++}${pick(['.', ')'])} ` : pick(['- ', '* ', '+ '])) + words(),
+        () => (ordered ? `${n++}. ` : '- ') + pick(['[ ] ', '[x] ', '[X] ']) + words(),
+        () => '  ' + words(),
+        () => (ordered ? '- ' : '1. ') + words(),
+      ])()));
+    },
+    () => times(1 + int(4), () => line(() => pick(['> ', '>', '> > ', '  > ']) + pick([words, () => '- ' + words(), () => '```'])())),
+  ];
+  return Array.from({ length: count }, () => {
+    let text = '';
+    for (let b = 1 + int(6); b > 0; b--) text += pick(BLOCKS)() + pick(['\n', '\n', '', '', '\r\n\n']);
+    if (next() < 0.5) text = text.replace(/\s+$/, '');
+    const pieces = [];
+    for (let at = 0; at < text.length;) {
+      const n = 1 + int(next() < 0.2 ? 40 : 8);
+      pieces.push(text.slice(at, at + n));
+      at += n;
+    }
+    return { text, pieces };
+  });
+}
+
+// All answers stream at once, each given none, one or two pieces a frame, so every answer is drawn
+// with its text cut at many places; then each answer's block is read once its fades are over.
+async function streamAll(page, answers) {
+  return page.evaluate(async (list) => {
+    const frame = () => new Promise((r) => requestAnimationFrame(r));
+    const left = list.map((a) => [...a.pieces]);
+    let turn = 0;
+    while (left.some((p) => p.length)) {
+      left.forEach((p, i) => {
+        for (let k = (i + turn) % 3; k > 0 && p.length; k--) CO.ai('r' + i, p.shift());
+      });
+      turn += 1;
+      await frame();
+    }
+    list.forEach((a, i) => CO.aiDone('r' + i));
+    while (document.querySelector('#log .fresh')) await frame();
+    // The renderer's HTML as the page holds it. An answer that shows nothing (only a break, say) leaves
+    // no trace; the renderer must agree.
+    const box = document.createElement('div');
+    return list.map((a, i) => {
+      box.innerHTML = window.renderMarkdown(a.text);
+      const block = document.querySelector(`#log > .ai[data-id="r${i}"] .md`);
+      const whole = box.innerHTML;
+      return { drawn: block ? block.innerHTML : box.textContent.trim() ? 'nothing' : whole, whole };
+    });
+  }, answers);
+}
+
+test('a streamed answer cut anywhere ends drawn exactly as its whole text renders', async () => {
+  for (const [seed, reducedMotion] of [[17, false], [1701, true]]) {
+    const { page, errors } = await quietScreen({ reducedMotion });
+    const answers = randomAnswers(seed, 60);
+    const results = await streamAll(page, answers);
+    results.forEach(({ drawn, whole }, i) => {
+      assert.equal(drawn, whole, `seed ${seed}, answer ${i}: ${JSON.stringify(answers[i].text)}`);
+    });
+    assert.deepEqual(errors, []);
+    await page.context().close();
+  }
 });
 
 test('activity lines sit above the words they lead to', async () => {
