@@ -8,18 +8,22 @@
 // (alarms, reminders, whisper mode…) instead of the generic note. Every 5th request is held out: tune the
 // rules on the rest, and read the held-out column as the figure for requests never seen.
 //
-// usage: node bench/page-answers.mjs build/tolvane [corpus.json] [--misses INTENT]
+// usage: node bench/page-answers.mjs build/tolvane [corpus.json] [--misses INTENT] [--every N --offset K]
 //   --misses prints the tuning requests of INTENT that missed (never the held-out ones).
 import { readFileSync } from 'node:fs';
 import { serve } from './page-common.mjs';
 
 const args = process.argv.slice(2);
-const flag = args.indexOf('--misses');
-const missesOf = flag >= 0 ? args.splice(flag, 2)[1] : null;
+const option = (name) => { const at = args.indexOf(name); return at >= 0 ? args.splice(at, 2)[1] : null; };
+const missesOf = option('--misses');
+// --every N --offset K: only the requests whose index is K modulo N (a quicker sample on a busy machine).
+const every = Number(option('--every') || 1);
+const offset = Number(option('--offset') || 0);
 const [binary = 'build/tolvane', corpusPath = '../shared/corpora/everyday-requests.json'] = args;
 const BATCH = 60;
 
-const corpus = JSON.parse(readFileSync(corpusPath, 'utf8')).cases.map(([text, intent], i) => ({ text, intent, held: i % 5 === 4 }));
+const corpus = JSON.parse(readFileSync(corpusPath, 'utf8')).cases.map(([text, intent], i) => ({ text, intent, i, held: i % 5 === 4 }))
+  .filter((c) => c.i % every === offset);
 await serve(binary);
 const { launch, wikiPages, forecastOf, PAGE_URL } = await import('../tests/page/answers-fixture.mjs');
 const { recordScreen } = await import('../tests/page/harness.mjs');
