@@ -2103,7 +2103,7 @@
     const when = new Date();
     const part = (style) => new Intl.DateTimeFormat('en-GB', { timeZone: zone, timeZoneName: style }).formatToParts(when)
       .find((p) => p.type === 'timeZoneName').value;
-    const offset = part('longOffset').replace(/^GMT/, 'UTC').replace(/([+-])0?(\d+):00$/, '$1$2').replace(/([+-])0?(\d+):(\d\d)$/, '$1$2:$3').replace('-', '−');
+    const offset = part('longOffset').replace(/^GMT/, 'UTC').replace(/([+-])0?(\d+):00$/, '$1$2').replace(/([+-])0?(\d+):(\d\d)$/, '$1$2:$3').replace(/^UTC[+-]0$/, 'UTC').replace('-', '−');
     return { name: part('long'), offset, time: when.toLocaleTimeString([], { timeZone: zone, hour: 'numeric', minute: '2-digit' }) };
   }
 
@@ -2321,7 +2321,7 @@
   const HOW_ARE_YOU = /^\s*(?:(?:hi|hello|hey)(?: there)?[\s,!]+)?(?:how are you|how'?s it going|how do you do|how'?s everything|how is everything|how are things|how(?:'ve| have) you been|have you been (?:good|well|ok)|how'?s life|how is life|how'?s your day|how is your day|what'?s up|wassup|sup)\b/i;
   const GOODBYE = /^\s*(?:(?:ok(?:ay)?|well|alright|right|thanks|thank you),?\s+)?(?:bye|goodbye|good ?bye|bye bye|good night|goodnight|see (?:you|ya)|farewell|ttyl|cya|take care|so long|adios|sayonara|syonara|ciao|ta ?ta|cheerio|i'?m (?:off|leaving|going now)|gotta go|got to go|i have to go)\b[^?]{0,40}$|^\s*(?:later|peace(?: out)?|laters)[\s!.,]*$|\b(?:nice|good|great|lovely|fun|glad|enjoyable|pleasure|enjoyed)\b.*\b(?:talking|chatting|to talk|to chat|talked|chatted)\b|\b(?:talk|chat|speak) (?:to you |with you )?(?:later|soon|again|tomorrow)\b|\bsee you (?:later|soon|again|tomorrow|around|next|then)\b|\buntil next time\b/i;
   const THANKS = /^\s*(?:(?:oh|ok(?:ay)?|well|great|cool),?\s+)?(?:thanks|thank you|thx|ty|cheers|many thanks)(?:[\s,!.]+(?:so much|very much|a lot|again|a bunch|a ton|for(?:\s+[\w']+){1,6}|you|buddy|friend|mate|ai|tolvane|claude))*[\s!.,]*$|\b(?:i|we) (?:really |truly )?(?:appreciate|am grateful|'m grateful|am thankful|'m thankful)\b|\bappreciate (?:it|that|the help|your help)\b|\byou(?:'ve| have)? (?:been )?(?:a (?:big |great )?help|(?:so |very )?helpful)\b/i;
-  const WHAT_TO_ASK = /\bwhat (?:can|could|should|may) (?:i|we) ask\b|\bwhat (?:can|could) you (?:do|help)\b|\bwhat (?:things|kinds?|sorts?|types?|subjects?|topics?|questions?)\b.*\b(?:you|ask)\b|\b(?:help|assist) me with\b|\bwhat are you (?:able|good|capable)\b|\bwhat do you (?:know|do)\b|\bhow can you help\b|\byour (?:skills|abilities|capabilities|functions|features)\b/i;
+  const WHAT_TO_ASK = /\bwhat (?:can|could|should|may) (?:i|we) ask\b|\bwhat (?:can|could) you (?:do|help)\b|\b(?:what|which) (?:things|kinds?|sorts?|types?|subjects?|topics?|questions?)\b.*\b(?:you|ask)\b|\b(?:help|assist) me with\b|\bwhat are you (?:able|good|capable)\b|\bwhat do you (?:know|do)\b|\bhow can you help\b|\byour (?:skills|abilities|capabilities|functions|features)\b/i;
   // The assistant's own name asked for.
   const YOUR_NAME = /\byour (?:full |real |first |own )?name\b|\bdo you have (?:a|any) name\b|\bwhat are you called\b|^(?=.*\b(?:what|how|which)\b).*\b(?:call|calling|refer to|address|name)\s+you\b|\byou\s+(?:go|like to go|prefer to go)\s+by\b|\bdo you like (?:being called|to be called)\b|\brefer to you by\b/i;
 
@@ -2423,7 +2423,7 @@
     [/\b(file|files|find|search|photo|photos|pictures?|beach|budget|resume|cv|recipes?|taxes)\b/i, findFile],
     [/\b(bored|boring|something fun|entertain me)\b/i,
       () => playPiano('How about some music? I\'ve put on some calm piano. Or try “show me a map of Tokyo”, or ask me for the weather anywhere.')],
-    [/\b(what'?s the date|what day|today'?s date|date today|what is the date|what'?s today)\b|^(date|today)[?.!]*$|\b(what|which|tell|give|know|have|the)\b.*\bdate\b|\bdate\b.*\b(today|tomorrow|yesterday|now|is it|will it be)\b/i, dateOf],
+    [/\b(what'?s the date|what day|(today|tomorrow|yesterday)'?s date|date today|what is the date|what'?s today)\b|^(date|today)[?.!]*$|\b(what|which|tell|give|know|have|the)\b.*\bdate\b|\bdate\b.*\b(today|tomorrow|yesterday|now|is it|will it be)\b/i, dateOf],
     [/\b(what time|the time|time now|time is it|current time|local time|time in)\b|^time[?.!]*$/i, timeIn],
     [/\b(joke|make me laugh|something funny)\b/i, justWords(() => JOKES[Math.floor(Math.random() * JOKES.length)])],
     [/^\s*(thanks|thank you|thx|ty|cheers|cool|great|nice|awesome|ok(ay)?|perfect)[\s!.,]*(very much|a lot|so much)?[\s!.]*$/i, justWords('Any time.')],
