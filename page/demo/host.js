@@ -1743,7 +1743,7 @@
     else if ((m = /\bto\s+(.+?)\s+from\s+(.+?)[?.!]*$/i.exec(text))) [to, from] = [m[1], m[2]];
     else if ((m = /how far is\s+(.+?)\s+from\s+(.+?)[?.!]*$/i.exec(text))) [to, from] = [m[1], m[2]];
     else to = ((/\bto\s+(.+?)[?.!]*$/i.exec(text)) || [])[1] || '';
-    to = to.replace(TRAVEL, '').trim();
+    to = to.replace(TRAVEL, '').replace(/^(?:(?:drive|walk|get|go|ride|fly|travel|cycle)\s+to\s+)+/i, '').trim();
     if (HERE.test(from)) from = '';
     if (!to) return { text: 'Where to? Say where you\'re going, and from where, like “directions from Orchard Road to Marina Bay Sands”.' };
     return {
