@@ -710,11 +710,12 @@
   ].join('\n');
 
   function timer(mins) {
-    const m = Math.max(0, Math.round(Number(mins) || 0));
-    const body = '<article><h1 class="title">Timer</h1><p id="left">' + m + ':00</p>' +
+    const total = Math.max(0, Math.round((Number(mins) || 0) * 60));
+    const s = total % 60;
+    const body = '<article><h1 class="title">Timer</h1><p id="left">' + Math.floor(total / 60) + ':' + (s < 10 ? '0' : '') + s + '</p>' +
       '<p><button id="go" class="b">Start</button> <button id="reset" class="b">Reset</button></p></article>';
     const css = BUTTON_CSS + 'article{text-align:center}#left{font-size:4rem;font-variant-numeric:tabular-nums;margin:1rem 0}';
-    return page('Timer', body, css, 'var total=' + (m * 60) + ';(function(){' + TIMER_JS + '})();');
+    return page('Timer', body, css, 'var total=' + total + ';(function(){' + TIMER_JS + '})();');
   }
 
   // A tenth of a second of silence (8000 Hz, one channel, 8 bits), made once, to ask whether sound may play.
@@ -1059,7 +1060,7 @@
     return getJSON(serviceUrl(HOSTS.geocoding, '/v1/search', { count: '1', language: 'en', format: 'json', name: name })).then((data) => {
       const r = listOr(data && data.results)[0];
       if (!isObject(r) || !isNumber(Number(r.latitude)) || !isNumber(Number(r.longitude))) throw new Error('not found');
-      return { name: str(r.name), country: str(r.country), lat: Number(r.latitude), lon: Number(r.longitude) };
+      return { name: str(r.name), country: str(r.country), lat: Number(r.latitude), lon: Number(r.longitude), zone: str(r.timezone) };
     });
   }
 
@@ -1143,7 +1144,8 @@
   // Where: the place a text names, the place kept as home, and the city of the browser's time zone.
   function placeIn(text) {
     const lower = str(text).toLowerCase();
-    const city = Object.keys(CITIES).find((k) => lower.includes(k));
+    // Whole words only: "comparison" has no Paris in it.
+    const city = Object.keys(CITIES).find((k) => new RegExp('(?<![\\p{L}\\p{N}])' + k + '(?![\\p{L}\\p{N}])', 'u').test(lower));
     if (city) return city;
     for (const pattern of PLACE_IN) {
       const m = pattern.exec(text);
@@ -1320,8 +1322,13 @@
   // The name and the place the user gives.
   const NAME_IS = /^\s*(?:(?:please|pls|just|you can|you may|from now on,?)\s+)*(?:call me|my name(?:'s| is))\s+([\p{L}][\p{L}\p{M}'’.-]*(?:\s+[\p{L}][\p{L}\p{M}'’.-]*){0,2}?)\s*(?:,?\s*(?:please|pls|thanks|thank you))?\s*[.!]*\s*$/iu;
   const NOT_A_NAME = /^(back|later|tomorrow|tonight|today|now|soon|again|anytime|whenever|maybe|sometime|sometimes|asap|please|a|an|the|when|if|at|on|in|by|after|before|crazy|that|this|it|him|her|them|you|me|what|anything|whatever|out|up|ok|okay|not|never|no|yes)$/i;
+  // The name said another way: "change my name to …", "I want to be called …", "refer to me as …".
+  const NAME_TO = /^\s*(?:(?:please|pls|just|can you|could you|would you|i want you to|i'd like you to|i would like you to|from now on,?)\s+)*(?:(?:change|set|update) my name to|(?:i want|i'd like|i would like|i wish) to be called|i go by|(?:start )?(?:call(?:ing)?|refer(?:ring)? to|address(?:ing)?) me(?: as)?)\s+([\p{L}][\p{L}\p{M}'’.-]*(?:\s+[\p{L}][\p{L}\p{M}'’.-]*){0,2}?)\s*(?:,?\s*(?:please|pls|thanks|thank you|from now on))?\s*[.!]*\s*$/iu;
   const WHO_AM_I = /^\s*(?:what(?:'s| is) my name|who am i|do you know (?:my name|who i am)|what (?:do|will) you call me)\s*[?.!]*\s*$/i;
   const FORGET_NAME = /^\s*(?:please\s+)?(?:forget|remove|delete|clear|erase)\s+my name\b|^\s*(?:don'?t|do not|stop)\s+(?:call(?:ing)? me by|us(?:e|ing)) my name\b/i;
+  // Asked what the name is, or to change it without saying to what.
+  const MY_NAME_ASKED = /^(?=.*\b(?:what|how|which|tell me|let me know|do you know|say)\b)(?!.*\b(?:change|rename|forget|new name|different)\b).*(?:\bmy (?:first |full |last )?name\b|\b(?:call|calling|refer to|reference|address|know) me(?: as| by)?\b|\bnames? (?:do )?you have (?:for|on) me\b)/i;
+  const NAME_CHANGE = /\b(?:change|update|edit|switch) (?:my name|what you call me|the name you (?:call|use for|refer to|have for) me|how you (?:refer to|address|call) me)\b|\bcall me (?:something|by) (?:else|another|a different)\b|\b(?:a new|a different) name\b/i;
   const LIVE_IN = /^\s*(?:i (?:live|stay)|i(?:'m| am) (?:based|living|staying))\s+in\s+(.+?)\s*[.!]*\s*$|^\s*(?:my (?:city|town|location) is|set my (?:city|town|location) to)\s+(.+?)\s*[.!]*\s*$/i;
   const FORGET_PLACE = /^\s*(?:please\s+)?(?:forget|remove|delete|clear|erase)\s+(?:where i live|my (?:city|town|location|place))\b/i;
   const WHERE_I_LIVE = /^\s*(?:where do i live|do you know where i live|what(?:'s| is) my (?:city|town|home ?town|location|place))\s*[?.!]*\s*$/i;
@@ -1337,7 +1344,7 @@
     [/story/i, 'write a story'],
     [/email|letter/i, 'write an email'],
     [/python|javascript|code|function/i, 'write code'],
-    [/translate|how do you say|in (japanese|french|spanish|german|chinese|korean|italian)/i, 'translate'],
+    [/translat|how (?:do|would|can|should|did) (?:you|i|they|we|one|people) say|\bin (?:japanese|french|spanish|german|chinese|korean|italian|portuguese|russian|arabic|hindi|dutch|greek|finnish|swedish|norwegian|danish|polish|turkish|hebrew|mandarin|cantonese|vietnamese|thai|latin|swahili|[a-z]+ish|[a-z]+ese)\b/i, 'translate'],
     [/explain|summari/i, 'explain that'],
     [/plan|itinerary|trip/i, 'plan that'],
     [/advice|tips/i, 'give advice'],
@@ -1370,16 +1377,70 @@
     return hit ? hit[0] : '';
   }
 
+  // Numbers said in words, as digits: "twenty five" is 25, "two hundred and five" 205. Only where a
+  // number is expected (sums, lengths of time, dice, dates): elsewhere "one" is not always a number.
+  const NUMBER_VALUES = { zero: 0, one: 1, two: 2, three: 3, four: 4, five: 5, six: 6, seven: 7, eight: 8, nine: 9, ten: 10,
+    eleven: 11, twelve: 12, thirteen: 13, fourteen: 14, fifteen: 15, sixteen: 16, seventeen: 17, eighteen: 18, nineteen: 19,
+    twenty: 20, thirty: 30, forty: 40, fifty: 50, sixty: 60, seventy: 70, eighty: 80, ninety: 90 };
+  const NUMBER_SCALES = { hundred: 100, thousand: 1000, million: 1e6 };
+  const NUMBER_WORD = '(?:' + Object.keys(NUMBER_VALUES).concat(Object.keys(NUMBER_SCALES)).join('|') + ')';
+  const NUMBER_RUN = new RegExp('\\b' + NUMBER_WORD + '(?:(?:[\\s-]+|(?<=hundred|thousand)\\s+and\\s+)' + NUMBER_WORD + ')*\\b', 'gi');
+
+  function wordValue(run) {
+    let total = 0;
+    let part = 0;
+    for (const w of run.toLowerCase().split(/[\s-]+/)) {
+      if (own(NUMBER_VALUES, w)) part += NUMBER_VALUES[w];
+      else if (w === 'hundred') part = (part || 1) * 100;
+      else if (own(NUMBER_SCALES, w)) { total += (part || 1) * NUMBER_SCALES[w]; part = 0; }
+    }
+    return total + part;
+  }
+
+  const digitsFor = (text) => str(text).replace(NUMBER_RUN, (run) => String(wordValue(run)));
+
   // Sums. A percentage first; else arithmetic, worked out by a small parser that reads it as JavaScript
   // would (precedence, signs, ** to the right, no leading zeros): typed text is never run as code.
   // The look-behind starts a number only at its first digit, which keeps a long run of digits from
   // being tried from every position (the match is the same).
   const PERCENT = /(?<!\d)(\d+(?:\.\d+)?)\s*(?:%|percent)\s+of\s+(\d+(?:\.\d+)?)/i;
-  const SUM_LEAD = /^\s*(what'?s|what is|calculate|how much is|work out)\s*/i;
   const SUM_TAIL = /[?=]+\s*$/;
-  const SUM_WORDS = [[/\btimes\b|×/gi, '*'], [/\bplus\b/gi, '+'], [/\bminus\b/gi, '-'], [/\bdivided by\b|÷/gi, '/']];
-  const SUM_CHARS = /^[\d\s.+\-*/()]+$/;
-  const SUM_OP = /\d\s*[+\-*/]\s*[\d(]/;
+  const FRACTIONS = { half: 2, halves: 2, third: 3, quarter: 4, fourth: 4, fifth: 5, sixth: 6, seventh: 7, eighth: 8, ninth: 9, tenth: 10 };
+  // How people say a sum, turned into its signs, in order: names of operations that wrap their numbers
+  // first ("the sum of 2 and 3"), then powers and roots, fractions, and the single words for signs.
+  const SUM_WORDS = [
+    [/\b(?:the )?sum of\s+([\d.]+)\s+and\s+/gi, '$1 + '],
+    [/\badd\s+([\d.]+)\s+(?:and|to)\s+/gi, '$1 + '],
+    [/\b(?:the )?product of\s+([\d.]+)\s+and\s+/gi, '$1 * '],
+    [/\bmultiply\s+([\d.]+)\s+(?:by|and|with)\s+/gi, '$1 * '],
+    [/\b(?:the )?difference between\s+([\d.]+)\s+and\s+/gi, '$1 - '],
+    [/\bsubtract\s+([\d.]+)\s+from\s+([\d.]+)/gi, '$2 - $1'],
+    [/\bdivide\s+([\d.]+)\s+by\s+/gi, '$1 / '],
+    [/(\d)\s+to the\s+(\d+)(?:st|nd|rd|th)?\s+power\b/gi, '$1 ** $2'],
+    [/\bto the power(?: of)?\b|\braised to(?: the power of)?\b|\^/gi, ' ** '],
+    [/(\d)\s*squared\b/gi, '$1 ** 2'],
+    [/(\d)\s*cubed\b/gi, '$1 ** 3'],
+    [/\b(?:the )?square root of\s*|\bsqrt\s*/gi, '√'],
+    [/(?<![\d.]\s*)\b(?:a\s+)?(half|third|quarter)\s+of\b/gi, '1 $1 of'],
+    [/\b(\d+)\s+(halves|half|thirds?|quarters?|fourths?|fifths?|sixths?|sevenths?|eighths?|ninths?|tenths?)\b/gi, (all, n, f) => '(' + n + '/' + FRACTIONS[f.toLowerCase().replace(/s$/, '')] + ')'],
+    [/\)\s*of\s+(?=[\d(√])/gi, ') * '],
+    [/\btimes\b|\bmultiplied by\b|×|(?<=\d\s*)x(?=\s*[\d(])/gi, '*'],
+    [/\bplus\b|\badded to\b/gi, '+'],
+    [/\bminus\b|\btake away\b/gi, '-'],
+    [/\bdivided by\b|\bover\b|÷/gi, '/'],
+  ];
+  // Words around a sum that say nothing about it ("what is", "can you work out").
+  const SUM_FILLER = /\b(?:what'?s|whats|what|is|are|does|do|the|sum|total|answer|result|value|calculate|compute|work|out|solve|evaluate|please|pls|can|could|would|will|you|tell|me|give|how|much|equals?|to|get|if|i|need|want|know|for|quick|math|maths|of|it|that|by|help|with|hey|now|a|be)\b/gi;
+  const SUM_CHARS = /^[\d\s.+\-*/()√]+$/;
+  const SUM_OP = /\d\s*(?:[+\-*/]|\*\*)\s*[\d(√]|√\s*[\d(]/;
+  // Numbers that only look like sums: a phone number, a date, a version.
+  const NOT_SUMS = [
+    /\d{3}-\d{4}\b/,                  // 555-1234, (555) 123-4567
+    /(?<!\d)\d+-\d+-\d/,              // 1-800-555-0199, 2024-12-05
+    /\d{1,4}\/\d{1,2}\/\d{1,4}/,      // 12/5/2024
+    /(?<!\d)\d+\.\d+\.\d/,            // 1.2.3
+    /^\s*\+\d/,                       // +44 20 7946 0958
+  ];
   const SUM_TOKEN = /\s*(\*\*|\+\+|--|\d+\.?\d*|\.\d+|\S)/y;
   const SUM_DEPTH = 64; // brackets, signs and powers nested deeper than this are no sum
 
@@ -1409,6 +1470,10 @@
     }
 
     function unary(depth) {
+      if (list[at] === '√') {
+        at += 1;
+        return Math.sqrt(unary(deeper(depth)));
+      }
       if (!sign()) return primary(depth);
       const op = list[at++];
       const v = unary(deeper(depth));
@@ -1417,7 +1482,7 @@
 
     // As in JavaScript, a signed base needs brackets: -2 ** 2 is an error, (-2) ** 2 is 4.
     function power(depth) {
-      if (sign()) {
+      if (sign() || list[at] === '√') {
         const v = unary(depth);
         if (list[at] === '**') fail();
         return v;
@@ -1464,33 +1529,52 @@
   }
 
   function sum(text) {
-    const p = PERCENT.exec(text);
+    const said = digitsFor(text);
+    const p = PERCENT.exec(said);
     if (p) return sumWords(p[1] + '% of ' + p[2], Number(p[1]) * Number(p[2]) / 100);
-    let e = text.replace(SUM_LEAD, '').replace(SUM_TAIL, '');
+    if (NOT_SUMS.some((shape) => shape.test(said))) return null;
+    let e = said.replace(SUM_TAIL, '');
     SUM_WORDS.forEach((w) => { e = e.replace(w[0], w[1]); });
+    e = e.replace(SUM_FILLER, ' ');
     if (!SUM_CHARS.test(e) || !SUM_OP.test(e)) return null;
-    const shown = e.replace(/\s+/g, ' ').trim();
+    const shown = e.replace(/\s+/g, ' ').replace(/√ /g, '√').trim();
     return sumWords(shown, calculate(shown));
   }
 
   // What a question is about, for looking it up.
   const TOPIC_LEAD = /^\s*(please\s+)?(tell me about|explain|define|(who|what|when|where|which|whose|why|how)('s|'re| is| are| was| were| did| does| do)?)\s+/i;
   const TOPIC_NOISE = /\b(simply|please|to me|for me)\b|[?.!]+\s*$/gi;
+  // The frame of a question about a word: "the meaning of X", "X mean".
+  const TOPIC_FRAME = /^(?:the\s+)?(?:meaning|definition)\s+(?:of|for)\s+|^the\s+(?:word|term)\s+|\s+(?:mean|means|stands? for)$/gi;
 
   function topicOf(text) {
-    const topic = str(text).replace(TOPIC_LEAD, '').replace(TOPIC_NOISE, '').replace(/\s+/g, ' ').trim();
+    const topic = str(text).replace(TOPIC_LEAD, '').replace(TOPIC_NOISE, '').replace(/\s+/g, ' ').trim().replace(TOPIC_FRAME, '').trim();
     return topic || str(text).trim();
   }
 
-  // "Look up X", or "look it up" about what was asked before. The weather and the user's own files are
-  // left to the intents.
-  const WEATHER_WORDS = /\b(weather|forecast|temperature)\b/i;
+  // "Look up X", or "look it up" about what was asked before. The weather, the time, the date, units and
+  // the user's own files are left to the intents; a word's meaning is looked up as the word alone.
+  const LOCAL_WORDS = /\b(weather|forecast|temperature|what time|the time|time in|time ?zones?|date)\b/i;
   const fileWords = (x) => x.toLowerCase().replace(/\b(the|my|for|file|files)\b/g, ' ').replace(/\s+/g, ' ').trim();
 
+  const BACK = /^(?:it|that|this|them|those|these)$/i;  // what was asked before
+  const ASKED = /^(?:who|what|when|where|which|whose|why|how)\b/i;
+
+  // A "/" command or a made-up file named by every word: a command's words count whole, so "AI" is not
+  // "AirPods" and "it" is not inside "with".
+  function ownThing(words) {
+    if (!words) return false;
+    const wanted = words.split(' ');
+    const named = (...parts) => { const have = new Set(wordsOf(parts.join(' ').replace(/[^\p{L}\p{N}]+/gu, ' '))); return wanted.every((w) => have.has(w)); };
+    return commands().some((c) => named(c.name, c.where, c.command)) || files(words).some((f) => named(f.name, f.where));
+  }
+
   function lookUp(text) {
-    const m = SEARCH_FOR.exec(text);
-    const x = m ? m[1] : (lastAsked ? topicOf(lastAsked) : '');
-    if (m && (WEATHER_WORDS.test(x) || (fileWords(x) && search(fileWords(x)).length))) return null;
+    const m = LOOK_IT_UP.test(text) ? null : SEARCH_FOR.exec(text);
+    const said = m && !BACK.test(m[1]) ? m[1] : '';
+    const asked = said ? (ASKED.test(said) ? topicOf(said) : said) : (lastAsked ? topicOf(mended(lastAsked)) : '');
+    const x = definedWord(asked) || asked;
+    if (said && (LOCAL_WORDS.test(x) || conversion(x) || ownThing(fileWords(x)))) return null;
     if (!x) return { text: 'What should I look up? Say “look up” and what, like “look up the Southeast Asian haze”.' };
     return { search: x, later: () => wikiAnswer(x) };
   }
@@ -1500,8 +1584,9 @@
   const ABOUT_US = /\b(you|your|yours|this page|tolvane)\b/i;
   const FOLLOW_UP = /\b(it|that|this|these|those|one|ones|they|them|he|she|him|her|his|its|there)\b/i;
 
-  function fallback(text) {
-    if (SCRAP.test(text) && !/\b(hi|ok)\b/i.test(text)) return NOT_CAUGHT();
+  function fallback(typed) {
+    if (SCRAP.test(typed) && !/\b(hi|ok)\b/i.test(typed)) return NOT_CAUGHT();
+    const text = mended(typed);
     const note = { text: honestNote(text) };
     const want = WANTS.find((w) => w[0].test(text));
     if ((!want || want[1] === 'explain that') && FACTUAL.test(text) && !ABOUT_US.test(text)) {
@@ -1514,9 +1599,10 @@
 
   // The name, from "call me …". Typed all in lower case, each word gets its capital; else as typed.
   function nameIn(text) {
-    const m = NAME_IS.exec(text);
+    const m = NAME_IS.exec(text) || NAME_TO.exec(text);
     const name = cleanName(m && m[1]);
-    if (!name || NOT_A_NAME.test(name.split(' ')[0])) return '';
+    const first = name.split(' ')[0];
+    if (!name || NOT_A_NAME.test(first) || /^(something|somebody|someone|another|different|else|names?)$/i.test(first)) return '';
     return name === name.toLowerCase() ? name.replace(/(^|\s)(\p{L})/gu, (all, gap, c) => gap + c.toUpperCase()) : name;
   }
 
@@ -1630,10 +1716,11 @@
     return { text: middle.view || siteView.on ? 'Closed it.' : 'Nothing\'s open.', act: close };
   }
 
-  function whoAnswers() {
-    const who = nano.state === 'available' && nano.session
+  function whoAnswers(text) {
+    const program = /\b(person|people|human|bot|robot|real|alive|machine)\b/i.test(text) ? 'I\'m a program, not a person. ' : '';
+    const who = program + (nano.state === 'available' && nano.session
       ? 'Right now ' + AI.browser + '\'s built-in AI (' + AI.model + ') is answering, on your device, with what\'s written here about Tolvane, and what it looks up on Wikipedia.'
-      : 'On this page my answers are written in advance.';
+      : 'On this page my answers are written in advance.');
     return { text: who + ' On a real Tolvane, Claude answers, through your own Claude plan. ' + REAL };
   }
 
@@ -1667,13 +1754,22 @@
   }
 
   // Directions: from and to, or only where to.
+  // How one goes, and where one is, said after the place: not part of the place's name.
+  const TRAVEL = /\s+(?:on foot|by (?:bus|car|train|bike|bicycle|foot|subway|metro|tube|taxi|plane)|via \w+|walking|driving|if i leave now|in minutes)\b.*$/i;
+  const HERE = /^(?:here|my (?:current )?location|where i am|my place|current location)\b/i;
+  const NEAREST = /\b(?:nearest|closest)\s+(.+?)(?:\s+(?:to|from|near)\s+(?:me|here|my\b.*))?[?.!]*$|^(?:where(?:'s| is| are)\s+)?(?:an?\s+|the\s+|some\s+)?(.+?)\s+near (?:me|here)\b/i;
+
   function directions(text) {
     let from = '';
     let to = '';
-    let m = /from\s+(.+?)\s+to\s+(.+?)[?.!]*$/i.exec(text);
-    if (m) [from, to] = [m[1], m[2]];
+    let m = NEAREST.exec(text);
+    if (m) to = (m[1] || m[2]).replace(TRAVEL, '') + ' near me';
+    else if ((m = /\bfrom\s+(.+?)\s+to\s+(.+?)[?.!]*$/i.exec(text))) [from, to] = [m[1], m[2]];
+    else if ((m = /\bto\s+(.+?)\s+from\s+(.+?)[?.!]*$/i.exec(text))) [to, from] = [m[1], m[2]];
     else if ((m = /how far is\s+(.+?)\s+from\s+(.+?)[?.!]*$/i.exec(text))) [to, from] = [m[1], m[2]];
     else to = ((/\bto\s+(.+?)[?.!]*$/i.exec(text)) || [])[1] || '';
+    to = to.replace(TRAVEL, '').replace(/^(?:(?:drive|walk|get|go|ride|fly|travel|cycle)\s+to\s+)+/i, '').trim();
+    if (HERE.test(from)) from = '';
     if (!to) return { text: 'Where to? Say where you\'re going, and from where, like “directions from Orchard Road to Marina Bay Sands”.' };
     return {
       text: from ? 'Here\'s the way from ' + from + ' to ' + to + ', on Google Maps.' : 'Here\'s ' + to + ' on Google Maps. Say where you\'re starting from, and it shows the way.',
@@ -1682,15 +1778,56 @@
     };
   }
 
-  const TIMER_MAX = 180;
+  // Lengths of time as people say them: "1 hour", "90 seconds", "an hour and a half", "1h30", "half an
+  // hour", "a six minute timer". Each part found is added up, in seconds.
+  const TIME_UNITS = [[/^(?:h|hrs?|hours?)$/i, 3600], [/^(?:m|mins?|minutes?)$/i, 60], [/^(?:s|secs?|seconds?)$/i, 1]];
+  const TIME_PART = /(?:(\d+(?:\.\d+)?)\s*-?\s*(hours?|hrs?|h|minutes?|mins?|m|seconds?|secs?|s)|\b(an?)\s+(hours?|minutes?|seconds?))\b(\s+and\s+a\s+half)?/gi;
+  const TIME_HALVES = [
+    [/\bhalf\s+(?:an?\s+)?hour\b/gi, 1800],
+    [/\b(?:a\s+)?quarter\s+(?:of\s+)?(?:an?\s+)?hour\b/gi, 900],
+    [/\bhalf\s+(?:a\s+)?minute\b/gi, 30],
+  ];
+  const HOURS_MINUTES = /\b(\d+)\s*h\s*(\d{1,2})\b(?!\s*(?:s|secs?|seconds?)\b)/gi; // 1h30
+
+  function secondsIn(text) {
+    let t = digitsFor(text);
+    let total = 0;
+    for (const [pattern, seconds] of TIME_HALVES) t = t.replace(pattern, () => { total += seconds; return ' '; });
+    t = t.replace(HOURS_MINUTES, (all, h, m) => { total += Number(h) * 3600 + Number(m) * 60; return ' '; });
+    for (const m of t.matchAll(TIME_PART)) {
+      const n = m[1] ? Number(m[1]) : 1;
+      const unit = TIME_UNITS.find((u) => u[0].test(m[2] || m[4]))[1];
+      total += (n + (m[5] ? 0.5 : 0)) * unit;
+    }
+    return Math.round(total);
+  }
+
+  // "A 5-minute timer", "A timer for 1 hour and 30 minutes".
+  function timerWords(seconds) {
+    const parts = [[Math.floor(seconds / 3600), 'hour'], [Math.floor((seconds % 3600) / 60), 'minute'], [seconds % 60, 'second']].filter((p) => p[0]);
+    if (parts.length === 1) return 'A ' + parts[0][0] + '-' + parts[0][1] + ' timer';
+    const said = parts.map(([n, unit]) => n + ' ' + unit + (n === 1 ? '' : 's'));
+    return 'A timer for ' + said.slice(0, -1).join(', ') + ' and ' + said.at(-1);
+  }
+
+  const TIMER_MAX = 180 * 60;
 
   function countdown(text) {
-    const m = /(\d+)\s*(min|minute|m\b)/i.exec(text);
+    const asked = secondsIn(text);
     const eggs = /\beggs?\b/i.test(text);
-    const minutes = m ? Math.min(TIMER_MAX, Number(m[1])) : eggs ? 9 : 10;
-    const words = eggs && !m ? 'A 9-minute timer for hard-boiled eggs (6 minutes for soft), on the screen: press Start.'
-      : 'A ' + minutes + '-minute timer, on the screen: press Start. I made it just now: on Tolvane I can make any little page or app like this.';
-    return { text: words, done: ['Made a timer'], act: () => show({ runs: true, html: timer(minutes), title: 'Timer' }) };
+    const seconds = asked ? clamp(asked, 1, TIMER_MAX) : eggs ? 540 : 600;
+    const words = eggs && !asked ? 'A 9-minute timer for hard-boiled eggs (6 minutes for soft), on the screen: press Start.'
+      : timerWords(seconds) + ', on the screen: press Start. I made it just now: on Tolvane I can make any little page or app like this.';
+    return { text: words, done: ['Made a timer'], act: () => show({ runs: true, html: timer(seconds / 60), title: 'Timer' }) };
+  }
+
+  // Alarms wake at a time of day, which this page cannot; a length of time from now is a timer.
+  const CLOCK_TIME = /\b\d{1,2}(?::\d\d)?\s*(?:am|pm|a\.m\.|p\.m\.|o'?clock)|\b(?:noon|midnight|morning|tonight|tomorrow|at \d)/i;
+  const TIMER_INSTEAD = 'A timer counts down from now instead: say “set a timer for 20 minutes”.';
+
+  function alarm(text) {
+    if (secondsIn(text) && !CLOCK_TIME.test(text)) return countdown(text);
+    return { text: 'I can\'t set alarms here: this page can\'t wake you at a time of day. ' + TIMER_INSTEAD };
   }
 
   // A site named first, with more said after it; "notes.md" is no site, and the table goes on.
@@ -1757,13 +1894,461 @@
       done: ['Opened ' + f.name], act: () => show({ html: PAGES[f.path](), title: f.name }) };
   }
 
-  function dateWords() {
-    return 'It\'s ' + new Date().toLocaleDateString('en-GB', { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' }) + '.';
-  }
-
   function timeWords() {
     return 'It\'s ' + new Date().toLocaleTimeString([], { hour: 'numeric', minute: '2-digit' }) + '.';
   }
+
+  // How people type in a hurry: curly apostrophes, apostrophes left out, and a few short forms.
+  const SHORT_FORMS = Object.freeze({
+    whats: 'what\'s', wheres: 'where\'s', hows: 'how\'s', whos: 'who\'s', whens: 'when\'s', im: 'i\'m', ive: 'i\'ve',
+    dont: 'don\'t', cant: 'can\'t', doesnt: 'doesn\'t', isnt: 'isn\'t', youre: 'you\'re', thats: 'that\'s',
+    todays: 'today\'s', lets: 'let\'s', tel: 'tell', wat: 'what', wht: 'what', abt: 'about', plz: 'please', pls: 'please',
+    u: 'you', ur: 'your', tmrw: 'tomorrow', tmr: 'tomorrow',
+  });
+  const SHORT_FORM = new RegExp('\\b(?:' + Object.keys(SHORT_FORMS).join('|') + ')\\b', 'gi');
+  const tidy = (text) => str(text).replace(/[’‘]/g, '\'').replace(SHORT_FORM, (w) => SHORT_FORMS[w.toLowerCase()]);
+
+  // The words that pick an intent, and real words a letter away from them that are not slips for them.
+  const KEY_WORDS = ['weather', 'forecast', 'temperature', 'umbrella', 'timer', 'minutes', 'seconds', 'alarm', 'reminder',
+    'music', 'piano', 'directions', 'volume', 'louder', 'define', 'definition', 'meaning', 'spell', 'spelling', 'tomorrow',
+    'today', 'hello', 'thanks', 'thank', 'please', 'about', 'convert', 'calculate', 'search', 'joke', 'play', 'open',
+    'tell', 'time', 'date', 'flip', 'coin', 'roll', 'dice', 'news', 'what', 'where'];
+  const KEYS_SET = new Set(KEY_WORDS);
+  const NOT_SLIPS = new Set(['times', 'tiger', 'tamer', 'tiler', 'timed', 'smell', 'spill', 'shell', 'swell', 'spelt',
+    'abort', 'moaning', 'thinks', 'hells', 'loader', 'convent', 'theirs', 'there', 'whore', 'snog', 'icon', 'deifne']);
+
+  // One letter changed, added, left out, or two side by side swapped: "swap", "edit", or nothing.
+  function slip(typed, word) {
+    if (Math.abs(typed.length - word.length) > 1) return '';
+    let i = 0;
+    while (i < typed.length && typed[i] === word[i]) i += 1;
+    if (typed.length === word.length) {
+      if (typed.slice(i + 1) === word.slice(i + 1)) return 'edit';
+      return typed[i] === word[i + 1] && typed[i + 1] === word[i] && typed.slice(i + 2) === word.slice(i + 2) ? 'swap' : '';
+    }
+    const [long, short] = typed.length > word.length ? [typed, word] : [word, typed];
+    return long.slice(i + 1) === short.slice(i) ? 'edit' : '';
+  }
+
+  // Short words slip into other words too easily: for them only a swap counts, and every other slip must
+  // keep the first letter. A word's own forms ("plays", "timers") are no slip.
+  function keyWordFor(w) {
+    const typed = w.toLowerCase();
+    if (typed.length < 4 || KEYS_SET.has(typed) || NOT_SLIPS.has(typed)) return w;
+    const key = KEY_WORDS.find((k) => {
+      if (typed.startsWith(k) || k.startsWith(typed)) return false;
+      const kind = slip(typed, k);
+      return kind === 'swap' || (kind === 'edit' && k.length >= 5 && typed[0] === k[0]);
+    });
+    return key || w;
+  }
+
+  const mended = (text) => tidy(text).replace(/\p{L}+/gu, keyWordFor);
+
+  const pick = (list) => list[Math.floor(Math.random() * list.length)];
+  // The rows that read a request closely give up on texts far longer than any request, so a pasted page
+  // costs nothing.
+  const REQUEST_MAX = 300;
+  const tooLong = (text) => str(text).length > REQUEST_MAX;
+  const aOrAn = (n) => (/^(8|11|18)(\d{3})*$/.test(String(n)) || /^8/.test(String(n)) ? 'an' : 'a');
+
+  // A coin: heads or tails, and whether the side called came up.
+  function coin(text) {
+    const side = pick(['Heads', 'Tails']);
+    const called = /\b(heads|tails)\b/i.exec(text.replace(/\bheads or tails\b/gi, ''));
+    const verdict = !called ? '' : called[1].toLowerCase() === side.toLowerCase() ? ' You called it.' : ' Not your call this time.';
+    return { text: side + '.' + verdict };
+  }
+
+  // Dice: one or more, of any number of sides (six unless said), or a number between two others.
+  const DICE_MAX = 10;
+
+  function dice(text) {
+    if (tooLong(text)) return null;
+    const t = digitsFor(text).toLowerCase();
+    const range = /\b(?:between|from)\s+(-?\d+)\s+(?:and|to)\s+(-?\d+)/.exec(t);
+    if (range) {
+      const [lo, hi] = [Number(range[1]), Number(range[2])].sort((a, b) => a - b);
+      if (hi - lo > 1e12) return null;
+      const n = lo + Math.floor(Math.random() * (hi - lo + 1));
+      return { text: 'You rolled ' + n + ' (a number from ' + lo + ' to ' + hi + ').' };
+    }
+    const said = /\b(\d+)[\s-]*sided\b|\bd(\d+)\b|\bwith\s+(\d+)\s+(?:sides|faces)\b/.exec(t);
+    const sides = said ? Number(said[1] || said[2] || said[3]) : 6;
+    if (sides < 2 || sides > 1000) return { text: 'A die needs between 2 and 1000 sides. Say “roll a die” for a six-sided one.' };
+    const many = /\b(\d+)\s+(?:dice|die)\b/.exec(t);
+    const count = clamp(many ? Number(many[1]) : 1, 1, DICE_MAX);
+    const rolls = Array.from({ length: count }, () => 1 + Math.floor(Math.random() * sides));
+    if (count === 1) return { text: 'You rolled ' + aOrAn(rolls[0]) + ' ' + rolls[0] + ' (' + aOrAn(sides) + ' ' + sides + '-sided die).' };
+    return { text: 'You rolled ' + rolls.slice(0, -1).join(', ') + ' and ' + rolls.at(-1) + ': ' + rolls.reduce((a, b) => a + b, 0) +
+      ' in all (' + count + ' dice of ' + sides + ' sides).' };
+  }
+
+  // Units, by what they measure, with their size in that measure's own unit (metre, kilogram, litre, metre
+  // a second, second). Temperatures have scales instead. Volumes are American, as most recipes asked for are.
+  const UNITS = [
+    ['length', 0.001, 'millimetre', 'millimetres', 'mm|millimet(?:er|re)s?'],
+    ['length', 0.01, 'centimetre', 'centimetres', 'cm|cms|centimet(?:er|re)s?'],
+    ['length', 1, 'metre', 'metres', 'm|met(?:er|re)s?'],
+    ['length', 1000, 'kilometre', 'kilometres', 'km|kms|kilomet(?:er|re)s?'],
+    ['length', 0.0254, 'inch', 'inches', 'inch(?:es)?'],
+    ['length', 0.3048, 'foot', 'feet', 'ft|foot|feet'],
+    ['length', 0.9144, 'yard', 'yards', 'yds?|yards?'],
+    ['length', 1609.344, 'mile', 'miles', 'mi|miles?'],
+    ['weight', 1e-6, 'milligram', 'milligrams', 'mg|milligrams?'],
+    ['weight', 0.001, 'gram', 'grams', 'g|grams?|grammes?'],
+    ['weight', 1, 'kilogram', 'kilograms', 'kg|kgs|kilos?|kilograms?'],
+    ['weight', 1000, 'tonne', 'tonnes', 'tonnes?|metric tons?'],
+    ['weight', 0.028349523125, 'ounce', 'ounces', 'oz|ounces?'],
+    ['weight', 0.45359237, 'pound', 'pounds', 'lbs?|pounds?'],
+    ['weight', 6.35029318, 'stone', 'stone', 'st|stones?'],
+    ['volume', 0.001, 'millilitre', 'millilitres', 'ml|millilit(?:er|re)s?'],
+    ['volume', 1, 'litre', 'litres', 'l|lit(?:er|re)s?'],
+    ['volume', 0.00492892159375, 'teaspoon', 'teaspoons', 'tsp|teaspoons?'],
+    ['volume', 0.01478676478125, 'tablespoon', 'tablespoons', 'tbsp|tablespoons?'],
+    ['volume', 0.0295735295625, 'fluid ounce', 'fluid ounces', 'fl oz|fluid ounces?|oz|ounces?'],
+    ['volume', 0.2365882365, 'cup', 'cups', 'cups?'],
+    ['volume', 0.473176473, 'pint', 'pints', 'pints?|pt'],
+    ['volume', 0.946352946, 'quart', 'quarts', 'quarts?|qt'],
+    ['volume', 3.785411784, 'gallon', 'gallons', 'gal|gallons?'],
+    ['speed', 1, 'metre a second', 'metres a second', 'm/s|met(?:er|re)s (?:a|per) second'],
+    ['speed', 1 / 3.6, 'kilometre an hour', 'kilometres an hour', 'km/h|kph|kmh|kilomet(?:er|re)s (?:an|per) hour'],
+    ['speed', 0.44704, 'mile an hour', 'miles an hour', 'mph|miles (?:an|per) hour'],
+    ['speed', 0.514444, 'knot', 'knots', 'knots?'],
+    ['time', 1, 'second', 'seconds', 'seconds?|secs?'],
+    ['time', 60, 'minute', 'minutes', 'minutes?|mins?'],
+    ['time', 3600, 'hour', 'hours', 'hours?|hrs?'],
+    ['time', 86400, 'day', 'days', 'days?'],
+    ['time', 604800, 'week', 'weeks', 'weeks?'],
+    ['temperature', 'c', 'degree Celsius', 'degrees Celsius', '°c|celsius|centigrade|c'],
+    ['temperature', 'f', 'degree Fahrenheit', 'degrees Fahrenheit', '°f|fahrenheit|f'],
+    ['temperature', 'k', 'kelvin', 'kelvin', 'kelvins?|k'],
+  ].map(([measure, size, one, many, names]) => ({ measure, size, one, many, alias: names, names: new RegExp('^(?:' + names + ')$', 'i') }));
+  // Longer names first, so "fl oz" is not read as "f" and "miles per hour" not as "miles".
+  const UNIT_NAMES = [...new Set(UNITS.map((u) => u.alias))].sort((a, b) => b.length - a.length);
+  const UNIT_IN = new RegExp('(?:(?<![\\w.])(-?\\d+(?:\\.\\d+)?|\\.\\d+)\\s*(?:degrees?\\s*)?)?(?<![\\p{L}°])(' + UNIT_NAMES.join('|') + ')(?![\\p{L}/])', 'giu');
+  // Names that are also letters or words count only after a number, or as what to convert to.
+  const UNIT_SHORT = /^(?:m|g|l|c|f|k|st|mi|pt|qt|oz|gal)$/i;
+  const TO_KELVIN = { c: (v) => v + 273.15, f: (v) => (v - 32) * 5 / 9 + 273.15, k: (v) => v };
+  const FROM_KELVIN = { c: (v) => v - 273.15, f: (v) => (v - 273.15) * 9 / 5 + 32, k: (v) => v };
+  const TIMER_TALK = /\b(timer|countdown|alarm|remind|wake)\b/i;
+
+  function unitsIn(t) {
+    const found = [];
+    for (const m of t.matchAll(UNIT_IN)) {
+      const before = t.slice(0, m.index + (m[0].length - m[2].length));
+      const one = /\b(?:a|an|one|per)\s+$/i.test(before);
+      if (UNIT_SHORT.test(m[2]) && !m[1] && !/\b(?:to|in|into|as)\s+$/i.test(before)) continue;
+      found.push({ units: UNITS.filter((u) => u.names.test(m[2])), n: m[1] ? Number(m[1]) : one ? 1 : null,
+        asked: /\bhow (?:many|much)\s+$/i.test(before) });
+    }
+    return found;
+  }
+
+  const roundish = (v) => (Math.abs(v) >= 100 ? Math.round(v * 100) / 100 : Number(v.toPrecision(4)));
+
+  function conversion(text) {
+    if (tooLong(text)) return null;
+    const found = unitsIn(digitsFor(tidy(text)).toLowerCase());
+    for (let i = 0; i < found.length; i++) {
+      for (let j = i + 1; j < found.length; j++) {
+        const a = found[i].units.find((u) => found[j].units.some((v) => v.measure === u.measure));
+        if (!a || (a.measure === 'time' && TIMER_TALK.test(text))) continue;
+        const b = found[j].units.find((v) => v.measure === a.measure);
+        if (a === b) continue;
+        // "How many B in A": B is wanted; else the one with a number is converted.
+        const flip = found[i].asked || (found[i].n == null && found[j].n != null);
+        const [from, to, n] = flip ? [b, a, found[j].n ?? 1] : [a, b, found[i].n ?? 1];
+        const v = a.measure === 'temperature' ? FROM_KELVIN[to.size](TO_KELVIN[from.size](n)) : n * from.size / to.size;
+        const shown = roundish(v);
+        return { text: n + ' ' + (n === 1 ? from.one : from.many) + ' ' + (n === 1 ? 'is' : 'are') + ' ' + shown + ' ' + (shown === 1 ? to.one : to.many) + '.' };
+      }
+    }
+    return null;
+  }
+
+  // Time zones: the browser's own list of zones, known by their cities, and the names people give zones,
+  // countries and states. Any other place is found on the map, which knows its zone.
+  const ZONE_NAMES = Object.freeze({
+    eastern: 'America/New_York', 'east coast': 'America/New_York', est: 'America/New_York', edt: 'America/New_York',
+    central: 'America/Chicago', cst: 'America/Chicago', cdt: 'America/Chicago',
+    mountain: 'America/Denver', mst: 'America/Denver', mdt: 'America/Denver',
+    pacific: 'America/Los_Angeles', 'west coast': 'America/Los_Angeles', pst: 'America/Los_Angeles', pdt: 'America/Los_Angeles',
+    gmt: 'UTC', utc: 'UTC', greenwich: 'UTC',
+    california: 'America/Los_Angeles', 'san francisco': 'America/Los_Angeles', seattle: 'America/Los_Angeles', vegas: 'America/Los_Angeles',
+    'las vegas': 'America/Los_Angeles', oregon: 'America/Los_Angeles', nevada: 'America/Los_Angeles', washington: 'America/New_York',
+    florida: 'America/New_York', miami: 'America/New_York', boston: 'America/New_York', atlanta: 'America/New_York',
+    philadelphia: 'America/New_York', georgia: 'America/New_York', ohio: 'America/New_York', virginia: 'America/New_York',
+    texas: 'America/Chicago', dallas: 'America/Chicago', houston: 'America/Chicago', austin: 'America/Chicago',
+    illinois: 'America/Chicago', colorado: 'America/Denver', utah: 'America/Denver', arizona: 'America/Phoenix',
+    hawaii: 'Pacific/Honolulu', alaska: 'America/Anchorage',
+    japan: 'Asia/Tokyo', china: 'Asia/Shanghai', beijing: 'Asia/Shanghai', india: 'Asia/Kolkata', delhi: 'Asia/Kolkata',
+    mumbai: 'Asia/Kolkata', korea: 'Asia/Seoul', 'south korea': 'Asia/Seoul', vietnam: 'Asia/Ho_Chi_Minh',
+    thailand: 'Asia/Bangkok', cambodia: 'Asia/Phnom_Penh', malaysia: 'Asia/Kuala_Lumpur', indonesia: 'Asia/Jakarta',
+    philippines: 'Asia/Manila', pakistan: 'Asia/Karachi', bangladesh: 'Asia/Dhaka', israel: 'Asia/Jerusalem',
+    'saudi arabia': 'Asia/Riyadh', uae: 'Asia/Dubai', turkey: 'Europe/Istanbul',
+    uk: 'Europe/London', england: 'Europe/London', britain: 'Europe/London', scotland: 'Europe/London', wales: 'Europe/London',
+    ireland: 'Europe/Dublin', france: 'Europe/Paris', germany: 'Europe/Berlin', italy: 'Europe/Rome', spain: 'Europe/Madrid',
+    portugal: 'Europe/Lisbon', netherlands: 'Europe/Amsterdam', holland: 'Europe/Amsterdam', belgium: 'Europe/Brussels',
+    switzerland: 'Europe/Zurich', austria: 'Europe/Vienna', sweden: 'Europe/Stockholm', norway: 'Europe/Oslo',
+    denmark: 'Europe/Copenhagen', finland: 'Europe/Helsinki', poland: 'Europe/Warsaw', greece: 'Europe/Athens',
+    russia: 'Europe/Moscow', ukraine: 'Europe/Kyiv', iceland: 'Atlantic/Reykjavik',
+    egypt: 'Africa/Cairo', 'south africa': 'Africa/Johannesburg', nigeria: 'Africa/Lagos', kenya: 'Africa/Nairobi',
+    australia: 'Australia/Sydney', 'new zealand': 'Pacific/Auckland', canada: 'America/Toronto', mexico: 'America/Mexico_City',
+    brazil: 'America/Sao_Paulo', argentina: 'America/Argentina/Buenos_Aires', chile: 'America/Santiago', peru: 'America/Lima',
+    colombia: 'America/Bogota', cuba: 'America/Havana',
+  });
+  let zoneCities = null;
+
+  // Every zone the browser knows, by its city ("America/New_York" is "new york"), made once when asked.
+  function zoneOfName(name) {
+    if (!zoneCities) {
+      zoneCities = new Map();
+      let zones = [];
+      try { zones = Intl.supportedValuesOf('timeZone'); } catch (e) { /* an older browser: the names table only */ }
+      zones.forEach((z) => zoneCities.set(z.slice(z.lastIndexOf('/') + 1).replace(/_/g, ' ').toLowerCase(), z));
+    }
+    return own(ZONE_NAMES, name) ? ZONE_NAMES[name] : zoneCities.get(name) || '';
+  }
+
+  // The longest run of words in the place that names a zone: "punta gorda florida" is Florida's.
+  function zoneIn(place) {
+    const words = place.split(' ');
+    for (let n = Math.min(3, words.length); n > 0; n--) {
+      for (let i = 0; i + n <= words.length; i++) {
+        const zone = zoneOfName(words.slice(i, i + n).join(' '));
+        if (zone) return { zone, name: title(words.slice(i, i + n).join(' ')) };
+      }
+    }
+    return null;
+  }
+
+  // A zone's name, its offset from UTC and the time there now.
+  function zoneFacts(zone) {
+    const when = new Date();
+    const part = (style) => new Intl.DateTimeFormat('en-GB', { timeZone: zone, timeZoneName: style }).formatToParts(when)
+      .find((p) => p.type === 'timeZoneName').value;
+    const offset = part('longOffset').replace(/^GMT/, 'UTC').replace(/([+-])0?(\d+):00$/, '$1$2').replace(/([+-])0?(\d+):(\d\d)$/, '$1$2:$3').replace(/^UTC[+-]0$/, 'UTC').replace('-', '−');
+    return { name: part('long'), offset, time: when.toLocaleTimeString([], { timeZone: zone, hour: 'numeric', minute: '2-digit' }) };
+  }
+
+  // The words around a place in a question about time: what is left is the place.
+  const ZONE_WORDS = /\b(?:what'?s|what|which|is|it|the|a|an|time ?zones?|times?|zones?|current(?:ly)?|exact|local|right|now|in|of|for|at|does|do|did|has|have|uses?|using|tell|me|can|could|would|you|please|there|like|know|i|am|i'm|my|we|our|need|to|on|standard|daylight|saving|located|area|city|state|country|clock|hours?|say|give|show|look|up|find|out|how|its|it's)\b/gi;
+  const TIME_ASKED = /\b(?:what time|the time|time is it|current time|time now|local time)\b(?! ?zone)/i;
+  const PLACE_SAID = /\b(?:in|at|for|of)\s+\S/i;
+
+  function zonePlace(text) {
+    return tidy(text).toLowerCase().replace(ZONE_WORDS, ' ').replace(/[^\p{L}\p{M}' -]/gu, ' ').replace(/\s+/g, ' ').trim();
+  }
+
+  // `say(facts, shown)` gives the words once the zone is known; a place not named in the tables is
+  // looked up on the map.
+  function zoneAnswer(place, say) {
+    const known = zoneIn(place);
+    if (known) return { text: say(zoneFacts(known.zone), known.name) };
+    return { later: () => place_(place).then((p) => {
+      if (!p.zone) throw new Error('no zone');
+      return { text: say(zoneFacts(p.zone), p.name) };
+    }).catch(() => ({ text: 'I couldn\'t find ' + title(place) + ' on the map, so I don\'t know its time. Try a bigger town near it.' })) };
+  }
+
+  function timeIn(text) {
+    if (tooLong(text)) return null;
+    const place = PLACE_SAID.test(text) || zoneIn(zonePlace(text)) ? zonePlace(text) : '';
+    if (!place) return { text: timeWords() };
+    return zoneAnswer(place, (z, shown) => 'It\'s ' + z.time + ' in ' + shown + ' (' + z.name + ', ' + z.offset + ').');
+  }
+
+  function timeZone(text) {
+    if (tooLong(text)) return null;
+    if (TIME_ASKED.test(text)) return timeIn(text);
+    const place = zonePlace(text);
+    if (place) return zoneAnswer(place, (z, shown) => shown + ' is on ' + z.name + ' (' + z.offset + '): it\'s ' + z.time + ' there now.');
+    let zone = 'UTC';
+    try { zone = Intl.DateTimeFormat().resolvedOptions().timeZone || 'UTC'; } catch (e) { /* no zone: UTC */ }
+    const z = zoneFacts(zone);
+    return { text: 'This ' + deviceWord() + ' is on ' + z.name + ' (' + z.offset + '), the zone of ' + zone.replace(/_/g, ' ') + ': it\'s ' + z.time + ' now.' };
+  }
+
+  // Dates: today, a few days away ("tomorrow", "in 10 days", "400 days from now"), and the days until one.
+  const longDate = (d) => d.toLocaleDateString('en-GB', { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' });
+  const today = () => { const d = new Date(); d.setHours(0, 0, 0, 0); return d; };
+  const daysFrom = (d, n) => { const e = new Date(d); e.setDate(e.getDate() + n); return e; };
+  const DAY_SHIFTS = [
+    [/\bday after tomorrow\b/i, () => 2],
+    [/\bday before yesterday\b/i, () => -2],
+    [/\btomorrow\b/i, () => 1],
+    [/\byesterday\b/i, () => -1],
+    [/\b(?:in|after)\s+(\d+)\s+(days?|weeks?)\b|\b(\d+)\s+(days?|weeks?)\s+(?:from (?:now|today)|later|ahead|away|on)\b/i,
+      (m) => Number(m[1] || m[3]) * (/^week/i.test(m[2] || m[4]) ? 7 : 1)],
+    [/\b(\d+)\s+(days?|weeks?)\s+ago\b/i, (m) => -Number(m[1]) * (/^week/i.test(m[2]) ? 7 : 1)],
+  ];
+  const DAYS_MAX = 100000;
+
+  function dateWords(text) {
+    const said = digitsFor(str(text));
+    for (const [pattern, shift] of DAY_SHIFTS) {
+      const m = pattern.exec(said);
+      if (!m) continue;
+      const n = shift(m);
+      if (Math.abs(n) > DAYS_MAX) return null;
+      const d = longDate(daysFrom(today(), n));
+      if (n === 1) return 'Tomorrow is ' + d + '.';
+      if (n === -1) return 'Yesterday was ' + d + '.';
+      return n > 0 ? 'In ' + n + ' days it\'s ' + d + '.' : n + ' days ago it was ' + d + '.';
+    }
+    return 'It\'s ' + longDate(new Date()) + '.';
+  }
+
+  function dateOf(text) {
+    const words = dateWords(text);
+    return words ? { text: words } : null;
+  }
+
+  // Days until a day of the year: the holidays people count to, a date, or a weekday.
+  const MONTH = '(jan|feb|mar|apr|may|jun|jul|aug|sep|sept|oct|nov|dec)[a-z]*';
+  const WEEKDAYS = ['sunday', 'monday', 'tuesday', 'wednesday', 'thursday', 'friday', 'saturday'];
+
+  // Easter Sunday (the Gregorian computus).
+  function easter(y) {
+    const [a, b, c] = [y % 19, Math.floor(y / 100), y % 100];
+    const g = Math.floor((b - Math.floor((b + 8) / 25) + 1) / 3);
+    const h = (19 * a + b - Math.floor(b / 4) - g + 15) % 30;
+    const l = (32 + 2 * (b % 4) + 2 * Math.floor(c / 4) - h - (c % 4)) % 7;
+    const m = Math.floor((a + 11 * h + 22 * l) / 451);
+    const n = h + l - 7 * m + 114;
+    return new Date(y, Math.floor(n / 31) - 1, (n % 31) + 1);
+  }
+
+  const nthWeekday = (y, month, weekday, n) => { const d = new Date(y, month, 1); d.setDate(1 + ((weekday - d.getDay() + 7) % 7) + 7 * (n - 1)); return d; };
+
+  const HOLIDAYS = [
+    [/\bchristmas eve\b/i, 'Christmas Eve', (y) => new Date(y, 11, 24)],
+    [/\b(?:christmas|xmas)\b/i, 'Christmas', (y) => new Date(y, 11, 25)],
+    [/\bboxing day\b/i, 'Boxing Day', (y) => new Date(y, 11, 26)],
+    [/\bnew year'?s eve\b/i, 'New Year\'s Eve', (y) => new Date(y, 11, 31)],
+    [/\bnew year/i, 'New Year\'s Day', (y) => new Date(y, 0, 1)],
+    [/\bhalloween\b/i, 'Halloween', (y) => new Date(y, 9, 31)],
+    [/\bvalentine/i, 'Valentine\'s Day', (y) => new Date(y, 1, 14)],
+    [/\b(?:st\.? )?patrick'?s day\b/i, 'St Patrick\'s Day', (y) => new Date(y, 2, 17)],
+    [/\b(?:independence day|fourth of july|4th of july|july 4(?:th)?)\b/i, 'the Fourth of July', (y) => new Date(y, 6, 4)],
+    [/\bthanksgiving\b/i, 'Thanksgiving', (y) => nthWeekday(y, 10, 4, 4)],
+    [/\beaster\b/i, 'Easter', easter],
+  ];
+
+  // The day named: a holiday, "25 December", "December 25th", or a weekday; the next one from today.
+  function dayNamed(text) {
+    const t = digitsFor(tidy(text)).toLowerCase();
+    const from = today();
+    const next = (make) => { const d = make(from.getFullYear()); return d < from ? make(from.getFullYear() + 1) : d; };
+    const holiday = HOLIDAYS.find((h) => h[0].test(t));
+    if (holiday) return { name: holiday[1], day: next(holiday[2]) };
+    const m = new RegExp('\\b(\\d{1,2})(?:st|nd|rd|th)?\\s+(?:of\\s+)?' + MONTH + '\\b|\\b' + MONTH + '\\s+(\\d{1,2})(?:st|nd|rd|th)?\\b').exec(t);
+    if (m) {
+      const month = MONTHS.findIndex((name) => name.toLowerCase().startsWith((m[2] || m[3]).slice(0, 3)));
+      const date = Number(m[1] || m[4]);
+      if (month < 0 || date < 1 || date > 31) return null;
+      const day = next((y) => new Date(y, month, date));
+      return { name: day.toLocaleDateString('en-GB', { day: 'numeric', month: 'long' }), day };
+    }
+    const w = WEEKDAYS.findIndex((name) => new RegExp('\\b' + name + '\\b').test(t));
+    if (w >= 0) return { name: title(WEEKDAYS[w]), day: daysFrom(from, ((w - from.getDay() + 7) % 7) || 7) };
+    return null;
+  }
+
+  function daysUntil(text) {
+    if (tooLong(text)) return null;
+    const named = dayNamed(text);
+    if (!named) return null;
+    const n = Math.round((named.day - today()) / DAY_MS);
+    const when = longDate(named.day);
+    if (n === 0) return { text: named.name + ' is today: ' + when + '.' };
+    if (n === 1) return { text: named.name + ' is tomorrow: ' + when + '.' };
+    const weeks = n >= 14 ? ' (' + Math.floor(n / 7) + ' weeks' + (n % 7 ? ' and ' + (n % 7) + ' day' + (n % 7 === 1 ? '' : 's') : '') + ')' : '';
+    return { text: named.name + ' is in ' + n + ' days' + weeks + ': ' + when + '.' };
+  }
+
+  // Spelling a word out, or counting a letter in it.
+  const SPELL_WORD = /\bspell(?:ing)?\s+(?:of\s+|for\s+)?(?:the\s+word\s+)?["“'‘]?([\p{L}][\p{L}'’ -]*?)["”'’]?(?:\s+(?:for me|please|correctly|right|again))*\s*[?.!]*$/iu;
+  const LETTER_COUNT = /\b(?:how many|number of|count(?: the)?(?: number of)?)\s+(?:(?:the\s+)?letters?\s+)?["'“]?([a-z])["'”]?(?:'s|s)?\b.*?\b(?:in|does)\s+(?:the\s+word\s+)?["“']?([\p{L}]+)/iu;
+
+  function spelling(text) {
+    if (tooLong(text)) return null;
+    const t = tidy(text);
+    const c = LETTER_COUNT.exec(t);
+    if (c) {
+      const letter = c[1].toLowerCase();
+      const n = Array.from(c[2].toLowerCase()).filter((ch) => ch === letter).length;
+      return { text: 'There ' + (n === 1 ? 'is 1 ' + letter : 'are ' + n + ' ' + letter + '\'s') + ' in “' + c[2] + '”: ' + spelt(c[2]) + '.' };
+    }
+    const m = SPELL_WORD.exec(t);
+    const word = m ? m[1].replace(/\s+/g, ' ').trim() : '';
+    if (!word || word.split(' ').length > 3 || /^(it|that|this|them|me|you|please|check|checker)$/i.test(word)) return null;
+    return { text: '“' + word + '” is spelt ' + spelt(word) + '.' };
+  }
+
+  const spelt = (word) => word.split(' ').map((w) => Array.from(w.toUpperCase()).filter((ch) => /\p{L}/u.test(ch)).join('-')).join(' ');
+
+  // What a word means: the word itself looked up, not the question around it.
+  const DEFINED = [
+    /\b(?:meaning|definition|definitions|define|defining)\s+(?:of\s+|for\s+)?(?:the\s+(?:word|term)\s+)?(.+)$/i,
+    /\b(?:what|tell me what|know what|out what)\s+(?:does\s+|do\s+|did\s+|is\s+)?(?:the\s+(?:word|term)\s+)?(.+?)\s+(?:means?|meant|stands? for)\b/i,
+    /^(?:the\s+(?:word|term)\s+)?(.+?)\s+(?:means?|meaning|definition)\s*[?.!]*$/i,
+  ];
+  const NOT_WORDS = /\b(?:you|your|this|that|it|life|my|i|me|we|us|they|what)\b/i;
+
+  function definedWord(text) {
+    if (tooLong(text)) return '';
+    const t = tidy(text);
+    const m = DEFINED.map((p) => p.exec(t)).find(Boolean);
+    const word = m ? m[1].replace(/["“”‘’]|'(?=\s|$)|(?<=^|\s)'/g, '').replace(/\b(?:for me|please|to me|in english|in a sentence)\b/gi, '')
+      .replace(/[?.!,]+/g, ' ').replace(/^\s*(?:a|an|the)\s+/i, '').replace(/\s+/g, ' ').trim() : '';
+    return !word || word.split(' ').length > 4 || NOT_WORDS.test(word) ? '' : word;
+  }
+
+  function definition(text) {
+    const word = definedWord(text);
+    return word ? { search: word, later: () => wikiAnswer(word) } : null;
+  }
+
+  // Honest answers for what this page cannot do, each with what comes closest.
+  function whereAmI(text) {
+    const share = /\b(share|send|tell|let|give|text|show)\b.*\b(with|know|to)\b|\bshare\b/i.test(text) && !/\b(me|my screen)\b.*\bmap\b/i.test(text);
+    if (share) return { text: 'I can\'t share your location: this page can\'t send messages, and it doesn\'t know where you are. Your phone\'s maps app can share it.' };
+    const home = homeName();
+    const city = hereName();
+    const guess = home ? ': I go by where you live, ' + home + '.' : city ? ': I go by your time zone, which says ' + city + '.' : '.';
+    return { text: 'I can\'t see your location here: this page doesn\'t ask for it' + guess + ' To change it, say “I live in” and your town.' };
+  }
+
+  function traffic(text) {
+    const to = (/\bto\s+(?:the\s+|my\s+)?(.+?)\s*(?:right now|now|today|this morning|tonight|at \d.*)?[?.!]*$/i.exec(text) || [])[1];
+    if (!to) return { text: 'I can\'t see the traffic from here. Say “directions to” and where you\'re going, and Google Maps shows the way, with its traffic.' };
+    return { text: 'I can\'t see the traffic from here, but Google Maps shows it on the way: here\'s ' + to + '.', done: ['Opened Google Maps'],
+      act: () => show({ src: directionsMap('', to), title: to }) };
+  }
+
+  function funFact(text) {
+    const about = /\b(?:about|on|regarding|relating to|related to|concerning|of)\s+(?:the\s+)?(.+?)\s*[?.!]*$/i.exec(tidy(text));
+    const topic = about ? about[1].replace(/\b(?:please|for me|now)\b/gi, '').trim() : '';
+    if (!topic || NOT_WORDS.test(topic)) {
+      return { text: 'I can\'t make up a fun fact without an AI, but I can read you one: say “fun fact about” and a subject, and I\'ll look it up on Wikipedia.' };
+    }
+    return { search: topic, later: () => wikiAnswer(topic) };
+  }
+
+  // Saying hello, goodbye and thanks, and asking what this is, as people do.
+  const HELLO = 'Hi! I\'m Tolvane: Claude, running the whole computer. You talk, type or touch, and I do it: open websites, play music, read your messages, look after your files and settings.\n\n' +
+    (APP ? 'In this app my answers are written in advance, and what you type stays on this computer. '
+      : 'On this page my answers are written in advance (or, in Chrome and Edge, come from their built-in AI), and what you type stays in your browser. ') +
+    REAL + ' ' + FACTS.indie + ' ' + TRY;
+  const GREETING = /^\s*(?:hi|hello|hey|hiya|heya|howdy|greetings|salutations|bonjour|yo|good (?:morning|afternoon|evening|day))\b(?:[\s,!.]+(?:hi|hello|hey|there|friend|buddy|pal|everyone|all|claude|tolvane|ai|assistant|again|you|to you))*[\s!.,?]*$|^\s*(?:it'?s|it is|so|(?:very )?nice|good|great|glad) (?:good |nice |great )?to (?:see|meet|hear from) you\b/i;
+  const HOW_ARE_YOU = /^\s*(?:(?:hi|hello|hey)(?: there)?[\s,!]+)?(?:how are you|how'?s it going|how do you do|how'?s everything|how is everything|how are things|how(?:'ve| have) you been|have you been (?:good|well|ok)|how'?s life|how is life|how'?s your day|how is your day|what'?s up|wassup|sup)\b/i;
+  const GOODBYE = /^\s*(?:(?:ok(?:ay)?|well|alright|right|thanks|thank you),?\s+)?(?:bye|goodbye|good ?bye|bye bye|good night|goodnight|see (?:you|ya)|farewell|ttyl|cya|take care|so long|adios|sayonara|syonara|ciao|ta ?ta|cheerio|i'?m (?:off|leaving|going now)|gotta go|got to go|i have to go)\b[^?]{0,40}$|^\s*(?:later|peace(?: out)?|laters)[\s!.,]*$|\b(?:nice|good|great|lovely|fun|glad|enjoyable|pleasure|enjoyed)\b.*\b(?:talking|chatting|to talk|to chat|talked|chatted)\b|\b(?:talk|chat|speak) (?:to you |with you )?(?:later|soon|again|tomorrow)\b|\bsee you (?:later|soon|again|tomorrow|around|next|then)\b|\buntil next time\b/i;
+  const THANKS = /^\s*(?:(?:oh|ok(?:ay)?|well|great|cool),?\s+)?(?:thanks|thank you|thx|ty|cheers|many thanks)(?:[\s,!.]+(?:so much|very much|a lot|again|a bunch|a ton|for(?:\s+[\w']+){1,6}|you|buddy|friend|mate|ai|tolvane|claude))*[\s!.,]*$|\b(?:i|we) (?:really |truly )?(?:appreciate|am grateful|'m grateful|am thankful|'m thankful)\b|\bappreciate (?:it|that|the help|your help)\b|\byou(?:'ve| have)? (?:been )?(?:a (?:big |great )?help|(?:so |very )?helpful)\b/i;
+  const WHAT_TO_ASK = /\bwhat (?:can|could|should|may) (?:i|we) ask\b|\bwhat (?:can|could) you (?:do|help)\b|\b(?:what|which) (?:things|kinds?|sorts?|types?|subjects?|topics?|questions?)\b.*\b(?:you|ask)\b|\b(?:help|assist) me with\b(?!.*\b(?:maths?|sums?|calculat\w*|arithmetic)\b)|\bwhat are you (?:able|good|capable)\b|\bwhat do you (?:know|do)\b|\bhow can you help\b|\byour (?:skills|abilities|capabilities|functions|features)\b/i;
+  // The assistant's own name asked for.
+  const YOUR_NAME = /\byour (?:full |real |first |own )?name\b|\bdo you have (?:a|any) name\b|\bwhat are you called\b|^(?=.*\b(?:what|how|which)\b).*\b(?:call|calling|refer to|address|name)\s+you\b|\byou\s+(?:go|like to go|prefer to go)\s+by\b|\bdo you like (?:being called|to be called)\b|\brefer to you by\b/i;
 
   // A row that only says something: fixed words, or words worked out when it answers (the time, a joke).
   const justWords = (words) => () => ({ text: typeof words === 'function' ? words() : words });
@@ -1771,17 +2356,39 @@
   // The intents, in order: the first row whose pattern matches and whose operation answers wins.
   const INTENTS = [
     [NAME_IS, nameIs],
+    [NAME_TO, nameIs],
     [WHO_AM_I, whoAmI],
     [FORGET_NAME, forgetName],
+    [MY_NAME_ASKED, whoAmI],
+    [NAME_CHANGE, justWords('What would you like me to call you? Say “call me” and the name.')],
     [LIVE_IN, livesIn],
     [FORGET_PLACE, forgetPlace],
     [WHERE_I_LIVE, whereILive],
     [/^(close|stop|pause)\b|\b(close|stop|pause|hide|turn off|switch off)\s+(the\s+|that\s+|this\s+|my\s+)?(it|that|this|music|videos?|page|songs?|piano|playing|youtube|timer|map)\b|\b(turn|switch)\s+(it|that|this|the\s+(music|video|song|piano))\s+off\b/i, closeIt],
     [/\b(volume|louder|quieter|softer|mute|unmute)\b|\bturn\s+(up|down|(it|that|this|the\s+(music|sound|song|video|piano|volume))\s+(up|down))\b/i, volume],
-    [/\b(are you|is this|who are you|which (ai|model)|what (ai|model))\b.*\b(claude|chatgpt|gpt|gemini|ai|real|human|bot|model)\b|^(who are you|are you real)\b|\bwhat('s| is) (running|powering|behind) (you|this)\b|\bwho('s| is) (answering|talking|running this)\b/i, whoAnswers],
+    // What the page works out by itself, before the rows about Tolvane: "how much is 10 kg in pounds" is no price.
+    [/\b(?:flip|toss|throw)\b.*\bcoins?\b|\bcoins?\s*(?:flip|toss)|\bheads or tails\b/i, coin],
+    [/\b(?:dice|die|d\d{1,4})\b.*\b(?:roll|rolled|throw|thrown)\b|\b(?:roll|throw|toss|cast)\b.*\b(?:dice|die|d\d{1,4})\b|\brandom number\b/i, dice],
+    [/\d|\b(?:convert|conversion|how (?:many|much)|an?|one|per)\b/i, conversion],
+    [/\b(?:until|till|til|before|to go|away|left)\b|\bcount ?down to\b|\bwhen(?:'s| is)\b/i, daysUntil],
+    [/\btime ?zones?\b/i, timeZone],
+    [/\bspell|\bhow many [a-z]'?s\b|\bletters?\b.*\bin\b/i, spelling],
+    [/\b(?:meaning|point|purpose|secret|answer)\b.*\b(?:life|existence|exsistance|existance|everything)\b|\blife'?s (?:meaning|purpose|point)\b|\blife has (?:what|a|any) meaning\b|\bmeaning (?:in|to) life\b/i,
+      justWords('The meaning of life is one for a real AI, or a philosopher: Douglas Adams\'s computer thought about it for seven and a half million years, and said 42. ' + REAL)],
+    [/\b(?:mean|means|meaning|meant|definition|definitions|define|defining|stand for|stands for)\b/i, definition],
+    [/\b(?:fun|interesting|random|cool|amazing|weird|strange)\s+(?:facts?|tidbits?|trivia)\b|\btrivia\b|\bfacts? about\b|\btidbits?\b/i, funFact],
+    // What the page cannot do, said plainly, with what comes closest.
+    [/\bwhisper/i, justWords('I can\'t whisper: the voice that reads answers aloud has one way of speaking. To make it quieter, say “volume 20”.')],
+    [/\b(?:next|skip|previous|another|different)\b.*\b(?:songs?|tracks?|tunes?)\b|\bskip\b|\b(?:songs?|tracks?)\b.*\b(?:skip|next)\b/i,
+      justWords('I can\'t skip songs: the page plays its own calm piano, with no list of songs. Say “play” and a song\'s name, and YouTube\'s search for it is on the screen.')],
+    [/\bwhere am i\b|\bwhere i am\b|\bmy (?:current |present |exact |gps )?(?:location|position|whereabouts|coordinates|gps)\b|\bgps\b|\bcoordinates\b/i, whereAmI],
+    [/\btraffic\b/i, traffic],
+    [YOUR_NAME, justWords('I\'m Tolvane: Claude, running the whole computer. ' + (APP ? 'In this app' : 'On this page') + ' my answers are written in advance.')],
+    [/\b(are you|is this|who are you|which (ai|model)|what (ai|model)|am i (talking|speaking|chatting) (to|with))\b.*\b(claude|chatgpt|gpt|gemini|ai|real|human|bot|model|person|people|robot|computer|machine|program)\b|\byou(?:'re| are) (?:a |an )?(?:real |actual )?(?:person|human|bot|robot|machine)\b|^(who are you|are you real)\b|\bwhat('s| is) (running|powering|behind) (you|this)\b|\bwho('s| is) (answering|talking|running this)\b/i, whoAnswers],
     [/^(?!.*\b(files?|photos?|pictures?|documents?)\b).*\b(can|do|could|are|why can'?t|why don'?t|why won'?t)\s+you\b.*\b(internet|online|the web|search|google|look (things|it|stuff|that|this) up|browse)\b/i,
-      justWords('I can: this page looks things up for me, on Wikipedia and in the day\'s news, and only the words looked up leave your browser. Ask me something, or say “look it up” after a question.')],
-    [/\bwho (made|built|makes|created|is behind)\b|\bwho'?s behind\b|\bmade by\b|\banthropic\b/i, whoMade],
+      justWords('I can: ' + (APP ? 'this app looks things up for me, on Wikipedia and in the day\'s news, and only the words looked up leave this computer.'
+        : 'this page looks things up for me, on Wikipedia and in the day\'s news, and only the words looked up leave your browser.') + ' Ask me something, or say “look it up” after a question.')],
+    [/\bwho (made|built|makes|created|is behind|formed|designed|programmed|developed|invented|coded|owns)\b|\bwho'?s behind\b|\bmade by\b|\banthropic\b|\b(?:what|which) (?:company|person|people|team|firm|organi[sz]ation)\b.*\b(?:made|built|created|programmed|designed|developed|makes|owns)\b|\byour (?:creator|maker|developer|programmer|inventor|manufacturer|brand)s?\b|\bwhat (?:made|created) you\b/i, whoMade],
     [/\b(real|my real|actual)\b.*\bmessages?\b|\bmessages?\b.*\b(real|fake|made up)\b|\bare these (mine|real)\b/i, justWords(APP
       ? 'There are none here: the app doesn\'t connect your accounts yet (open them as sites instead, like “open ' + MAIL_SITE + '”). On Tolvane itself, Messages shows yours, from the email and chat accounts you connect.'
       : 'No, they\'re made up for this page. On a Tolvane, Messages shows yours, from the email and chat accounts you connect.')],
@@ -1789,7 +2396,9 @@
       ? 'Your files, yes: type / and a name, and I find it on this computer; chosen, it opens in its own app. Programs, settings and the rest of the computer stay yours to run: this app doesn\'t control them (Tolvane itself, installed in place of a desktop, does).'
       : 'Not from this page: a website can\'t reach your computer, and the files here are made up. Installed, Tolvane opens your own files, from your Windows folders too.')],
     [/\bwhat (can'?t|can not|cannot) you do\b|\byour limits\b|\bwhat don'?t you do\b/i,
-      justWords('On this page I can only show a few things: music the browser makes, maps, timers, the weather, the news, Wikipedia\'s articles and the made-up messages and files. Real answers need Claude (type / for Connect Claude) or the AI built into Chrome and Edge. On a Tolvane, Claude does most of what a computer does, by talking; it doesn\'t run Windows or Mac apps (it uses websites instead), and Windows stays one restart away.')],
+      justWords((APP
+        ? 'In this app I can only do a few things myself: calm piano music, maps, timers, the weather, the news, Wikipedia\'s articles, websites right here and the files on this computer. Real answers need Claude (type / for Connect Claude).'
+        : 'On this page I can only show a few things: music the browser makes, maps, timers, the weather, the news, Wikipedia\'s articles and the made-up messages and files. Real answers need Claude (type / for Connect Claude) or the AI built into Chrome and Edge.') + ' On a Tolvane, Claude does most of what a computer does, by talking; it doesn\'t run Windows or Mac apps (it uses websites instead), and Windows stays one restart away.')],
     [/\b(install|download|get it|get this|buy|where (can|do) i get|how (do|can) i (get|try|use) (it|this|tolvane)|sign ?up|waitlist)\b|^download\b/i,
       justWords(FACTS.soon + ' ' + FACTS.free + ' ' + FACTS.pc + ' Macs with M1, M2 or M3 too. Until then, this page shows what it does: ' + TRY)],
     [/\b(price|cost|costs|how much|free|paid|pay|subscription|charge)\b/i, justWords(FACTS.free + ' ' + FACTS.soon)],
@@ -1801,23 +2410,29 @@
     [/\b(requirements?|what do i need|system requirements|specs|minimum|need to (run|use|install))\b/i,
       justWords('A Windows PC that starts in UEFI mode (any from the last ten years) with about 70 GB free, or a Mac with M1, M2 or M3; the internet; and a Claude Pro or Max plan. ' + FACTS.use + ' ' + FACTS.soon)],
     [/\b(privacy|private|my data|data|secure|security|safe to use|track|spy|listening to me)\b/i,
-      justWords('On this page, what you type stays in your browser, unless you connect Claude (then it goes to Anthropic). For a map or the weather only the place\'s name goes out (to Open-Meteo), and when the AI built into Chrome and Edge, which runs on your device, looks something up or you ask for the news, only the words looked up go out (to Wikipedia). Google\'s own pages show here when you open Google, ask for directions or look up something Wikipedia hasn\'t got: those words go to Google, as they would on ' + bare(HOSTS.google) + '. ' + FACTS.private)],
+      justWords((APP
+        ? 'In this app, what you type stays on this computer, unless you connect Claude (then it goes to Anthropic). For a map or the weather only the place\'s name goes out (to Open-Meteo), and when something is looked up or you ask for the news, only the words looked up go out (to Wikipedia). Google'
+        : 'On this page, what you type stays in your browser, unless you connect Claude (then it goes to Anthropic). For a map or the weather only the place\'s name goes out (to Open-Meteo), and when the AI built into Chrome and Edge, which runs on your device, looks something up or you ask for the news, only the words looked up go out (to Wikipedia). Google') + '\'s own pages show here when you open Google, ask for directions or look up something Wikipedia hasn\'t got: those words go to Google, as they would on ' + bare(HOSTS.google) + '. ' + FACTS.private)],
     [/\b(do i need|need|require|have to have)\b.*\b(airpods|headphones|earbuds|a keyboard|a mouse|a touch ?screen)\b/i, justWords('No. ' + FACTS.use + ' AirPods are for talking to it.')],
     [/\b(operating system|an os|is (this|it) an? (os|operating))\b/i,
       justWords('Yes, in a way: Tolvane runs the whole computer, with Claude in charge instead of a desktop. Underneath, it uses Linux (Ubuntu on a PC) for Wi-Fi, sound and the screen, next to Windows or macOS. This page shows its screen. ' + TRY)],
     [/\b(father|mother|dad|mum|mom|parents?|grand(ma|pa|mother|father)|elderly|older person|senior)\b.*\b(computer|laptop|pc|windows|struggles?|technology|tech)\b/i, forParent],
+    [THANKS, justWords('Any time.')],
+    [GOODBYE, justWords('Bye for now! I\'m here whenever you want me.')],
     [/^\s*(hi|hello|hey|hiya|yo|good (morning|afternoon|evening)|\u{1F44B}|help)( there| claude| tolvane| everyone| all)?[\s!.,?]*$|\bwhat can you do\b|\bhow does (this|it) work\b|\bwhat is (this|tolvane)\b|^what('?s| is) this\b|^\?+$/iu,
-      justWords('Hi! I\'m Tolvane: Claude, running the whole computer. You talk, type or touch, and I do it: open websites, play music, read your messages, look after your files and settings.\n\n' +
-        'On this page my answers are written in advance (or, in Chrome and Edge, come from their built-in AI), and what you type stays in your browser. ' + REAL + ' ' + FACTS.indie + ' ' + TRY)],
-    [/^\s*(how are you|how'?s it going|how do you do)\b/i, justWords('I\'m good, thanks! What would you like to try? ' + TRY)],
+      justWords(HELLO)],
+    [HOW_ARE_YOU, justWords('I\'m good, thanks! What would you like to try? ' + TRY)],
+    [GREETING, justWords(HELLO)],
+    [WHAT_TO_ASK, justWords(HELLO)],
     [/\b(useless|stupid|dumb|rubbish|sucks?|hate you)\b|\b(you'?re|you are|this is|that'?s|it'?s) (so )?(terrible|awful|the worst)\b/i,
       justWords('Sorry I\'m not much help yet: on this page my answers are written in advance. ' + REAL + ' ' + TRY)],
     [AIRY, (text) => ({ search: text, later: () => airAnswer(text) })],
     [/^(?=.*\b(youtube|videos?)\b)(?=.*\b(cats?|dogs?|funny|of|about|music video)\b)|\bplay\s+(?!(some|me some|music|a song|songs|piano|lofi|jazz|something)\b)([a-z][\w' &-]{2,40})$/i, videoSearch],
     [/\b(music|song|songs|piano|play|playing|spotify|lofi|jazz|relax|calm|chill)\b/i, () => playPiano('Playing some calm piano.')],
-    [/\b(directions|how (do|can) i get (from|to)|route to|how far)\b/i, directions],
+    [/\b(directions|how (do|can|would|should) i get|how to get|route to|how far|get to|drive to|walk to|nearest|closest|near me)\b|\bhow long\b.*\b(get|drive|walk|ride|fly|reach)\b/i, directions],
     [/\b(map|maps|where is|where's|show me .+ on a map)\b/i, mapOf],
-    [/\b(timer|countdown|stopwatch|remind me in|tell me when)\b|\bboil(ing)? (an? )?eggs?\b/i, countdown],
+    [/\b(alarms?|wake me|woken up|wake-up call)\b/i, alarm],
+    [/\b(timer|countdown|stopwatch|remind me in|tell me when|time is up)\b|\bboil(ing)? (an? )?eggs?\b/i, countdown],
     [/\b(weather|rain|raining|forecast|temperature|umbrella|sunny|hot|cold) ?(today|tomorrow|outside|like|in|now)?\b/i, weather],
     [/\b(news|headlines)\b/i, () => ({ search: 'news', news: true, later: newsAnswer })],
     [/^(open |go to |visit |show me )?(https?:\/\/)?((?:[a-z0-9-]+\.)+[a-z]{2,})\b/i, siteNamed],
@@ -1833,17 +2448,32 @@
     [/\b(file|files|find|search|photo|photos|pictures?|beach|budget|resume|cv|recipes?|taxes)\b/i, findFile],
     [/\b(bored|boring|something fun|entertain me)\b/i,
       () => playPiano('How about some music? I\'ve put on some calm piano. Or try “show me a map of Tokyo”, or ask me for the weather anywhere.')],
-    [/\b(what'?s the date|what day|today'?s date|date today|what is the date)\b|^date[?.!]*$/i, justWords(dateWords)],
-    [/\b(what time|the time|time now|time is it)\b|^time[?.!]*$/i, justWords(timeWords)],
+    [/\b(what'?s the date|what day|(today|tomorrow|yesterday)'?s date|date today|what is the date|what'?s today)\b|^(date|today)[?.!]*$|\b(what|which|tell|give|know|have|the)\b.*\bdate\b|\bdate\b.*\b(today|tomorrow|yesterday|now|is it|will it be)\b/i, dateOf],
+    [/\b(what time|the time|time now|time is it|current time|local time|time in)\b|^time[?.!]*$/i, timeIn],
     [/\b(joke|make me laugh|something funny)\b/i, justWords(() => JOKES[Math.floor(Math.random() * JOKES.length)])],
     [/^\s*(thanks|thank you|thx|ty|cheers|cool|great|nice|awesome|ok(ay)?|perfect)[\s!.,]*(very much|a lot|so much)?[\s!.]*$/i, justWords('Any time.')],
+    [/\bremind(?:ers?)?\b|\bto remember\b|\bremember (?:to|that)\b/i,
+      justWords('I can\'t keep reminders here: this page keeps no list for later. ' + TIMER_INSTEAD)],
+    [/\b(?:repeat|say (?:it|that) again|didn'?t (?:hear|catch)|come again|pardon)\b/i,
+      justWords('What I said is just above, on the screen: I can\'t repeat it aloud unless we\'re talking. (Type / and choose Connect AirPods to talk.)')],
+    [/\b(?:math|maths|calculat(?:e|or|ion)|arithmetic|sums?)\b/i,
+      justWords('What should I work out? Say it as you would to a person, like “12 times 7”, “5 squared” or “15% of 80”.')],
+
   ];
 
   // The written answer for a text; never empty.
+  function fromTable(words) {
+    for (const [pattern, operation] of INTENTS) {
+      const a = pattern.test(words) ? operation(words) : null;
+      if (a) return a;
+    }
+    return null;
+  }
+
   function answer(text) {
-    const words = str(text);
-    const code = language(words);
+    const code = language(str(text));
     if (code) return { text: OTHER[code] };
+    const words = tidy(text);
     const total = sum(words);
     if (total) return total;
     if (MASH.test(words)) return NOT_CAUGHT();
@@ -1852,11 +2482,11 @@
       if (found) return found;
     }
     if (OPEN_ENDED.test(words)) return { ai: true };
-    for (const [pattern, operation] of INTENTS) {
-      const a = pattern.test(words) ? operation(words) : null;
-      if (a) return a;
-    }
-    return FRESH.test(words) ? { ai: true, search: topicOf(words) } : { ai: true };
+    // Typed as it came first; then once more with its slips mended ("wether" is the weather).
+    const fixed = mended(words);
+    const a = fromTable(words) || (fixed !== words ? fromTable(fixed) : null);
+    if (a) return a;
+    return FRESH.test(fixed) ? { ai: true, search: topicOf(fixed) } : { ai: true };
   }
 
   // The name the user goes by; in the app, the computer account's first name stands in for it.
@@ -3040,7 +3670,7 @@
   // the page cannot read (it refuses this page's origin); or nothing answered at all.
   async function unreachable(e, address, ms) {
     const host = serverHost(address);
-    if (e.late) return tooLong(host, ms);
+    if (e.late) return tooSlow(host, ms);
     const watch = patient(LIST_MS);
     const there = await fetch(address + '/models', { mode: 'no-cors', signal: watch.signal }).then(() => true, () => false);
     watch.stop();
@@ -3051,7 +3681,7 @@
 
   const unauthorised = (e, host, key) => 'The server at ' + host + (key ? " didn't accept that key (" : ' wants a key (') + e.message + ').';
 
-  const tooLong = (host, ms) => 'The server at ' + host + " didn't answer within " + ms / 1000 + ' seconds.';
+  const tooSlow = (host, ms) => 'The server at ' + host + " didn't answer within " + ms / 1000 + ' seconds.';
 
   // A request of connecting, given up after `ms`: { response, body } once answered, else { error } in words.
   async function connectCall(address, key, path, init, ms) {
@@ -3059,7 +3689,7 @@
     try {
       const response = await serverCall(address, key, path, init, watch);
       const body = await bodyText(response);
-      return watch.late ? { error: tooLong(serverHost(address), ms) } : { response: response, body: body };
+      return watch.late ? { error: tooSlow(serverHost(address), ms) } : { response: response, body: body };
     } catch (e) {
       return { error: await unreachable(e, address, ms) };
     } finally {

@@ -1,0 +1,247 @@
+// The written answers as people actually ask: the same intent in many words, slips and missing
+// apostrophes, lengths of time, sums and what only looks like one, and the rows the page works out by
+// itself (a coin, dice, units, the time elsewhere, spelling, the days until a date).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch, open, geo, wikiPages, forecastOf } from './answers-fixture.mjs';
+
+let browser;
+before(async () => { browser = await launch(); });
+after(() => browser.close());
+
+const GENERIC = /^I can't answer that on this page without an AI/;
+const WIKI = 'https://en.wikipedia.org/w/api.php';
+// Wikipedia has an article on whatever is searched for, named as asked.
+const anyArticle = (url) => {
+  const q = url.searchParams.get('gsrsearch');
+  return q ? wikiPages({ title: q, extract: q + ' is the subject of this article.' }) : 404;
+};
+const looked = (q) => ['Searched Wikipedia for “' + q + '”'];
+
+// Sends every text at once and checks each answer (its start, a pattern, or a test) and, when given, the
+// Actions entries made for it.
+async function table(host, cases) {
+  const ids = [];
+  for (const [text] of cases) ids.push(await host.send(text));
+  for (const [i, [text, words, done]] of cases.entries()) {
+    const said = await host.answer(ids[i]);
+    if (words instanceof RegExp) assert.match(said, words, text);
+    else if (typeof words === 'function') assert.ok(words(said), text + ' → ' + said);
+    else assert.ok(said.startsWith(words), text + ' → ' + said);
+    if (done) assert.deepEqual(await host.doneFor(Number(ids[i].slice(1))), done, text);
+  }
+}
+
+test('each intent in the words people use for it', async () => {
+  const host = await open(browser, { routes: { [WIKI]: anyArticle } });
+  await table(host, [
+    // greetings, goodbyes and thanks
+    ['hey there, friend!', 'Hi! I\'m Tolvane'],
+    ['salutations', 'Hi! I\'m Tolvane'],
+    ['nice to see you', 'Hi! I\'m Tolvane'],
+    ['hi, how have you been?', 'I\'m good, thanks!'],
+    ['what\'s up', 'I\'m good, thanks!'],
+    ['ok bye for now', 'Bye for now!'],
+    ['it was lovely chatting with you', 'Bye for now!'],
+    ['talk to you tomorrow', 'Bye for now!'],
+    ['peace in our time', (s) => !s.startsWith('Bye')],
+    ['I really appreciate your help', 'Any time.'],
+    ['thanks so much for that answer', 'Any time.'],
+    ['you\'ve been very helpful', 'Any time.'],
+    // about the assistant
+    ['what should I call you?', 'I\'m Tolvane'],
+    ['do you have a name', 'I\'m Tolvane'],
+    ['am I talking to a person or a machine?', 'I\'m a program, not a person.'],
+    ['which sorts of questions can I ask you?', 'Hi! I\'m Tolvane'],
+    // the user's name
+    ['I\'d like to be called Wren', 'Nice to meet you, Wren!', ['Set your name to Wren']],
+    ['what name do you have for me', 'You\'re Wren.'],
+    ['how do you refer to me?', 'You\'re Wren.'],
+    ['can you call me something else', 'What would you like me to call you?'],
+    ['change my name to Ottoline', 'Nice to meet you, Ottoline!'],
+    // words, looked up without the question around them
+    ['what is the definition of gregarious', 'From Wikipedia', looked('gregarious')],
+    ['tell me what petrichor means', 'From Wikipedia', looked('petrichor')],
+    ['define "sonder" please', 'From Wikipedia', looked('sonder')],
+    ['give me an interesting fact about octopuses', 'From Wikipedia', looked('octopuses')],
+    // dates a few days away
+    ['what\'s the date the day after tomorrow', /^In 2 days it's \w+day,? \d{1,2} \w+ \d{4}\.$/],
+    ['what will the date be in three weeks', /^In 21 days it's /],
+    ['tomorrow\'s date please', /^Tomorrow is /],
+    // what the page cannot do, said plainly
+    ['wake me up at 6:30 am', /^I can't set alarms here: .*set a timer for 20 minutes/],
+    ['wake me in twenty minutes', 'A 20-minute timer', ['Made a timer']],
+    ['what are my reminders', /^I can't keep reminders here/],
+    ['switch to whisper mode', /^I can't whisper/],
+    ['skip to the next track', /^I can't skip songs/],
+    ['say that again please', /^What I said is just above/],
+    ['what is the meaning of life', /^The meaning of life is one for a real AI/],
+    ['how is the traffic on the way to the stadium', 'I can\'t see the traffic from here, but Google Maps shows it on the way: here\'s stadium.', ['Opened Google Maps']],
+    ['share my location with my brother', /^I can't share your location/],
+    ['how do I say good night in portuguese', /^I can't translate on this page without an AI/],
+    ['help me with some maths', /^What should I work out\?/],
+    // directions, in other words
+    ['where is the closest pharmacy', 'Here\'s pharmacy near me on Google Maps.', ['Opened Google Maps']],
+    ['how long will it take to drive to the lake by car', 'Here\'s the lake on Google Maps.'],
+  ]);
+  assert.deepEqual(host.errors, []);
+  assert.deepEqual(host.outside, []);
+  await host.close();
+});
+
+test('mended: lengths of time in hours, minutes and seconds, in words and digits, said as set', async () => {
+  const host = await open(browser);
+  const cases = [
+    ['set a timer for 1 hour', 'A 1-hour timer, on the screen', '60:00'],
+    ['timer for 2 hours 30 minutes', 'A timer for 2 hours and 30 minutes, on the screen', '150:00'],
+    ['90 seconds timer', 'A timer for 1 minute and 30 seconds, on the screen', '1:30'],
+    ['timer for an hour and a half', 'A timer for 1 hour and 30 minutes', '90:00'],
+    ['timer 1h30', 'A timer for 1 hour and 30 minutes', '90:00'],
+    ['set a timer for half an hour', 'A 30-minute timer', '30:00'],
+    ['a quarter of an hour timer please', 'A 15-minute timer', '15:00'],
+    ['set a timer for twelve seconds', 'A 12-second timer', '0:12'],
+    ['tiemr for 5 minutes', 'A 5-minute timer', '5:00'],
+    ['a timer for 1.5 hours', 'A timer for 1 hour and 30 minutes', '90:00'],
+    ['timer for 4 hours', 'A 3-hour timer', '180:00'],
+  ];
+  for (const [text, words, left] of cases) {
+    const said = await host.answer(await host.send(text));
+    assert.ok(said.startsWith(words), text + ' → ' + said);
+    assert.ok(((await host.viewFrame())?.srcdoc || '').includes('<p id="left">' + left + '</p>'), text);
+  }
+  await host.close();
+});
+
+test('mended: sums people say are worked out, and numbers that only look like sums are not', async () => {
+  const host = await open(browser);
+  const NOT_A_SUM = (s) => !/ is -?\d/.test(s);
+  await table(host, [
+    ['12 x 12', '12 * 12 is 144.'],
+    ['12 × 12', '12 * 12 is 144.'],
+    ['2^10', '2 ** 10 is 1024.'],
+    ['square root of 144', '√144 is 12.'],
+    ['5 squared', '5 ** 2 is 25.'],
+    ['what is three to the 4th power', '3 ** 4 is 81.'],
+    ['what\'s the sum of 10 and 5', '10 + 5 is 15.'],
+    ['subtract 4 from 10', '10 - 4 is 6.'],
+    ['what is twenty five times four', '25 * 4 is 100.'],
+    ['what is half of 30', '(1/2) * 30 is 15.'],
+    ['555-1234', NOT_A_SUM],
+    ['call 1-800-555-0199', NOT_A_SUM],
+    ['12/5/2024', NOT_A_SUM],
+    ['2024-12-05', NOT_A_SUM],
+    ['version 1.2.3', NOT_A_SUM],
+    ['+44 20 7946 0958', NOT_A_SUM],
+    ['square root of -4', NOT_A_SUM],
+  ]);
+  await host.close();
+});
+
+test('mended: "look it up" refers back, and "/" names count as whole words', async () => {
+  const host = await open(browser, { routes: { [WIKI]: anyArticle } });
+  await table(host, [
+    ['what does ubiquitous mean?', 'From Wikipedia', looked('ubiquitous')],
+    ['search for that', 'From Wikipedia', looked('ubiquitous')],
+    ['google it', 'From Wikipedia', looked('ubiquitous')],
+    ['search the web for it', 'From Wikipedia', looked('ubiquitous')],
+    ['look up AI', 'From Wikipedia', looked('AI')],
+    ['look up the haze with a map', 'From Wikipedia', looked('the haze with a map')],
+  ]);
+  await host.close();
+});
+
+test('mended: places are whole words, directions read both ways, slips and missing apostrophes', async () => {
+  const asked = [];
+  const host = await open(browser, { routes: {
+    [WIKI]: anyArticle,
+    'https://geocoding-api.open-meteo.com/v1/search': (url) => { asked.push(url.searchParams.get('name')); return geo(url.searchParams.get('name'), 'France', 48.85, 2.35); },
+    'https://api.open-meteo.com/v1/forecast': () => forecastOf(),
+  } });
+  await table(host, [
+    ['weather comparison', (s) => !/Paris/i.test(s)],
+    ['directions to London from Paris', 'Here\'s the way from Paris to London, on Google Maps.', ['Opened Google Maps']],
+    ['whats the wether in paris', /^Today in paris: /i],
+    ['tel me abuot the eiffel tower', 'From Wikipedia', looked('the eiffel tower')],
+    ['whats the time', /^It's \d{1,2}:\d{2}/],
+    ['plya some music', 'Playing some calm piano.'],
+    // real words a letter away from an intent's word are left alone
+    ['what times suit you', (s) => !/^A .*timer/.test(s)],
+    ['tell me about the feather', 'From Wikipedia', looked('the feather')],
+  ]);
+  assert.ok(!asked.some((n) => /comparison/i.test(n)), asked.join());
+  await host.close();
+});
+
+test('new rows: a coin, dice and conversions', async () => {
+  const host = await open(browser);
+  await table(host, [
+    ['flip a coin', /^(Heads|Tails)\.$/],
+    ['toss a coin, I call heads', /^(Heads\. You called it\.|Tails\. Not your call this time\.)$/],
+    ['heads or tails?', /^(Heads|Tails)\.$/],
+    ['roll a die', /^You rolled an? [1-6] \(a 6-sided die\)\.$/],
+    ['roll a d20', (s) => { const m = /^You rolled an? (\d+) \(a 20-sided die\)\.$/.exec(s); return m && m[1] >= 1 && m[1] <= 20; }],
+    ['roll two dice', /^You rolled [1-6] and [1-6]: \d+ in all \(2 dice of 6 sides\)\.$/],
+    ['pick a random number between 10 and 12', /^You rolled 1[0-2] \(a number from 10 to 12\)\.$/],
+    ['roll a 1-sided die', 'A die needs between 2 and 1000 sides.'],
+    ['5 km in miles', '5 kilometres are 3.107 miles.'],
+    ['70 f to c', '70 degrees Fahrenheit are 21.11 degrees Celsius.'],
+    ['what is -40 celsius in fahrenheit', '-40 degrees Celsius are -40 degrees Fahrenheit.'],
+    ['how many centimetres in an inch', '1 inch is 2.54 centimetres.'],
+    ['how many kilos are in 150 pounds', '150 pounds are 68.04 kilograms.'],
+    ['how much is 10kg in pounds', '10 kilograms are 22.05 pounds.'],
+    ['how many ounces in a cup', '1 cup is 8 fluid ounces.'],
+    ['convert tablespoons to teaspoons', '1 tablespoon is 3 teaspoons.'],
+    ['60 mph in km/h', '60 miles an hour are 96.56 kilometres an hour.'],
+    ['how many seconds in a day', '1 day is 86400 seconds.'],
+    ['5 kg in miles', (s) => !/ are \d/.test(s)],
+  ]);
+  await host.close();
+});
+
+test('new rows: the time and the zone elsewhere, spelling, and days until a date', async () => {
+  const host = await open(browser, {
+    clock: new Date('2026-12-16T10:00:00Z'),
+    routes: { 'https://geocoding-api.open-meteo.com/v1/search': (url) => ({ results: [{ id: 1, name: 'Boise City', latitude: 36.7, longitude: -102.5, country: 'United States', timezone: 'America/Chicago' }], q: url.href }) },
+  });
+  await table(host, [
+    ['what time is it in Tokyo', /^It's (19:00|7:00 ?pm) in Tokyo \(Japan Standard Time, UTC\+9\)\.$/i],
+    ['time in new york please', /^It's 0?5:00( ?am)? in New York \(Eastern Standard Time, UTC−5\)\.$/i],
+    ['what\'s the time in the pacific time zone', /^It's 0?2:00( ?am)? in Pacific \(Pacific Standard Time, UTC−8\)\.$/i],
+    ['what time zone is india in', /^India is on India Standard Time \(UTC\+5:30\)/],
+    ['which timezone is guymon in', /^Boise City is on Central Standard Time \(UTC−6\)/],
+    ['what time zone am I in', /^This device is on Coordinated Universal Time \(UTC\)/],
+    ['what time is it', /^It's (10:00|10:00 ?am)\.$/i],
+    ['how do you spell necessary', '“necessary” is spelt N-E-C-E-S-S-A-R-Y.'],
+    ['spell "rhythm" for me', '“rhythm” is spelt R-H-Y-T-H-M.'],
+    ['how many s\'s are in mississippi', 'There are 4 s\'s in “mississippi”: M-I-S-S-I-S-S-I-P-P-I.'],
+    ['how many days until christmas', /^Christmas is in 9 days: Friday,? 25 December 2026\.$/],
+    ['how long until new year\'s eve', /^New Year's Eve is in 15 days \(2 weeks and 1 day\): Thursday,? 31 December 2026\.$/],
+    ['days till halloween', /^Halloween is in 319 days \(45 weeks and 4 days\): Sunday,? 31 October 2027\.$/],
+    ['how many days until 1 march', /^1 March is in 75 days/],
+    ['how many days until friday', /^Friday is in 2 days: Friday,? 18 December 2026\.$/],
+    ['how many days until easter', /^Easter is in 102 days .*: Sunday,? 28 March 2027\.$/],
+  ]);
+  await host.close();
+});
+
+test('in the app, hello, limits and privacy speak of this computer, not a browser', async () => {
+  const host = await open(browser, { app: true });
+  const notBrowser = (s) => !/your browser|Chrome and Edge/.test(s) && /this computer/.test(s);
+  await table(host, [
+    ['hello', (s) => s.startsWith('Hi! I\'m Tolvane') && notBrowser(s)],
+    ['what can\'t you do?', (s) => s.startsWith('In this app') && notBrowser(s)],
+    ['is my data private?', (s) => s.startsWith('In this app') && notBrowser(s)],
+    ['do you have internet access?', (s) => s.startsWith('I can:') && notBrowser(s)],
+  ]);
+  await host.close();
+});
+
+test('the slips that are mended never reach the generic note for a plain request', async () => {
+  const host = await open(browser, { routes: { [WIKI]: anyArticle } });
+  await table(host, [
+    ['whats the date', /^It's \w+day/],
+    ['tel me a joke', (s) => !GENERIC.test(s) && s.length > 20],
+    ['wats your name', 'I\'m Tolvane'],
+  ]);
+  await host.close();
+});
