@@ -3,7 +3,7 @@
 // main view's navigation rules, the user's files, TOLVANE_OPEN and start-up failures.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
@@ -21,6 +21,10 @@ const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, '.con
   XDG_DATA_HOME: path.join(home, '.local/share'), XDG_CACHE_HOME: path.join(home, '.cache'),
   NO_AT_BRIDGE: '1', GSK_RENDERER: 'cairo' };
 delete env.TOLVANE_OPEN;
+
+// Under Wayland there is no X server to take pictures of the screen (xwd) or to press keys and
+// click (xdotool): the tests that need them run under X11 only.
+const X_TOOLS = process.env.WAYLAND_DISPLAY && !process.env.DISPLAY ? { skip: 'needs an X server (xwd, xdotool)' } : {};
 
 // Page-side helpers, run in the main view.
 const INVOKE = `return shellBridge.invoke(arguments[0], arguments[1]).then(
@@ -100,7 +104,7 @@ describe('the window and its page', () => {
 
   let origin;  // where the window's content starts on the screen
 
-  test('the site view lies exactly over the rectangle and follows place, hide, unhide and close', async () => {
+  test('the site view lies exactly over the rectangle and follows place, hide, unhide and close', X_TOOLS, async () => {
     assert.equal(box(grab(), MAGENTA), null, 'nothing magenta before');
     const url = `${sites.origin}/magenta.html`;
     assert.deepEqual(await invoke('show_site', { url, x: 0, y: 0, w: 200, h: 150 }), { value: null });
@@ -186,7 +190,7 @@ describe('the window and its page', () => {
     assert.deepEqual(answer.answers, [refused, refused, refused]);
   });
 
-  test('a new window from the page is handed to it, and no window opens', async () => {
+  test('a new window from the page is handed to it, and no window opens', X_TOOLS, async () => {
     await app.run(RECORD);
     const before = (await app.handles()).length;
     await app.run(`const b = document.createElement('button');
@@ -273,7 +277,7 @@ describe("the user's files", () => {
     assert.equal(fs.readFileSync(opened, 'utf8'), `${hits[1].path}\n`, 'only the document was opened');
   });
 
-  test('typing "/budget" in the box lists both files, newest first, under their folders', async () => {
+  test('typing "/budget" in the box lists both files, newest first, under their folders', X_TOOLS, async () => {
     await app.run("document.getElementById('input').focus()");
     typeKeys('/budget');
     const rows = await until(async () => {
@@ -282,6 +286,62 @@ describe("the user's files", () => {
       return found.length === 2 && found;
     }, 'the two files in the "/" list');
     assert.deepEqual(rows, [['budget-notes.md', '~/Documents/Work'], ['Budget 2026.txt', '~/Documents']]);
+  });
+});
+
+// Talking: the app's own recognizer hears speech that flite made, in place of the microphone,
+// and the page's talking runs on it from the "/" list's entry to the answer.
+describe('talking', () => {
+  const speech = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-speech-'));
+  after(() => removeTree(speech));
+  const say = (name, text) => {
+    const file = path.join(speech, `${name}.wav`);
+    execFileSync('flite', ['-voice', 'slt', '-t', text, '-o', file]);
+    return file;
+  };
+  // Chooses Connect AirPods in the "/" list and starts talking from its sheet.
+  const startTalking = async (app) => {
+    await app.run(`window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify({ type: 'command', id: 'airpods' }))`);
+    await until(() => app.run(`return document.body.classList.contains('sheet') &&
+      document.getElementById('sheet-title').textContent === 'Talk through your AirPods'`), 'the talk sheet');
+    await app.run(`document.getElementById('sheet-ok').click()`);
+  };
+  const sheet = (app) => app.run(`return document.body.classList.contains('sheet') && {
+    title: document.getElementById('sheet-title').textContent,
+    text: [...document.querySelectorAll('#sheet-text p')].map((p) => p.textContent) }`);
+
+  test('a command said is sent as typed and answered, and talking shows as on', async () => {
+    const app = await openPage({ TOLVANE_HEAR_FROM: say('timer', 'set a timer for five minutes') });
+    try {
+      await startTalking(app);
+      const said = await until(() => app.run(`const you = [...document.querySelectorAll('.you')];
+        return you.length && you.at(-1).textContent`), 'the words heard, as a message', 60000);
+      assert.equal(said, 'set a timer for 5 minutes');
+      await until(() => app.run(`return document.body.textContent.includes('A 5-minute timer, on the screen')`),
+        'the timer\'s answer');
+      const actions = await app.run(`return document.getElementById('done-list').textContent`);
+      assert.match(actions, /Started listening \(Recorded speech\)/);
+    } finally {
+      await app.quit();
+    }
+  });
+
+  test('without a microphone the sheet says so, and talking stays off', async () => {
+    const app = await openPage({ PULSE_SERVER: 'unix:/nonexistent' });  // no sound server, so no microphone
+    try {
+      await startTalking(app);
+      assert.deepEqual(await until(async () => {
+        const shown = await sheet(app);
+        return shown && shown.title === 'Talking' && shown;
+      }, 'the sheet saying why'), {
+        title: 'Talking', text: ['Tolvane can\'t hear you: this computer has no microphone it can use.'] });
+      // Still off: the "/" list offers to connect, not to stop.
+      await app.run(`window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify({ type: 'search', n: 1, q: 'air' }))`);
+      await until(() => app.run(`return document.querySelector('#results .res .res-name')?.textContent === 'Connect AirPods'`),
+        'Connect AirPods in the list');
+    } finally {
+      await app.quit();
+    }
   });
 });
 
