@@ -101,6 +101,30 @@ std::string spoken_words(std::string_view text) {
   return out;
 }
 
+bool grammar_heard_it(std::string_view command, std::string_view general) {
+  const auto letters = [](std::string_view text) {
+    std::string out = spoken_words(text);
+    out.erase(std::remove(out.begin(), out.end(), ' '), out.end());
+    return out;
+  };
+  const std::string a = letters(command), b = letters(general);
+  if (a.empty() || b.empty()) return false;
+  // Edit distance between the two, one row at a time.
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  constexpr double kAlike = 0.6;  // of the longer one's letters, at least this much in common
+  return 1.0 - double(row[b.size()]) / double(std::max(a.size(), b.size())) >= kAlike;
+}
+
 std::string to_jsgf(const SpeechGrammar& grammar, const std::function<bool(const std::string&)>& known) {
   std::map<std::string, std::vector<std::string>> slots;
   for (const auto& [name, choices] : grammar.slots) {

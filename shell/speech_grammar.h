@@ -28,6 +28,12 @@ SpeechGrammar grammar_from_json(const nlohmann::json& value);
 // one space. "What's the weather, in Rome?" → "what's the weather in rome".
 std::string spoken_words(std::string_view text);
 
+// Whether the commands' pass and the general model heard the same thing, near enough.
+// A grammar fits anything said to the closest of its phrases ("tell me about volcanoes"
+// comes out as "hello"), so its words count only when the general model's letters are
+// mostly the same ("open you tube" for "open youtube"); otherwise the general model's do.
+bool grammar_heard_it(std::string_view command, std::string_view general);
+
 // The grammar as JSGF with one public rule <said>, or "" when no phrase survives.
 std::string to_jsgf(const SpeechGrammar& grammar, const std::function<bool(const std::string& word)>& known);
 

@@ -335,10 +335,11 @@ describe('talking', () => {
         return shown && shown.title === 'Talking' && shown;
       }, 'the sheet saying why'), {
         title: 'Talking', text: ['Tolvane can\'t hear you: this computer has no microphone it can use.'] });
-      // Still off: the "/" list offers to connect, not to stop.
-      await app.run(`window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify({ type: 'search', n: 1, q: 'air' }))`);
-      await until(() => app.run(`return document.querySelector('#results .res .res-name')?.textContent === 'Connect AirPods'`),
-        'Connect AirPods in the list');
+      // Talking stayed off: the entry asks for the microphone again, rather than stopping.
+      await app.run(`document.getElementById('sheet-ok').click()`);
+      await until(async () => !(await sheet(app)), 'the sheet closed');
+      await app.run(`window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify({ type: 'command', id: 'airpods' }))`);
+      await until(async () => (await sheet(app))?.title === 'Talking', 'the sheet again');
     } finally {
       await app.quit();
     }

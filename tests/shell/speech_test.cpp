@@ -59,6 +59,25 @@ TEST(SpeechGrammar, NothingUsableGivesNoGrammar) {
   }
 }
 
+TEST(SpeechGrammar, TheGrammarCountsOnlyWhereTheGeneralModelHeardNearlyTheSame) {
+  struct Case {
+    const char* command;
+    const char* general;
+    bool counts;
+  };
+  const Case cases[] = {
+      {"open youtube", "open you tube", true},
+      {"set a timer for ten minutes", "set a time for two minutes", true},
+      {"what's the weather in paris", "what's the weather in paris", true},
+      {"hello", "tell me about the history of volcanoes", false},
+      {"how are you", "how tall is mount everest", false},
+      {"directions to london", "write a short poem about the sea", false},
+      {"play some music", "", false},
+      {"", "play some music", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(grammar_heard_it(c.command, c.general), c.counts) << c.command << " / " << c.general;
+}
+
 // Ears that record what was asked of them; their events are sent by the test.
 struct FakeEars final : platform::Ears {
   void microphone(std::function<void(Result)> done) override { done(nlohmann::ordered_json{{"device", "Mic"}}); }
@@ -171,10 +190,14 @@ TEST(Recognizer, CommandsAreHeardExactlyAndFreeSpeechByTheGeneralModel) {
     EXPECT_EQ(heard.ended, 1);
     EXPECT_TRUE(heard.failures.empty());
   }
-  // Outside the grammar the general model answers: some of the words, never a command.
+  // Outside the grammar the general model answers: most of the words, not a command forced to fit.
   const Heard free = listen(*ears, false);
   ASSERT_EQ(finals(free).size(), 1u);
-  EXPECT_NE(finals(free)[0].find("volcano"), std::string::npos) << finals(free)[0];
+  int matching = 0;
+  for (const char* word : {"tell", "me", "about", "the", "history", "of", "volcanoes"}) {
+    matching += finals(free)[0].find(word) != std::string::npos;
+  }
+  EXPECT_GE(matching, 4) << finals(free)[0];
 }
 
 TEST(Recognizer, ListeningOnGoesOnAfterAThingSaidAndStopEndsItOnce) {

@@ -113,6 +113,7 @@ struct Listening : std::enable_shared_from_this<Listening> {
   HearingEvents events;
   bool continuous = false;
   bool grammar = false;
+  bool partials = true;  // the words so far, while they are said
   std::shared_ptr<Models> models;
   GstElement* pipeline = nullptr;
   guint bus_watch = 0;
@@ -137,20 +138,17 @@ struct Listening : std::enable_shared_from_this<Listening> {
     since_partial = 0;
   }
 
-  // Ends the utterance and gives what was said: the grammar's words, else the general model's.
+  // Ends the utterance and gives what was said: the grammar's words when the general model
+  // heard nearly the same, else the general model's.
   std::string end_utterance() {
-    std::string said;
-    if (grammar) {
-      ps_end_utt(models->commands);
-      const char* hyp = ps_get_hyp(models->commands, nullptr);
-      if (hyp) said = hyp;
-    }
-    ps_end_utt(models->general);
-    if (said.empty()) {
-      const char* hyp = ps_get_hyp(models->general, nullptr);
-      if (hyp) said = hyp;
-    }
-    return said;
+    const auto hypothesis = [](ps_decoder_t* decoder) {
+      ps_end_utt(decoder);
+      const char* hyp = ps_get_hyp(decoder, nullptr);
+      return std::string(hyp ? hyp : "");
+    };
+    const std::string command = grammar ? hypothesis(models->commands) : "";
+    const std::string general = hypothesis(models->general);
+    return grammar_heard_it(command, general) ? command : general;
   }
 
   // Main thread: the events, unless it is over.
@@ -170,7 +168,7 @@ struct Listening : std::enable_shared_from_this<Listening> {
     if (in_speech) {
       speaking = true;
       since_partial += static_cast<int>(count);
-      if (since_partial >= kPartialEvery) {
+      if (partials && since_partial >= kPartialEvery) {
         since_partial = 0;
         const char* hyp = ps_get_hyp(models->general, nullptr);
         if (hyp && *hyp && partial != hyp) report({partial = hyp, false});
@@ -363,6 +361,9 @@ class SphinxEars final : public Ears {
     listening->events = std::move(events);
     listening->continuous = request.continuous;
     listening->grammar = models->use_grammar(jsgf);
+    // A recording is decoded as fast as the machine goes, not as it is said: words on the way
+    // would race the page's quiet timer, which takes words unchanged for a while as said.
+    listening->partials = !recordings_.active();
     listening->models = std::move(models);
     listening->pipeline = recordings_.active() ? recording_pipeline(recordings_.next()) : microphone_pipeline();
     if (!listening->pipeline) return started(Result::fail(kNoMicrophone));
