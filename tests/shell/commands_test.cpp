@@ -36,7 +36,7 @@ struct Bench {
       },
       [this](double ear, bool continuous, const json& grammar, platform::Reply reply) {
         work.push_back("listen " + std::to_string(int(ear)) + (continuous ? " on " : " once ") + grammar.dump());
-        reply(nullptr);
+        reply(Result(nullptr));
       },
       [this](double ear) {
         work.push_back("stop " + std::to_string(int(ear)));

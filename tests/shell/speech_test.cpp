@@ -20,7 +20,7 @@ using nlohmann::json;
 
 // A dictionary of a few words, as the recognizer's would answer.
 bool known(const std::string& word) {
-  static const std::set<std::string> words{"play", "some", "music", "what's", "the", "weather", "in",
+  static const std::set<std::string> words{"set", "play", "some", "music", "what's", "the", "weather", "in",
                                            "rome", "new", "york", "open", "youtube", "a", "timer", "for",
                                            "five", "minutes"};
   return words.count(word) > 0;
@@ -136,7 +136,9 @@ const SpeechGrammar kCommands = grammar_from_json(json::parse(R"({
 // Speech from flite's voice, with the silence around it that a microphone would hear.
 std::string speak(testing::FileTree& tree, const std::string& name, const std::string& text) {
   const std::string path = tree.folder("speech") + "/" + name + ".wav";
-  const std::string command = "flite -voice slt -t '" + text + "' -o '" + path + "'";
+  gchar* quoted = g_shell_quote(text.c_str());
+  const std::string command = "flite -voice slt -t " + std::string(quoted) + " -o '" + path + "'";
+  g_free(quoted);
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   return path;
 }
