@@ -3250,7 +3250,8 @@
   const IOS = /iP(hone|ad|od)/.test(AGENT) || (/Macintosh/.test(AGENT) && navigator.maxTouchPoints > 1);
   const SAFARI = IOS ? !/CriOS|FxiOS|EdgiOS|OPiOS|GSA\//.test(AGENT) : /Safari\//.test(AGENT) && !/Chrome|Chromium|Edg|OPR|Android/.test(AGENT);
   // Phone browsers listen badly for long: one thing at a time, taken as said once it stops changing.
-  const ONE_AT_A_TIME = IOS || SAFARI || /Android/.test(AGENT);
+  // The app (whose agent reads as Safari's) hears through its own recogniser, on a computer: continuously.
+  const ONE_AT_A_TIME = !APP && (IOS || SAFARI || /Android/.test(AGENT));
 
   const QUIET_MS = 1400;      // heard text unchanged this long counts as said (one at a time)
   const DEAD_MS = 20000;      // listening with no sign of life this long is started anew
@@ -3488,7 +3489,7 @@
     const t = str(text).replace(/\s+/g, ' ').trim();
     const n = t.length;
     const h = Math.floor(n / 2);
-    if (!SAFARI || h < 6) return t;
+    if (!SAFARI || APP || h < 6) return t;
     const odd = n % 2 === 1;
     if (odd && t[h] !== ' ') return t;
     const first = t.slice(0, h);

@@ -113,7 +113,6 @@ struct Listening : std::enable_shared_from_this<Listening> {
   HearingEvents events;
   bool continuous = false;
   bool grammar = false;
-  bool partials = true;  // the words so far, while they are said
   std::shared_ptr<Models> models;
   GstElement* pipeline = nullptr;
   guint bus_watch = 0;
@@ -168,7 +167,7 @@ struct Listening : std::enable_shared_from_this<Listening> {
     if (in_speech) {
       speaking = true;
       since_partial += static_cast<int>(count);
-      if (partials && since_partial >= kPartialEvery) {
+      if (since_partial >= kPartialEvery) {
         since_partial = 0;
         const char* hyp = ps_get_hyp(models->general, nullptr);
         if (hyp && *hyp && partial != hyp) report({partial = hyp, false});
@@ -361,9 +360,6 @@ class SphinxEars final : public Ears {
     listening->events = std::move(events);
     listening->continuous = request.continuous;
     listening->grammar = models->use_grammar(jsgf);
-    // A recording is decoded as fast as the machine goes, not as it is said: words on the way
-    // would race the page's quiet timer, which takes words unchanged for a while as said.
-    listening->partials = !recordings_.active();
     listening->models = std::move(models);
     listening->pipeline = recordings_.active() ? recording_pipeline(recordings_.next()) : microphone_pipeline();
     if (!listening->pipeline) return started(Result::fail(kNoMicrophone));
