@@ -314,9 +314,9 @@ describe('talking', () => {
     const app = await openPage({ TOLVANE_HEAR_FROM: say('timer', 'set a timer for five minutes') });
     try {
       await startTalking(app);
-      const said = await until(() => app.run(`const you = [...document.querySelectorAll('.you')];
-        return you.length && you.at(-1).textContent`), 'the words heard, as a message', 60000);
-      assert.equal(said, 'set a timer for 5 minutes');
+      // The words on the way show in the live bubble first; what was said then stands as the message.
+      await until(() => app.run(`return [...document.querySelectorAll('.you')].some((m) =>
+        m.textContent === 'set a timer for 5 minutes')`), 'the words heard, as a message', 60000);
       await until(() => app.run(`return document.body.textContent.includes('A 5-minute timer, on the screen')`),
         'the timer\'s answer');
       const actions = await app.run(`return document.getElementById('done-list').textContent`);
