@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "file_search.h"
+#include "listening.h"
 #include "opening.h"
 #include "site_view.h"
 
@@ -20,7 +21,7 @@ const char* const kCallerRefused = "Only Tolvane's own page can ask for that.";
 
 namespace {
 
-enum class Kind { string, number, number_or_null };
+enum class Kind { string, number, number_or_null, boolean, object };
 
 struct Param {
   std::string_view name;
@@ -33,6 +34,8 @@ class Args {
   explicit Args(const json& object) : object_(object) {}
   std::string text(const char* name) const { return object_.at(name).get<std::string>(); }
   double number(const char* name) const { return object_.at(name).get<double>(); }
+  bool flag(const char* name) const { return object_.at(name).get<bool>(); }
+  const json& object(const char* name) const { return object_.at(name); }
   // A missing or null number stands for `otherwise`.
   double number_or(const char* name, double otherwise) const {
     const auto it = object_.find(name);
@@ -74,11 +77,40 @@ const std::vector<Command>& commands() {
        [](CommandServices& s, const Args& a, Reply& reply) {
          reply(site_media(s.window, a.text("action"), a.number_or("value", 100)));
        }},
+      {"microphone", {}, [](CommandServices& s, const Args&, Reply& reply) { s.microphone(std::move(reply)); }},
+      {"start_listening", {{"ear", Kind::number}, {"continuous", Kind::boolean}, {"grammar", Kind::object}},
+       [](CommandServices& s, const Args& a, Reply& reply) {
+         s.start_listening(a.number("ear"), a.flag("continuous"), a.object("grammar"), std::move(reply));
+       }},
+      {"stop_listening", {{"ear", Kind::number}},
+       [](CommandServices& s, const Args& a, Reply& reply) { reply(s.stop_listening(a.number("ear"))); }},
   };
   return table;
 }
 
 std::string in_quotes(std::string_view text) { return "\u201C" + std::string(text) + "\u201D"; }
+
+bool fits(Kind kind, const json& value) {
+  switch (kind) {
+    case Kind::string: return value.is_string();
+    case Kind::boolean: return value.is_boolean();
+    case Kind::object: return value.is_object();
+    case Kind::number:
+    case Kind::number_or_null: return value.is_number();
+  }
+  return false;
+}
+
+const char* wanted(Kind kind) {
+  switch (kind) {
+    case Kind::string: return "text";
+    case Kind::boolean: return "true or false";
+    case Kind::object: return "an object";
+    case Kind::number:
+    case Kind::number_or_null: return "a number";
+  }
+  return "";
+}
 
 // The bridge's own sentence for arguments that do not fit, or nothing when they do.
 std::optional<std::string> decoding_error(const Command& command, const json& args) {
@@ -89,11 +121,7 @@ std::optional<std::string> decoding_error(const Command& command, const json& ar
     const bool missing = it == args.end();
     if (param.kind == Kind::number_or_null && (missing || it->is_null())) continue;
     if (missing) return who + " needs the argument " + std::string(param.name) + ".";
-    const bool fits = param.kind == Kind::string ? it->is_string() : it->is_number();
-    if (!fits) {
-      const char* wanted = param.kind == Kind::string ? "text" : "a number";
-      return who + " needs " + std::string(param.name) + " to be " + wanted + ".";
-    }
+    if (!fits(param.kind, *it)) return who + " needs " + std::string(param.name) + " to be " + wanted(param.kind) + ".";
   }
   return std::nullopt;
 }
@@ -113,10 +141,18 @@ void dispatch(CommandServices& services, std::string_view caller, const std::str
 }
 
 CommandServices machine_services(platform::Window& window) {
+  // The ears and their listener last as long as the process, like the window.
+  static const auto ears = platform::machine_ears();
+  auto listener = std::make_shared<Listener>(*ears, [&window](json event) { send_page_event(window, event); });
   return {window,
           [](std::string query, Reply reply) { search_files_async(std::move(query), std::move(reply)); },
           [](std::string path, Reply reply) { open_file_async(std::move(path), std::move(reply)); },
-          [] { return about(); }};
+          [] { return about(); },
+          [listener](Reply reply) { listener->microphone(std::move(reply)); },
+          [listener](double ear, bool continuous, const json& grammar, Reply reply) {
+            listener->start(ear, continuous, grammar, std::move(reply));
+          },
+          [listener](double ear) { return listener->stop(ear); }};
 }
 
 // ---- page events ------------------------------------------------------------------

@@ -1,4 +1,4 @@
-// The nine commands the page calls through its bridge, and the page events the shell
+// The commands the page calls through its bridge, and the page events the shell
 // sends back. Each call is decoded by argument name, then its caller is checked, then
 // it runs; it answers a JSON value or a sentence for the user.
 #pragma once
@@ -22,6 +22,10 @@ struct CommandServices {
   std::function<void(std::string query, platform::Reply)> search_files;
   std::function<void(std::string path, platform::Reply)> open_file;
   std::function<Result()> about;
+  // Listening (see listening.h): the microphone's name, starting and stopping an ear.
+  std::function<void(platform::Reply)> microphone;
+  std::function<void(double ear, bool continuous, const nlohmann::json& grammar, platform::Reply)> start_listening;
+  std::function<Result(double ear)> stop_listening;
 };
 
 // Runs one call. `reply` is called exactly once: at once, or later on the main thread

@@ -12,6 +12,8 @@ packages=(
   chromium webkit2gtk-driver xvfb xauth xdotool x11-apps openssl iproute2
   python3 python3-fonttools
   dpkg-dev librsvg2-bin desktop-file-utils appstream dbus-daemon x11-utils
+  libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good flite weston
 )
 # The benchmarks compare with nginx under wrk's load, fetching with curl.
 [[ ${1:-} == bench ]] && packages+=(nginx-light wrk curl)

@@ -609,6 +609,7 @@
 
   window.tolvaneApp = function (m) {
     if (!APP || !isObject(m)) return;
+    if (typeof m.ear === 'number') return appHeard(m);
     const inSight = siteView.on && middle.open;
     if (typeof m.title === 'string' && m.title.trim() && inSight) call('mode', 'content', clip(m.title, 80));
     if (typeof m.url === 'string' && siteView.on) siteView.url = m.url;
@@ -4425,7 +4426,8 @@
   const IOS = /iP(hone|ad|od)/.test(AGENT) || (/Macintosh/.test(AGENT) && navigator.maxTouchPoints > 1);
   const SAFARI = IOS ? !/CriOS|FxiOS|EdgiOS|OPiOS|GSA\//.test(AGENT) : /Safari\//.test(AGENT) && !/Chrome|Chromium|Edg|OPR|Android/.test(AGENT);
   // Phone browsers listen badly for long: one thing at a time, taken as said once it stops changing.
-  const ONE_AT_A_TIME = IOS || SAFARI || /Android/.test(AGENT);
+  // The app (whose agent reads as Safari's) hears through its own recogniser, on a computer: continuously.
+  const ONE_AT_A_TIME = !APP && (IOS || SAFARI || /Android/.test(AGENT));
 
   const QUIET_MS = 1400;      // heard text unchanged this long counts as said (one at a time)
   const DEAD_MS = 20000;      // listening with no sign of life this long is started anew
@@ -4437,8 +4439,10 @@
   const PIECE_MAX = 220;
 
   const ears = { on: false, starting: false, rec: null, speaking: false, device: '', told: false, lock: null, said: null, waiting: 0 };
-  const Recognizer = () => window.SpeechRecognition || window.webkitSpeechRecognition || null;
-  const canHear = () => !!(Recognizer() && navigator.mediaDevices && navigator.mediaDevices.getUserMedia);
+  const NOT_HEARING = 'not-hearing';  // the app recogniser's own error: its message is the sentence to show
+  // In the app the native half listens (the web view has no recognizer on Linux), through AppRecognizer below.
+  const Recognizer = () => (APP ? AppRecognizer : window.SpeechRecognition || window.webkitSpeechRecognition || null);
+  const canHear = () => !!(APP || (Recognizer() && navigator.mediaDevices && navigator.mediaDevices.getUserMedia));
   const speech = () => window.speechSynthesis || null;
   const SITE = HOSTS.website;
 
@@ -4447,7 +4451,8 @@
   const TALK_SHEET = sheet('talk', 'Talk through your AirPods', [
     'Pair your AirPods with this phone or computer first, in its Bluetooth settings: a website can\'t pair them.',
     'Then talk: what you say goes in the message box\'s place, and the answers are read out. To stop, type / and choose Stop talking.',
-    'Your browser turns what you say into text (Chrome does it on Google\'s servers). It asks to use the microphone.',
+    APP ? 'Tolvane turns what you say into text itself, on this computer: what you say doesn\'t leave it.'
+      : 'Your browser turns what you say into text (Chrome does it on Google\'s servers). It asks to use the microphone.',
   ], 'Start talking');
 
   function talkNo(heading, words) {
@@ -4484,14 +4489,20 @@
     ears.starting = true;
     primeSpeech();
     keepAwake();
-    new Promise((resolve) => resolve(navigator.mediaDevices.getUserMedia({ audio: true }))).then(microphoneGiven, microphoneRefused);
+    microphoneName().then(microphoneGiven, microphoneRefused);
   }
 
-  // The recogniser opens the microphone itself: this one was only to ask, and to learn its name.
-  function microphoneGiven(stream) {
-    const tracks = stream && stream.getAudioTracks ? stream.getAudioTracks() : [];
-    const label = str(tracks[0] && tracks[0].label);
-    (stream && stream.getTracks ? stream.getTracks() : []).forEach((t) => t.stop());
+  // The recogniser opens the microphone itself: this is only to ask, and to learn its name.
+  function microphoneName() {
+    if (APP) return APP.app('microphone').then((m) => str(m && m.device));
+    return new Promise((resolve) => resolve(navigator.mediaDevices.getUserMedia({ audio: true }))).then((stream) => {
+      const tracks = stream && stream.getAudioTracks ? stream.getAudioTracks() : [];
+      (stream && stream.getTracks ? stream.getTracks() : []).forEach((t) => t.stop());
+      return str(tracks[0] && tracks[0].label);
+    });
+  }
+
+  function microphoneGiven(label) {
     ears.starting = false;
     ears.device = /airpods/i.test(label) ? label : '';
     ears.on = true;
@@ -4504,6 +4515,8 @@
   function microphoneRefused(e) {
     ears.starting = false;
     releaseLock();
+    // The app's own sentence: no microphone, or no speech model.
+    if (APP) return talkNo('Talking', errText(e));
     talkNo('The microphone is off', [
       'Your browser didn\'t let this page use the microphone (' + (str(e && e.name) || 'refused') + ').',
       'Allow it for ' + SITE + ' in the browser\'s site settings, then type / and choose Connect AirPods again.',
@@ -4627,6 +4640,7 @@
     'not-allowed': refusedWords,
     'service-not-allowed': refusedWords,
     network: () => 'The browser couldn\'t reach its speech service (it needs the internet).',
+    [NOT_HEARING]: (e) => str(e.message),
   };
 
   // Refusals end talking; any other error is left to the recogniser's end, which starts a new one.
@@ -4634,7 +4648,7 @@
     const code = str(e && e.error);
     if (!own(STOPS_TALKING, code)) return;
     stopTalking();
-    talkNo('Talking stopped', STOPS_TALKING[code]());
+    talkNo('Talking stopped', STOPS_TALKING[code](e));
   }
 
   // Safari's recognition can go quiet for good after sound has played: start it anew.
@@ -4651,7 +4665,7 @@
     const t = str(text).replace(/\s+/g, ' ').trim();
     const n = t.length;
     const h = Math.floor(n / 2);
-    if (!SAFARI || h < 6) return t;
+    if (!SAFARI || APP || h < 6) return t;
     const odd = n % 2 === 1;
     if (odd && t[h] !== ' ') return t;
     const first = t.slice(0, h);
@@ -4799,6 +4813,108 @@
     keepAwake();
     hear();
   });
+
+  // The app's recogniser, in the browser's shape: the native half listens, and each page event
+  // names the listening (its "ear") it belongs to, so a replaced one's words are dropped.
+  const appEars = { next: 1, live: {} };
+
+  function AppRecognizer() {
+    Object.assign(this, { lang: 'en-US', continuous: false, interimResults: true, ear: 0, said: [] });
+  }
+
+  AppRecognizer.prototype.start = function () {
+    const rec = this;
+    rec.ear = appEars.next++;
+    appEars.live[rec.ear] = rec;
+    const args = { ear: rec.ear, continuous: !!rec.continuous, grammar: spokenGrammar() };
+    APP.app('start_listening', args).then(() => {
+      if (appEars.live[rec.ear] !== rec) return;
+      heardEvent(rec, 'onstart', {});
+      heardEvent(rec, 'onaudiostart', {});
+    }, (e) => {
+      appHeard({ ear: rec.ear, error: errText(e) });
+      appHeard({ ear: rec.ear, ended: true });
+    });
+  };
+
+  // What was being said is finished and reported; the end follows from the native half.
+  AppRecognizer.prototype.stop = function () {
+    if (appEars.live[this.ear] === this) quietly('stop_listening', { ear: this.ear });
+  };
+
+  // Ends now, with nothing more reported.
+  AppRecognizer.prototype.abort = function () {
+    if (appEars.live[this.ear] !== this) return;
+    quietly('stop_listening', { ear: this.ear });
+    delete appEars.live[this.ear];
+    setTimeout(() => heardEvent(this, 'onend', {}), 0);
+  };
+
+  function heardEvent(rec, name, e) {
+    if (typeof rec[name] === 'function') rec[name](e);
+  }
+
+  // Results as the browser gives them: those said before, then the words so far.
+  function spokenResult(text, final) {
+    const result = [{ transcript: text, confidence: 1 }];
+    result.isFinal = final;
+    return result;
+  }
+
+  function appHeard(m) {
+    const rec = appEars.live[m.ear];
+    if (!rec) return;
+    if (typeof m.heard === 'string') {
+      const text = spokenDigits(m.heard);
+      const results = rec.said.map((t) => spokenResult(t, true));
+      if (m.final === true) rec.said.push(text);
+      results.push(spokenResult(text, m.final === true));
+      heardEvent(rec, 'onresult', { resultIndex: results.length - 1, results: results });
+    }
+    if (typeof m.error === 'string') heardEvent(rec, 'onerror', { error: NOT_HEARING, message: m.error });
+    if (m.ended === true) {
+      delete appEars.live[m.ear];
+      heardEvent(rec, 'onend', {});
+    }
+  }
+
+  // Numbers are heard as words; the answers read digits in amounts of time ("a timer for 25 minutes").
+  const ONES = ['zero', 'one', 'two', 'three', 'four', 'five', 'six', 'seven', 'eight', 'nine', 'ten', 'eleven', 'twelve',
+    'thirteen', 'fourteen', 'fifteen', 'sixteen', 'seventeen', 'eighteen', 'nineteen'];
+  const TENS = ['twenty', 'thirty', 'forty', 'fifty', 'sixty', 'seventy', 'eighty', 'ninety'];
+  const NUMBER_WORDS = new RegExp('\\b(?:(' + TENS.join('|') + ')(?:[ -](' + ONES.slice(1, 10).join('|') + '))?|(' + ONES.join('|') + '))(?=\\s+(?:minutes?|hours?|seconds?)\\b)', 'gi');
+
+  function spokenDigits(text) {
+    return str(text).replace(NUMBER_WORDS, (all, tens, unit, one) => {
+      if (one) return String(ONES.indexOf(one.toLowerCase()));
+      return String(20 + 10 * TENS.indexOf(tens.toLowerCase()) + (unit ? ONES.indexOf(unit.toLowerCase()) : 0));
+    });
+  }
+
+  // What the app's recogniser listens for first: things the written answers understand, their
+  // places, sites and numbers from the page's own tables. Anything else falls to its general model.
+  const SPOKEN = [
+    'play some music', 'play some piano', 'play some jazz', 'stop the music', 'pause the music', 'close it', 'close that',
+    'turn it up', 'turn it down', 'turn the volume up', 'turn the volume down', 'mute', 'unmute',
+    'what\'s the weather', 'what\'s the weather like today', 'what\'s the weather tomorrow', 'what\'s the weather in <place>',
+    'what\'s the weather in <place> tomorrow', 'will it rain tomorrow', 'will it rain in <place>',
+    'show me a map of <place>', 'where is <place>', 'directions to <place>', 'directions from <place> to <place>',
+    'set a timer for <number> minutes', 'set a timer for one minute', 'set a timer', 'a timer for <number> minutes',
+    'what\'s the news', 'show me the news', 'open <site>', 'go to <site>',
+    'make the text bigger', 'make the text smaller', 'show my messages', 'read my messages', 'show my emails',
+    'open my packing list', 'hello', 'help', 'what can you do', 'how are you', 'who are you',
+  ];
+  const SPOKEN_PLACES = ['rome', 'berlin', 'madrid', 'lisbon', 'dublin', 'amsterdam', 'vienna', 'oslo', 'stockholm',
+    'mumbai', 'beijing', 'hong kong', 'seoul', 'bangkok', 'dubai', 'cairo', 'nairobi', 'toronto', 'chicago',
+    'los angeles', 'san francisco', 'mexico city', 'melbourne'];
+
+  function spokenGrammar() {
+    const numbers = ONES.slice(2).concat(TENS, TENS.flatMap((t) => ONES.slice(1, 10).map((o) => t + ' ' + o)));
+    return {
+      phrases: SPOKEN,
+      slots: { place: Object.keys(CITIES).concat(SPOKEN_PLACES), site: Object.keys(BARE), number: numbers },
+    };
+  }
 
   // The "/" list: entries for what can be connected, then files.
   const percent = (p) => (p > 0 ? ' (' + p + '%)' : '');

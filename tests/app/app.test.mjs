@@ -24,6 +24,10 @@ delete env.TOLVANE_OPEN;
 // No session bus unless a test starts its own: each app stands alone, whatever runs on this machine.
 delete env.DBUS_SESSION_BUS_ADDRESS;
 
+// Under Wayland there is no X server to take pictures of the screen (xwd) or to press keys and
+// click (xdotool): the tests that need them run under X11 only.
+const X_TOOLS = process.env.WAYLAND_DISPLAY && !process.env.DISPLAY ? { skip: 'needs an X server (xwd, xdotool)' } : {};
+
 // Page-side helpers, run in the main view.
 const INVOKE = `return shellBridge.invoke(arguments[0], arguments[1]).then(
   (value) => ({ value }), (error) => ({ error, type: typeof error }));`;
@@ -118,7 +122,7 @@ describe('the window and its page', () => {
 
   let origin;  // where the window's content starts on the screen
 
-  test('the site view lies exactly over the rectangle and follows place, hide, unhide and close', async () => {
+  test('the site view lies exactly over the rectangle and follows place, hide, unhide and close', X_TOOLS, async () => {
     assert.equal(box(grab(), MAGENTA), null, 'nothing magenta before');
     const url = `${sites.origin}/magenta.html`;
     assert.deepEqual(await invoke('show_site', { url, x: 0, y: 0, w: 200, h: 150 }), { value: null });
@@ -234,7 +238,7 @@ describe('the window and its page', () => {
     assert.deepEqual(answer.answers, [refused, refused, refused]);
   });
 
-  test('a new window from the page is handed to it, and no window opens', async () => {
+  test('a new window from the page is handed to it, and no window opens', X_TOOLS, async () => {
     await app.run(RECORD);
     const before = (await app.handles()).length;
     await app.run(`const b = document.createElement('button');
@@ -332,7 +336,7 @@ describe("the user's files", () => {
     assert.equal(fs.readFileSync(opened, 'utf8'), `${hits[1].path}\n`, 'only the document was opened');
   });
 
-  test('typing "/budget" in the box lists both files, newest first, under their folders', async () => {
+  test('typing "/budget" in the box lists both files, newest first, under their folders', X_TOOLS, async () => {
     await app.run("document.getElementById('input').focus()");
     typeKeys('/budget');
     const rows = await until(async () => {
@@ -341,6 +345,63 @@ describe("the user's files", () => {
       return found.length === 2 && found;
     }, 'the two files in the "/" list');
     assert.deepEqual(rows, [['budget-notes.md', '~/Documents/Work'], ['Budget 2026.txt', '~/Documents']]);
+  });
+});
+
+// Talking: the app's own recognizer hears speech that flite made, in place of the microphone,
+// and the page's talking runs on it from the "/" list's entry to the answer.
+describe('talking', () => {
+  const speech = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-speech-'));
+  after(() => removeTree(speech));
+  const say = (name, text) => {
+    const file = path.join(speech, `${name}.wav`);
+    execFileSync('flite', ['-voice', 'slt', '-t', text, '-o', file]);
+    return file;
+  };
+  // Chooses Connect AirPods in the "/" list and starts talking from its sheet.
+  const startTalking = async (app) => {
+    await app.run(`window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify({ type: 'command', id: 'airpods' }))`);
+    await until(() => app.run(`return document.body.classList.contains('sheet') &&
+      document.getElementById('sheet-title').textContent === 'Talk through your AirPods'`), 'the talk sheet');
+    await app.run(`document.getElementById('sheet-ok').click()`);
+  };
+  const sheet = (app) => app.run(`return document.body.classList.contains('sheet') && {
+    title: document.getElementById('sheet-title').textContent,
+    text: [...document.querySelectorAll('#sheet-text p')].map((p) => p.textContent) }`);
+
+  test('a command said is sent as typed and answered, and talking shows as on', async () => {
+    const app = await openPage({ TOLVANE_HEAR_FROM: say('timer', 'set a timer for five minutes') });
+    try {
+      await startTalking(app);
+      // The words on the way show in the live bubble first; what was said then stands as the message.
+      await until(() => app.run(`return [...document.querySelectorAll('.you')].some((m) =>
+        m.textContent === 'set a timer for 5 minutes')`), 'the words heard, as a message', 60000);
+      await until(() => app.run(`return document.body.textContent.includes('A 5-minute timer, on the screen')`),
+        'the timer\'s answer');
+      const actions = await app.run(`return document.getElementById('done-list').textContent`);
+      assert.match(actions, /Started listening \(Recorded speech\)/);
+    } finally {
+      await app.quit();
+    }
+  });
+
+  test('without a microphone the sheet says so, and talking stays off', async () => {
+    const app = await openPage({ PULSE_SERVER: 'unix:/nonexistent' });  // no sound server, so no microphone
+    try {
+      await startTalking(app);
+      assert.deepEqual(await until(async () => {
+        const shown = await sheet(app);
+        return shown && shown.title === 'Talking' && shown;
+      }, 'the sheet saying why'), {
+        title: 'Talking', text: ['Tolvane can\'t hear you: this computer has no microphone it can use.'] });
+      // Talking stayed off: the entry asks for the microphone again, rather than stopping.
+      await app.run(`document.getElementById('sheet-ok').click()`);
+      await until(async () => !(await sheet(app)), 'the sheet closed');
+      await app.run(`window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify({ type: 'command', id: 'airpods' }))`);
+      await until(async () => (await sheet(app))?.title === 'Talking', 'the sheet again');
+    } finally {
+      await app.quit();
+    }
   });
 });
 

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Runs the app tests: the real binary in a real window under Xvfb, driven through
-# WebKitWebDriver. Given a private network namespace where it can have one (as root),
-# so the page's fixed ports cannot clash with anything else on the machine.
+# Runs the app tests: the real binary in a real window, driven through WebKitWebDriver,
+# first under Xvfb (X11), then under Weston's headless compositor (Wayland), where the
+# tests that need X's own tools (xwd, xdotool) are skipped. Given a private network
+# namespace where it can have one (as root), so the page's fixed ports cannot clash
+# with anything else on the machine.
 set -euo pipefail
 bin=$(realpath "${1:-build/tolvane}")
 here=$(cd "$(dirname "$0")" && pwd)
-"$here/../need.sh" xvfb-run:xvfb xauth:xauth WebKitWebDriver:webkit2gtk-driver xdotool:xdotool xwd:x11-apps xwininfo:x11-utils dbus-daemon:dbus-daemon
+"$here/../need.sh" xvfb-run:xvfb xauth:xauth WebKitWebDriver:webkit2gtk-driver xdotool:xdotool xwd:x11-apps \
+  xwininfo:x11-utils dbus-daemon:dbus-daemon weston:weston flite:flite
 
 if [[ -z ${TOLVANE_APP_TESTS_ISOLATED:-} && $(id -u) -eq 0 ]] && command -v ip >/dev/null && unshare -n true 2>/dev/null; then
   export TOLVANE_APP_TESTS_ISOLATED=1
@@ -13,5 +16,17 @@ if [[ -z ${TOLVANE_APP_TESTS_ISOLATED:-} && $(id -u) -eq 0 ]] && command -v ip >
 fi
 
 # A stalled run fails rather than holding up the rest of `make test`.
-exec timeout --kill-after=10 1200 xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
+echo "== under X11 (Xvfb)"
+timeout --kill-after=10 1200 xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
   node --test-reporter=spec "$here/app.test.mjs" "$bin"
+
+echo "== under Wayland (Weston, headless)"
+runtime=$(mktemp -d)
+chmod 700 "$runtime"
+XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --socket=tolvane-tests --idle-time=0 \
+  --width=1600 --height=1000 --no-config >"$runtime/weston.log" 2>&1 &
+weston=$!
+trap 'kill $weston 2>/dev/null; wait $weston 2>/dev/null; rm -rf "$runtime"' EXIT
+for _ in $(seq 100); do [[ -S $runtime/tolvane-tests ]] && break; sleep 0.1; done
+env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=tolvane-tests GDK_BACKEND=wayland \
+  timeout --kill-after=10 1200 node --test-reporter=spec "$here/app.test.mjs" "$bin"

@@ -29,6 +29,18 @@ struct Bench {
       [this] {
         work.push_back("about");
         return Result(nlohmann::ordered_json{{"name", "Ada"}, {"system", "mac"}});
+      },
+      [this](platform::Reply reply) {
+        work.push_back("microphone");
+        reply(nlohmann::ordered_json{{"device", "Mic"}});
+      },
+      [this](double ear, bool continuous, const json& grammar, platform::Reply reply) {
+        work.push_back("listen " + std::to_string(int(ear)) + (continuous ? " on " : " once ") + grammar.dump());
+        reply(Result(nullptr));
+      },
+      [this](double ear) {
+        work.push_back("stop " + std::to_string(int(ear)));
+        return Result(nullptr);
       }};
 
   // The answer, which must come exactly once.
@@ -62,6 +74,9 @@ TEST(Commands, EveryCommandRefusesAnyCallerButTheMainView) {
       {"unhide_site", json::object()},
       {"close_site", json::object()},
       {"site_media", {{"action", "play"}}},
+      {"microphone", json::object()},
+      {"start_listening", {{"ear", 1}, {"continuous", false}, {"grammar", json::object()}}},
+      {"stop_listening", {{"ear", 1}}},
   };
   for (const auto& [command, args] : calls) {
     Bench bench;
@@ -92,6 +107,11 @@ TEST(Commands, ArgumentsAreDecodedBeforeTheCallerIsChecked) {
       {"site_media", {{"value", 3}}, "The command site_media needs the argument action."},
       {"site_media", {{"action", "volume"}, {"value", "50"}}, "The command site_media needs value to be a number."},
       {"site_media", {{"action", "volume"}, {"value", true}}, "The command site_media needs value to be a number."},
+      {"start_listening", {{"ear", 1}, {"continuous", 1}, {"grammar", json::object()}},
+       "The command start_listening needs continuous to be true or false."},
+      {"start_listening", {{"ear", 1}, {"continuous", true}, {"grammar", json::array()}},
+       "The command start_listening needs grammar to be an object."},
+      {"stop_listening", {{"ear", "1"}}, "The command stop_listening needs ear to be a number."},
       {"about", json::array(), "The command about takes its arguments as an object."},
       {"stop_everything", json::object(), "Tolvane has no command called \u201Cstop_everything\u201D."},
       {"About", json::object(), "Tolvane has no command called \u201CAbout\u201D."},
@@ -113,6 +133,14 @@ TEST(Commands, CommandsWithoutArgumentsTakeNothingAndIgnoreExtras) {
   EXPECT_TRUE(bench.call("hide_site", {{"unused", 1}}).ok());
   EXPECT_TRUE(bench.call("search_files", {{"query", "tax"}, {"n", 4}}).ok());
   EXPECT_EQ(bench.work, (std::vector<std::string>{"about", "search tax"}));
+}
+
+TEST(Commands, ListeningCommandsReachTheEarsWithTheirArguments) {
+  Bench bench;
+  EXPECT_EQ(bench.call("microphone", nullptr).value(), (nlohmann::ordered_json{{"device", "Mic"}}));
+  EXPECT_TRUE(bench.call("start_listening", {{"ear", 3}, {"continuous", true}, {"grammar", {{"phrases", {"hi"}}}}}).ok());
+  EXPECT_TRUE(bench.call("stop_listening", {{"ear", 3}}).ok());
+  EXPECT_EQ(bench.work, (std::vector<std::string>{"microphone", R"(listen 3 on {"phrases":["hi"]})", "stop 3"}));
 }
 
 TEST(Commands, SiteMediaWithoutValueOrNullSetsFullVolume) {

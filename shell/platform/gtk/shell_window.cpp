@@ -34,6 +34,7 @@ class ShellWindow final : public Window {
     gtk_widget_set_size_request(overlay_, spec.min_width, spec.min_height);
     gtk_window_set_child(window_, overlay_);
     g_signal_connect(overlay_, "get-child-position", G_CALLBACK(on_child_position), this);
+    keep_content_size(spec.width, spec.height);
     gtk::relay_downloads(engine_.session, [this](WebKitWebView* view) -> const gtk::WebView* {
       const auto it = std::find_if(views_.begin(), views_.end(), [&](auto& v) { return v->web_view() == view; });
       return it == views_.end() ? nullptr : it->get();
@@ -73,6 +74,30 @@ class ShellWindow final : public Window {
   }
 
  private:
+  // The default size is the whole window's, and on Wayland GTK draws the title bar inside it
+  // (Weston and GNOME offer no server-side decorations): on the first frame, the window
+  // grows by what its decorations took, so the page gets the content size asked for.
+  void keep_content_size(int width, int height) {
+    struct Want {
+      GtkWindow* window;
+      int width, height;
+    };
+    gtk_widget_add_tick_callback(
+        overlay_,
+        [](GtkWidget* overlay, GdkFrameClock*, gpointer data) -> gboolean {
+          const auto* want = static_cast<Want*>(data);
+          const int content_w = gtk_widget_get_width(overlay), content_h = gtk_widget_get_height(overlay);
+          if (content_w <= 0 || content_h <= 0) return G_SOURCE_CONTINUE;
+          const int extra_w = gtk_widget_get_width(GTK_WIDGET(want->window)) - content_w;
+          const int extra_h = gtk_widget_get_height(GTK_WIDGET(want->window)) - content_h;
+          if (content_w == want->width - extra_w && content_h == want->height - extra_h && (extra_w > 0 || extra_h > 0)) {
+            gtk_window_set_default_size(want->window, want->width + extra_w, want->height + extra_h);
+          }
+          return G_SOURCE_REMOVE;
+        },
+        new Want{window_, width, height}, [](gpointer data) { delete static_cast<Want*>(data); });
+  }
+
   static gboolean on_child_position(GtkOverlay*, GtkWidget* child, GdkRectangle* allocation, gpointer data) {
     auto* self = static_cast<ShellWindow*>(data);
     for (const auto& view : self->views_) {

@@ -1,0 +1,434 @@
+// The app's ears: GStreamer brings the microphone's sound, as 16 kHz mono samples, to
+// an appsink whose streaming thread is the recognizer's worker. PocketSphinx decodes
+// every utterance twice over, side by side: against the grammar of what the page
+// understands (exact for commands, and silent on anything else) and with the general
+// English model (for free text, and for the words shown while they are said). The
+// grammar's answer wins when it has one.
+#include "platform/hearing.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <pocketsphinx.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tolvane::platform {
+
+namespace {
+
+constexpr const char* kModelFolder = "/usr/share/pocketsphinx/model/en-us";
+constexpr const char* kSamples = "audio/x-raw,format=S16LE,rate=16000,channels=1,layout=interleaved";
+constexpr int kRate = 16000;
+constexpr int kPartialEvery = kRate / 4;  // samples between two looks at the words so far
+
+constexpr const char* kNoModel =
+    "Tolvane can't turn speech into text here: its English speech model is missing (the package pocketsphinx-en-us).";
+constexpr const char* kBrokenModel = "Tolvane couldn't load its English speech model.";
+constexpr const char* kNoMicrophone = "Tolvane can't hear you: this computer has no microphone it can use.";
+constexpr const char* kLostMicrophone = "Tolvane stopped hearing you: the microphone stopped working.";
+
+std::string model_folder() {
+  const char* other = std::getenv("TOLVANE_SPEECH_MODEL");
+  return other && *other ? other : kModelFolder;
+}
+
+struct ModelFiles {
+  std::string acoustic, dictionary, language;
+};
+
+ModelFiles model_files(const std::string& folder) {
+  return {folder + "/en-us", folder + "/cmudict-en-us.dict", folder + "/en-us.lm.bin"};
+}
+
+bool model_present(const ModelFiles& files) {
+  return g_file_test((files.acoustic + "/mdef").c_str(), G_FILE_TEST_IS_REGULAR) &&
+         g_file_test(files.dictionary.c_str(), G_FILE_TEST_IS_REGULAR) &&
+         g_file_test(files.language.c_str(), G_FILE_TEST_IS_REGULAR);
+}
+
+// A decoder with the general model, or one waiting for a grammar.
+ps_decoder_t* new_decoder(const ModelFiles& files, bool general) {
+  cmd_ln_t* config = general ? cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", files.acoustic.c_str(), "-dict",
+                                           files.dictionary.c_str(), "-lm", files.language.c_str(), "-logfn",
+                                           "/dev/null", nullptr)
+                             : cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", files.acoustic.c_str(), "-dict",
+                                           files.dictionary.c_str(), "-logfn", "/dev/null", nullptr);
+  if (!config) return nullptr;
+  ps_decoder_t* decoder = ps_init(config);
+  cmd_ln_free_r(config);
+  return decoder;
+}
+
+// Both decoders, loaded once and kept: loading takes seconds.
+struct Models {
+  ps_decoder_t* general = nullptr;
+  ps_decoder_t* commands = nullptr;
+  std::string grammar;  // the JSGF the commands' decoder searches with, "" for none
+  unsigned version = 0;  // a new grammar is a new search: the one in use is never replaced
+
+  ~Models() {
+    if (general) ps_free(general);
+    if (commands) ps_free(commands);
+  }
+
+  // Main thread, while nothing listens.
+  bool use_grammar(const std::string& jsgf) {
+    if (jsgf == grammar) return !grammar.empty();
+    const std::string old = "said" + std::to_string(version);
+    const std::string name = "said" + std::to_string(++version);
+    grammar.clear();
+    if (jsgf.empty() || ps_set_jsgf_string(commands, name.c_str(), jsgf.c_str()) < 0 ||
+        ps_set_search(commands, name.c_str()) < 0) {
+      return false;
+    }
+    ps_unset_search(commands, old.c_str());
+    grammar = jsgf;
+    return true;
+  }
+};
+
+// Runs `work` on the main loop, after whatever it already has waiting.
+void on_main(std::function<void()> work) {
+  GSource* idle = g_idle_source_new();
+  g_source_set_priority(idle, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      idle,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(work)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  g_source_attach(idle, nullptr);
+  g_source_unref(idle);
+}
+
+// One listening: a pipeline and the state of the utterance being heard. The decoders
+// are used by the streaming thread while it runs, and by the main thread once stopped.
+struct Listening : std::enable_shared_from_this<Listening> {
+  HearingEvents events;
+  bool continuous = false;
+  bool grammar = false;
+  std::shared_ptr<Models> models;
+  GstElement* pipeline = nullptr;
+  guint bus_watch = 0;
+  // Streaming thread only:
+  bool speaking = false;
+  std::string partial;
+  int since_partial = 0;
+  std::atomic<bool> finished{false};  // no more is decoded
+  // Main thread only:
+  bool ending = false;
+  bool over = false;  // `ended` was sent, or it was dropped without a word
+
+  ~Listening() {
+    if (pipeline) gst_object_unref(pipeline);
+  }
+
+  void start_utterance() {
+    if (grammar) ps_start_utt(models->commands);
+    ps_start_utt(models->general);
+    speaking = false;
+    partial.clear();
+    since_partial = 0;
+  }
+
+  // Ends the utterance and gives what was said: the grammar's words when the general model
+  // heard nearly the same, else the general model's.
+  std::string end_utterance() {
+    const auto hypothesis = [](ps_decoder_t* decoder) {
+      ps_end_utt(decoder);
+      const char* hyp = ps_get_hyp(decoder, nullptr);
+      return std::string(hyp ? hyp : "");
+    };
+    const std::string command = grammar ? hypothesis(models->commands) : "";
+    const std::string general = hypothesis(models->general);
+    return grammar_heard_it(command, general) ? command : general;
+  }
+
+  // Main thread: the events, unless it is over.
+  void report(Heard heard) {
+    on_main([self = shared_from_this(), heard = std::move(heard)] {
+      if (!self->over && self->events.heard) self->events.heard(heard);
+    });
+  }
+
+  // Streaming thread.
+  void feed(const int16* samples, std::size_t count) {
+    if (finished) return;
+    ps_decoder_t* lead = grammar ? models->commands : models->general;
+    if (grammar) ps_process_raw(models->commands, samples, count, FALSE, FALSE);
+    ps_process_raw(models->general, samples, count, FALSE, FALSE);
+    const bool in_speech = ps_get_in_speech(lead);
+    if (in_speech) {
+      speaking = true;
+      since_partial += static_cast<int>(count);
+      if (since_partial >= kPartialEvery) {
+        since_partial = 0;
+        const char* hyp = ps_get_hyp(models->general, nullptr);
+        if (hyp && *hyp && partial != hyp) report({partial = hyp, false});
+      }
+      return;
+    }
+    if (!speaking) return;
+    finish_utterance();
+    if (continuous) {
+      start_utterance();
+    } else {
+      finished = true;
+      on_main([self = shared_from_this()] { self->end(); });
+    }
+  }
+
+  void finish_utterance() {
+    const std::string said = end_utterance();
+    if (!said.empty()) report({said, true});
+  }
+
+  // Streaming thread, at the end of a recording.
+  void stream_ended() {
+    if (finished.exchange(true)) return;
+    if (speaking) finish_utterance();
+    else end_utterance();
+    on_main([self = shared_from_this()] { self->end(); });
+  }
+
+  // Main thread: stops the pipeline (joining its thread) and says it ended, once, after
+  // the words already on their way to the main loop.
+  void end(const std::string& failure = {}) {
+    halt();
+    if (ending) return;
+    ending = true;
+    on_main([self = shared_from_this(), failure] {
+      if (self->over) return;
+      self->over = true;
+      if (!failure.empty() && self->events.failed) self->events.failed(failure);
+      if (self->events.ended) self->events.ended();
+    });
+  }
+
+  // Main thread: the pipeline stopped; what was being said is finished here.
+  void halt() {
+    if (bus_watch) g_source_remove(std::exchange(bus_watch, 0));
+    if (!pipeline) return;
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    if (!finished.exchange(true)) {
+      if (speaking) finish_utterance();
+      else end_utterance();
+    }
+  }
+};
+
+// ---- where the sound comes from -------------------------------------------------
+
+// The recordings named for tests, heard one per listening; then silence, as from a
+// microphone in a quiet room.
+class Recordings {
+ public:
+  Recordings() = default;
+  explicit Recordings(std::vector<std::string> files) : active_(true), files_(std::move(files)) {}
+  bool active() const { return active_; }
+  std::string next() {
+    if (files_.empty()) return {};
+    std::string file = files_.front();
+    files_.erase(files_.begin());
+    return file;
+  }
+
+ private:
+  bool active_ = false;
+  std::vector<std::string> files_;
+};
+
+// The part of a pipeline that turns any sound into the recognizer's samples.
+std::string to_samples() { return std::string(" ! audioconvert ! audioresample ! ") + kSamples + " ! appsink name=ears sync=false"; }
+
+GstElement* microphone_pipeline() { return gst_parse_launch(("pulsesrc name=source" + to_samples()).c_str(), nullptr); }
+
+GstElement* recording_pipeline(const std::string& file) {
+  if (file.empty()) {
+    return gst_parse_launch(("audiotestsrc wave=silence is-live=true samplesperbuffer=1600" + to_samples()).c_str(), nullptr);
+  }
+  GstElement* pipeline = gst_parse_launch(("filesrc name=source ! decodebin" + to_samples()).c_str(), nullptr);
+  if (!pipeline) return nullptr;
+  GstElement* source = gst_bin_get_by_name(GST_BIN(pipeline), "source");
+  g_object_set(source, "location", file.c_str(), nullptr);
+  gst_object_unref(source);
+  return pipeline;
+}
+
+// The microphone's name as the sound server gives it, once it is open.
+std::string device_name(GstElement* pipeline) {
+  GstElement* source = gst_bin_get_by_name(GST_BIN(pipeline), "source");
+  std::string name;
+  if (source && g_object_class_find_property(G_OBJECT_GET_CLASS(source), "device-name")) {
+    gchar* value = nullptr;
+    g_object_get(source, "device-name", &value, nullptr);
+    if (value) name = value;
+    g_free(value);
+  }
+  if (source) gst_object_unref(source);
+  return name;
+}
+
+// ---- the ears ---------------------------------------------------------------------
+
+class SphinxEars final : public Ears {
+ public:
+  explicit SphinxEars(Recordings recordings) : recordings_(std::move(recordings)) { gst_init(nullptr, nullptr); }
+  ~SphinxEars() override {
+    if (listening_) listening_->halt();
+  }
+
+  void microphone(std::function<void(Result)> done) override {
+    if (!model_present(model_files(model_folder()))) return done(Result::fail(kNoModel));
+    if (recordings_.active()) return done(nlohmann::ordered_json{{"device", "Recorded speech"}});
+    GstElement* pipeline = microphone_pipeline();
+    const bool opened = pipeline && gst_element_set_state(pipeline, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+    const std::string name = opened ? device_name(pipeline) : "";
+    if (pipeline) {
+      gst_element_set_state(pipeline, GST_STATE_NULL);
+      gst_object_unref(pipeline);
+    }
+    if (!opened) return done(Result::fail(kNoMicrophone));
+    done(nlohmann::ordered_json{{"device", name}});
+  }
+
+  void start(HearingRequest request, HearingEvents events, std::function<void(Result)> started) override {
+    drop();
+    const ModelFiles files = model_files(model_folder());
+    if (!model_present(files)) return started(Result::fail(kNoModel));
+    ++starts_;
+    with_models(files, [this, starts = starts_, request = std::move(request), events = std::move(events),
+                        started = std::move(started)](std::shared_ptr<Models> models) mutable {
+      if (starts != starts_) {  // stopped, or a later start took its place, while the models loaded
+        started(Result(nullptr));
+        if (events.ended) events.ended();
+        return;
+      }
+      if (!models) return started(Result::fail(kBrokenModel));
+      begin(std::move(models), std::move(request), std::move(events), std::move(started));
+    });
+  }
+
+  void stop() override {
+    ++starts_;
+    if (auto listening = std::exchange(listening_, nullptr)) listening->end();
+  }
+
+ private:
+  // Ends the listening there is, without a word.
+  void drop() {
+    if (auto listening = std::exchange(listening_, nullptr)) {
+      listening->over = true;
+      listening->halt();
+    }
+  }
+
+  // Loads the models on a thread the first time; `use` runs on the main thread. They are
+  // the process's, whichever ears use them, one at a time.
+  static void with_models(const ModelFiles& files, std::function<void(std::shared_ptr<Models>)> use) {
+    static std::shared_ptr<Models> loaded;
+    static std::vector<std::function<void(std::shared_ptr<Models>)>> waiting;
+    if (loaded) return use(loaded);
+    waiting.push_back(std::move(use));
+    if (waiting.size() > 1) return;
+    std::thread([files] {
+      auto models = std::make_shared<Models>();
+      models->general = new_decoder(files, true);
+      models->commands = new_decoder(files, false);
+      on_main([models] {
+        if (models->general && models->commands) loaded = models;
+        for (auto& use : std::exchange(waiting, {})) use(loaded);
+      });
+    }).detach();
+  }
+
+  void begin(std::shared_ptr<Models> models, HearingRequest request, HearingEvents events,
+             std::function<void(Result)> started) {
+    const std::string jsgf = to_jsgf(request.grammar, [&](const std::string& word) {
+      char* pronunciation = ps_lookup_word(models->general, word.c_str());
+      const bool known = pronunciation != nullptr;
+      ckd_free(pronunciation);
+      return known;
+    });
+    auto listening = std::make_shared<Listening>();
+    listening->events = std::move(events);
+    listening->continuous = request.continuous;
+    listening->grammar = models->use_grammar(jsgf);
+    listening->models = std::move(models);
+    listening->pipeline = recordings_.active() ? recording_pipeline(recordings_.next()) : microphone_pipeline();
+    if (!listening->pipeline) return started(Result::fail(kNoMicrophone));
+    connect(*listening);
+    listening->start_utterance();
+    if (gst_element_set_state(listening->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+      listening->over = true;
+      listening->halt();
+      return started(Result::fail(kNoMicrophone));
+    }
+    listening_ = listening;
+    started(Result(nullptr));
+  }
+
+  // The samples to the decoders, the end of a recording and failures to `end`.
+  void connect(Listening& listening) {
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(listening.pipeline), "ears");
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = [](GstAppSink* sink, gpointer data) {
+      GstSample* sample = gst_app_sink_pull_sample(sink);
+      if (!sample) return GST_FLOW_EOS;
+      GstMapInfo map;
+      GstBuffer* buffer = gst_sample_get_buffer(sample);
+      if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        static_cast<Listening*>(data)->feed(reinterpret_cast<const int16*>(map.data), map.size / sizeof(int16));
+        gst_buffer_unmap(buffer, &map);
+      }
+      gst_sample_unref(sample);
+      return GST_FLOW_OK;
+    };
+    callbacks.eos = [](GstAppSink*, gpointer data) { static_cast<Listening*>(data)->stream_ended(); };
+    // The pipeline, and with it these callbacks, never outlives the listening.
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, &listening, nullptr);
+    gst_object_unref(sink);
+    GstBus* bus = gst_element_get_bus(listening.pipeline);
+    listening.bus_watch = gst_bus_add_watch(
+        bus,
+        [](GstBus*, GstMessage* message, gpointer data) -> gboolean {
+          if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR) return G_SOURCE_CONTINUE;
+          auto* self = static_cast<Listening*>(data);
+          self->bus_watch = 0;
+          self->end(kLostMicrophone);
+          return G_SOURCE_REMOVE;
+        },
+        &listening);
+    gst_object_unref(bus);
+  }
+
+  Recordings recordings_;
+  std::shared_ptr<Listening> listening_;
+  unsigned starts_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Ears> machine_ears() {
+  const char* list = std::getenv("TOLVANE_HEAR_FROM");
+  if (!list) return std::make_unique<SphinxEars>(Recordings());
+  std::vector<std::string> files;
+  gchar** parts = g_strsplit(list, ":", -1);
+  for (gchar** part = parts; *part; ++part) {
+    if (**part) files.emplace_back(*part);
+  }
+  g_strfreev(parts);
+  return recorded_ears(std::move(files));
+}
+
+std::unique_ptr<Ears> recorded_ears(std::vector<std::string> files) {
+  return std::make_unique<SphinxEars>(Recordings(std::move(files)));
+}
+
+}  // namespace tolvane::platform

@@ -1,0 +1,249 @@
+// Listening: the grammar of what the page understands, the listener's page events, and
+// the real recognizer (PocketSphinx through GStreamer) hearing speech that flite speaks.
+#include "listening.h"
+#include "platform/hearing.h"
+#include "speech_grammar.h"
+
+#include "file_tree.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <set>
+
+namespace tolvane {
+namespace {
+
+using nlohmann::json;
+
+// A dictionary of a few words, as the recognizer's would answer.
+bool known(const std::string& word) {
+  static const std::set<std::string> words{"set", "play", "some", "music", "what's", "the", "weather", "in",
+                                           "rome", "new", "york", "open", "youtube", "a", "timer", "for",
+                                           "five", "minutes"};
+  return words.count(word) > 0;
+}
+
+TEST(SpeechGrammar, SpokenWordsAreLowerCaseWordsWithInnerApostrophes) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"What's the weather, in Rome?", "what's the weather in rome"},
+      {"  'quoted'   words  ", "quoted words"},
+      {"New-York!!", "new york"},
+      {"", ""},
+      {"?!", ""},
+      {"Z\xc3\xbcrich", "z\xc3\xbcrich"},  // not ASCII: kept, and no dictionary will know it
+  };
+  for (const auto& [text, words] : cases) EXPECT_EQ(spoken_words(text), words) << text;
+}
+
+TEST(SpeechGrammar, SlotsAreFilledAndChoicesWithUnknownWordsLeftOut) {
+  const SpeechGrammar grammar = grammar_from_json(json::parse(R"({
+    "phrases": ["Play some music", "What's the weather in <place>", "open <site>", "play <nothing>",
+                "play some jazz", "play some music!", 7, "set a timer for <count> minutes"],
+    "slots": {"place": ["Rome", "New York", "Z\u00fcrich", "rome"], "site": ["Gmail"], "Bad Name": ["x"],
+              "count": ["five", 5]}
+  })"));
+  EXPECT_EQ(to_jsgf(grammar, known),
+            "#JSGF V1.0;\ngrammar tolvane;\n"
+            "public <said> = play some music | what's the weather in <s_place> | set a timer for <s_count> minutes;\n"
+            "<s_count> = five;\n"
+            "<s_place> = rome | new york;\n");
+}
+
+TEST(SpeechGrammar, NothingUsableGivesNoGrammar) {
+  for (const char* text : {R"({})", R"([])", R"({"phrases": "play"})", R"({"phrases": ["hum hum"]})",
+                           R"({"phrases": ["open <site>"], "slots": {"site": ["gmail"]}})"}) {
+    EXPECT_EQ(to_jsgf(grammar_from_json(json::parse(text)), known), "") << text;
+  }
+}
+
+TEST(SpeechGrammar, TheGrammarCountsOnlyWhereTheGeneralModelHeardNearlyTheSame) {
+  struct Case {
+    const char* command;
+    const char* general;
+    bool counts;
+  };
+  const Case cases[] = {
+      {"open youtube", "open you tube", true},
+      {"set a timer for ten minutes", "set a time for two minutes", true},
+      {"what's the weather in paris", "what's the weather in paris", true},
+      {"hello", "tell me about the history of volcanoes", false},
+      {"how are you", "how tall is mount everest", false},
+      {"directions to london", "write a short poem about the sea", false},
+      {"play some music", "", false},
+      {"", "play some music", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(grammar_heard_it(c.command, c.general), c.counts) << c.command << " / " << c.general;
+}
+
+// Ears that record what was asked of them; their events are sent by the test.
+struct FakeEars final : platform::Ears {
+  void microphone(std::function<void(Result)> done) override { done(nlohmann::ordered_json{{"device", "Mic"}}); }
+  void start(platform::HearingRequest request, platform::HearingEvents e, std::function<void(Result)> started) override {
+    asked.push_back("start " + std::to_string(request.grammar.phrases.size()));
+    events = std::move(e);
+    started(start_failure ? Result::fail(*start_failure) : Result(nullptr));
+  }
+  void stop() override { asked.push_back("stop"); }
+
+  std::vector<std::string> asked;
+  platform::HearingEvents events;
+  std::optional<std::string> start_failure;
+};
+
+TEST(Listener, EventsNameTheirEarAndOnlyTheCurrentEarIsStopped) {
+  FakeEars ears;
+  std::vector<json> sent;
+  Listener listener(ears, [&](json event) { sent.push_back(std::move(event)); });
+  const json grammar = {{"phrases", {"play some music"}}};
+  listener.start(1, false, grammar, [](Result r) { EXPECT_TRUE(r.ok()); });
+  ears.events.heard({"play some", false});
+  ears.events.heard({"play some music", true});
+  ears.events.failed("The microphone stopped.");
+  ears.events.ended();
+  listener.start(2, true, grammar, [](Result) {});
+  EXPECT_TRUE(listener.stop(1).ok());  // a late stop of the first ear: the second goes on
+  EXPECT_TRUE(listener.stop(2).ok());
+  EXPECT_EQ(ears.asked, (std::vector<std::string>{"start 1", "start 1", "stop"}));
+  EXPECT_EQ(json(sent).dump(), json::parse(R"([
+    {"ear": 1, "final": false, "heard": "play some"}, {"ear": 1, "final": true, "heard": "play some music"},
+    {"ear": 1, "error": "The microphone stopped."}, {"ear": 1, "ended": true}])").dump());
+}
+
+TEST(Listener, AFailedStartLeavesNothingToStop) {
+  FakeEars ears;
+  ears.start_failure = "No microphone.";
+  Listener listener(ears, [](json) {});
+  std::optional<Result> answer;
+  listener.start(4, false, json::object(), [&](Result r) { answer = std::move(r); });
+  ASSERT_TRUE(answer && !answer->ok());
+  EXPECT_EQ(answer->error(), "No microphone.");
+  EXPECT_TRUE(listener.stop(4).ok());
+  EXPECT_EQ(ears.asked, (std::vector<std::string>{"start 0"}));
+}
+
+// ---- the real recognizer ----------------------------------------------------------
+
+const SpeechGrammar kCommands = grammar_from_json(json::parse(R"({
+  "phrases": ["play some music", "what's the weather in <place>", "set a timer for <number> minutes",
+              "open <site>", "turn it up", "turn it down"],
+  "slots": {"place": ["rome", "paris", "london", "tokyo"], "number": ["one", "two", "five", "ten", "twenty"],
+            "site": ["youtube", "google", "wikipedia"]}
+})"));
+
+// Speech from flite's voice, with the silence around it that a microphone would hear.
+std::string speak(testing::FileTree& tree, const std::string& name, const std::string& text) {
+  const std::string path = tree.folder("speech") + "/" + name + ".wav";
+  gchar* quoted = g_shell_quote(text.c_str());
+  const std::string command = "flite -voice slt -t " + std::string(quoted) + " -o '" + path + "'";
+  g_free(quoted);
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  return path;
+}
+
+struct Heard {
+  std::vector<platform::Heard> words;
+  std::vector<std::string> failures;
+  int ended = 0;
+  std::optional<Result> started;
+};
+
+// Runs the main loop until `done`, or fails after a generous minute.
+template <typename Done>
+void run_until(Done done) {
+  bool late = false;
+  const guint timer = g_timeout_add_seconds(60, [](gpointer flag) { *static_cast<bool*>(flag) = true; return G_SOURCE_REMOVE; }, &late);
+  while (!done() && !late) g_main_context_iteration(nullptr, TRUE);
+  if (!late) g_source_remove(timer);
+  ASSERT_FALSE(late) << "timed out";
+}
+
+Heard listen(platform::Ears& ears, bool continuous, const SpeechGrammar& grammar = kCommands) {
+  Heard heard;
+  platform::HearingEvents events{[&](const platform::Heard& h) { heard.words.push_back(h); },
+                                 [&](const std::string& s) { heard.failures.push_back(s); }, [&] { ++heard.ended; }};
+  ears.start({continuous, grammar}, std::move(events), [&](Result r) { heard.started = std::move(r); });
+  run_until([&] { return heard.ended > 0 || (heard.started && !heard.started->ok()); });
+  return heard;
+}
+
+std::vector<std::string> finals(const Heard& heard) {
+  std::vector<std::string> out;
+  for (const auto& h : heard.words) {
+    if (h.final) out.push_back(h.text);
+  }
+  return out;
+}
+
+TEST(Recognizer, CommandsAreHeardExactlyAndFreeSpeechByTheGeneralModel) {
+  testing::FileTree tree;
+  const std::vector<std::string> commands = {"play some music", "what's the weather in paris",
+                                             "set a timer for five minutes"};
+  std::vector<std::string> files;
+  for (std::size_t i = 0; i < commands.size(); ++i) files.push_back(speak(tree, "c" + std::to_string(i), commands[i]));
+  files.push_back(speak(tree, "free", "tell me about the history of volcanoes"));
+  auto ears = platform::recorded_ears(files);
+  for (const std::string& command : commands) {
+    const Heard heard = listen(*ears, false);
+    ASSERT_TRUE(heard.started && heard.started->ok());
+    EXPECT_EQ(finals(heard), std::vector<std::string>{command});
+    EXPECT_EQ(heard.ended, 1);
+    EXPECT_TRUE(heard.failures.empty());
+  }
+  // Outside the grammar the general model answers: most of the words, not a command forced to fit.
+  const Heard free = listen(*ears, false);
+  ASSERT_EQ(finals(free).size(), 1u);
+  int matching = 0;
+  for (const char* word : {"tell", "me", "about", "the", "history", "of", "volcanoes"}) {
+    matching += finals(free)[0].find(word) != std::string::npos;
+  }
+  EXPECT_GE(matching, 4) << finals(free)[0];
+}
+
+TEST(Recognizer, ListeningOnGoesOnAfterAThingSaidAndStopEndsItOnce) {
+  testing::FileTree tree;
+  auto ears = platform::recorded_ears({speak(tree, "up", "turn it up")});
+  Heard heard;
+  platform::HearingEvents events{[&](const platform::Heard& h) { heard.words.push_back(h); }, nullptr,
+                                 [&] { ++heard.ended; }};
+  ears->start({true, kCommands}, std::move(events), [&](Result r) { heard.started = std::move(r); });
+  // The recording ends the listening; a continuous one goes on while sound comes.
+  run_until([&] { return heard.ended > 0; });
+  EXPECT_EQ(finals(heard), std::vector<std::string>{"turn it up"});
+  // Next comes silence, as from a quiet room: listening goes on until stopped.
+  Heard quiet;
+  platform::HearingEvents more{[&](const platform::Heard& h) { quiet.words.push_back(h); }, nullptr,
+                               [&] { ++quiet.ended; }};
+  ears->start({true, kCommands}, std::move(more), [&](Result r) { quiet.started = std::move(r); });
+  run_until([&] { return quiet.started.has_value(); });
+  ASSERT_TRUE(quiet.started->ok());
+  for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
+  EXPECT_EQ(quiet.ended, 0);
+  ears->stop();
+  ears->stop();
+  run_until([&] { return quiet.ended > 0; });
+  for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
+  EXPECT_EQ(quiet.ended, 1);
+  EXPECT_TRUE(quiet.words.empty());
+}
+
+TEST(Recognizer, AMissingModelIsSaidInWords) {
+  testing::FileTree tree;
+  setenv("TOLVANE_SPEECH_MODEL", tree.folder("no-model").c_str(), 1);
+  auto ears = platform::recorded_ears({});
+  std::optional<Result> microphone;
+  ears->microphone([&](Result r) { microphone = std::move(r); });
+  const Heard heard = listen(*ears, false);
+  unsetenv("TOLVANE_SPEECH_MODEL");
+  const char* kNoModel =
+      "Tolvane can't turn speech into text here: its English speech model is missing (the package pocketsphinx-en-us).";
+  ASSERT_TRUE(microphone && !microphone->ok());
+  EXPECT_EQ(microphone->error(), kNoModel);
+  ASSERT_TRUE(heard.started && !heard.started->ok());
+  EXPECT_EQ(heard.started->error(), kNoModel);
+}
+
+}  // namespace
+}  // namespace tolvane
