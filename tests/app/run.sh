@@ -27,6 +27,7 @@ XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --socket=tolvane-t
   --width=1600 --height=1000 --no-config >"$runtime/weston.log" 2>&1 &
 weston=$!
 trap 'kill $weston 2>/dev/null; wait $weston 2>/dev/null; rm -rf "$runtime"' EXIT
-for _ in $(seq 100); do [[ -S $runtime/tolvane-tests ]] && break; sleep 0.1; done
+for _ in $(seq 600); do [[ -S $runtime/tolvane-tests ]] && break; sleep 0.1; done
+[[ -S $runtime/tolvane-tests ]] || { echo "Weston did not start:" >&2; cat "$runtime/weston.log" >&2; exit 1; }
 env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=tolvane-tests GDK_BACKEND=wayland \
   timeout --kill-after=10 1200 node --test-reporter=spec "$here/app.test.mjs" "$bin"
