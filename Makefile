@@ -39,10 +39,12 @@ package: deps build
 	cd $(BUILD) && cpack -G DEB
 
 # The shell tests once more, built with ThreadSanitizer in a folder of their own (only the test binary).
+# The recognizer's tests are left out there: its threads are GStreamer's and GLib's, whose locks the
+# sanitizer cannot see in libraries not built with it, so it reports every hand-off as a race.
 test-threads:
 	@test -f $(BUILD)-threads/build.ninja || cmake -S . -B $(BUILD)-threads -G Ninja -DCMAKE_BUILD_TYPE=$(TYPE) -DTOLVANE_TEST_SANITIZERS=thread >/dev/null
 	@cmake --build $(BUILD)-threads --target shell_tests
-	TSAN_OPTIONS=suppressions=$(CURDIR)/tests/shell/thread-sanitizer.supp setarch $$(uname -m) -R $(BUILD)-threads/shell_tests --gtest_brief=1
+	TSAN_OPTIONS=suppressions=$(CURDIR)/tests/shell/thread-sanitizer.supp setarch $$(uname -m) -R $(BUILD)-threads/shell_tests --gtest_brief=1 --gtest_filter=-Recognizer.*
 
 bench: bench-deps build
 	bench/run.sh $(BUILD)
