@@ -1562,12 +1562,13 @@
   const ASKED = /^(?:who|what|when|where|which|whose|why|how)\b/i;
 
   // A "/" command or a made-up file named by every word: a command's words count whole, so "AI" is not
-  // "AirPods" and "it" is not inside "with".
+  // "AirPods" and "it" is not inside "with". A command is named by its name, not by the words under it
+  // ("Your own AI…"), which say what it is for.
   function ownThing(words) {
     if (!words) return false;
     const wanted = words.split(' ');
     const named = (...parts) => { const have = new Set(wordsOf(parts.join(' ').replace(/[^\p{L}\p{N}]+/gu, ' '))); return wanted.every((w) => have.has(w)); };
-    return commands().some((c) => named(c.name, c.where, c.command)) || files(words).some((f) => named(f.name, f.where));
+    return commands().some((c) => named(c.name, c.command)) || files(words).some((f) => named(f.name, f.where));
   }
 
   function lookUp(text) {
