@@ -235,7 +235,7 @@ test('finished blocks turn plain once their fade is over, while newer words go o
   await feed(page, 'a2', ['Words ', 'cut ', 'short.\n\n', 'More.\n\n'], false);
   assert.ok(await fading(page) > 0);
   await page.evaluate(() => CO.mode('content', 'A page'));
-  await spansGone(page);
+  await fadesOver(page);
   await page.evaluate(() => CO.mode('chat'));
   await page.clock.runFor(20);
   assert.deepEqual(await faded(page, 'a2'), { text: 'Words cut short.\nMore.', fresh: '', split: false, fading: 0 });

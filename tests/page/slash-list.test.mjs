@@ -105,7 +105,7 @@ test('in the app: the entries at once, then the shell\'s hits after them, with t
   const whens = await host.frame.evaluate((ts) => ts.map((t) => new Date(t * 1000)).map((d, i) =>
     d.toLocaleDateString([], i ? { month: 'short', day: 'numeric', year: 'numeric' } : { month: 'short', day: 'numeric' })),
   [yesterday, lastYear]);
-  assert.deepEqual(second[2].slice(3).map((r) => [r.path, r.when]), [['/home/u/Notes.txt', whens[0]], ['/home/u/Old.pdf', whens[1]]]);
+  assert.deepEqual(second[2].slice(4).map((r) => [r.path, r.when]), [['/home/u/Notes.txt', whens[0]], ['/home/u/Old.pdf', whens[1]]]);
   assert.deepEqual(await host.shell('search_files'), [{ command: 'search_files', args: { query: 'o' } }]);
 
   // Nothing found, and the shell failing: the notes.

@@ -60,7 +60,7 @@ test('continuously: partial words show, final ones are sent, the answer is read,
   await host.frame.waitForFunction(() => window.__ears.spoken.length > 1);
   assert.equal(await last(host, (rec) => rec.aborted), true);
   const spoken = await ears(host, () => window.__ears.spoken.slice(1).map((s) => s.text));
-  assert.match(spoken[0], /^I can't answer that on this page without an AI/);
+  assert.match(spoken[0], /^Wikipedia has nothing on “kites”/);
   assert.ok(spoken.every((p) => p.length <= 221 && !/[*_`#]/.test(p)), JSON.stringify(spoken));
   await ears(host, () => window.__ears.synth.endAll());
   await waitRecs(host, 2);
