@@ -483,7 +483,7 @@ describe('starting twice', () => {
   };
   const answers = (port) => fetch(`http://127.0.0.1:${port}/index.html`).then((r) => r.ok, () => false);
 
-  test('a second start brings the first window to the front and ends, taking no port', async () => {
+  test('a second start brings the first window to the front and ends, taking no port', X_TOOLS, async () => {
     const bus = await sessionBus();
     const first = spawn(binary, [], { env: { ...env, DBUS_SESSION_BUS_ADDRESS: bus.address }, stdio: 'ignore' });
     try {
