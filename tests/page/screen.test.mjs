@@ -234,6 +234,9 @@ test('finished blocks turn plain once their fade is over, while newer words go o
   // are finished: an unfinished rest is redrawn each frame and may rightly still be fading.
   await feed(page, 'a2', ['Words ', 'cut ', 'short.\n\n', 'More.\n\n'], false);
   assert.ok(await fading(page) > 0);
+  // Hidden once the fades have really started: an animation still pending when its element goes is
+  // dropped without an event.
+  await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.ready)));
   await page.evaluate(() => CO.mode('content', 'A page'));
   await fadesOver(page);
   await page.evaluate(() => CO.mode('chat'));
