@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Programs the tests start, by package: WebKitWebDriver (webkit2gtk-driver), xvfb-run (xvfb), xwd (x11-apps),
+# xwininfo (x11-utils), xdotool, dbus-daemon, weston, flite, chromium.
 packages=(
   g++ cmake ninja-build pkg-config
   libbrotli-dev brotli nlohmann-json3-dev
