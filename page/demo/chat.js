@@ -432,6 +432,9 @@
   const growing = new WeakSet();
   // Finished blocks are kept in groups of this many nodes while the answer streams.
   const GROUP_NODES = 64;
+  // A growing code block keeps its lines in runs of this many, each its own box, so a new line lays out
+  // one run and not every line above it. The last run holds the line still drawn again.
+  const RUN_LINES = 64;
 
   function newBlock(state, block) {
     Object.assign(state, {
@@ -494,9 +497,39 @@
     }
   }
 
-  // The groups go once the block is done, leaving the renderer's own blocks.
+  // The groups and runs go once the block is done, leaving the renderer's own blocks.
   function ungroup(block) {
-    for (const group of block.querySelectorAll(':scope > .md-group')) group.replaceWith(...group.childNodes);
+    for (const group of block.querySelectorAll(':scope > .md-group, .md-run')) group.replaceWith(...group.childNodes);
+  }
+
+  // Code lines put into runs: a text node holds a line, after a line feed unless it is the block's first;
+  // a run ends with the line feed before the next run, since a box's last line feed adds no line. A
+  // finished line joins the last run while it has room; the drawn-again rest always starts a run of its
+  // own. Returns the nodes added to the page.
+  function putCode(open, nodes, forGood) {
+    const added = [];
+    for (const node of nodes) {
+      const last = open.holder.lastChild;
+      if (node.data.startsWith('\n') && last) {
+        const feed = document.createTextNode('\n');
+        last.append(feed);
+        added.push(feed);
+        node.deleteData(0, 1);
+        if (forGood && open.runLines < RUN_LINES) {
+          last.append(node);
+          open.runLines += 1;
+          added.push(node);
+          continue;
+        }
+      }
+      const run = make('span', 'md-run');
+      growing.add(run);
+      run.append(node);
+      open.holder.append(run);
+      added.push(run);
+      if (forGood) open.runLines = 1;
+    }
+    return added;
   }
 
   // A block read whole has ended at `end`: it is drawn once.
@@ -518,6 +551,7 @@
   // holder only for a finished row. Returns the nodes added to the page (a new body, or the part's own).
   function putInside(open, inside, forGood) {
     if (!inside.length) return [];
+    if (open.runLines !== undefined) return putCode(open, inside, forGood);
     if (open.holder) {
       open.holder.append(...inside);
       return inside;
@@ -538,8 +572,7 @@
     const open = block.open;
     if (!open.hasPart) return;
     const { inside } = renderPart(block, state.text.slice(open.partAt, end - 1));
-    putInside(open, inside, true);
-    into.push(...textNodesOf(inside));
+    into.push(...textNodesOf(putInside(open, inside, true)));
     open.parts += 1;
   }
 
@@ -558,6 +591,7 @@
       opener: typeof spec.opener === 'function' ? spec.opener(line) : spec.opener,
       open: { container, holder, partAt: state.cut, hasPart: kind === 'list', parts: 0 },
     });
+    if (kind === 'fence') state.block.open.runLines = 0;
     for (let k = 0; k < Math.max(spec.head, 1); k++) state.scan = state.text.indexOf('\n', state.scan) + 1;
     state.block.open.partAt = kind === 'list' ? state.cut : state.scan;
   }
