@@ -435,6 +435,7 @@
   // A growing code block keeps its lines in runs of this many, each its own box, so a new line lays out
   // one run and not every line above it. The last run holds the line still drawn again.
   const RUN_LINES = 64;
+  const RUN_ROWS = 64;
 
   function newBlock(state, block) {
     Object.assign(state, {
@@ -500,6 +501,10 @@
   // The groups and runs go once the block is done, leaving the renderer's own blocks.
   function ungroup(block) {
     for (const group of block.querySelectorAll(':scope > .md-group, .md-run')) group.replaceWith(...group.childNodes);
+    for (const run of block.querySelectorAll('.md-rows')) {
+      run.parentNode.tBodies[0].append(...run.querySelector('tbody').childNodes);
+      run.remove();
+    }
   }
 
   // Code lines put into runs: a text node holds a line, after a line feed unless it is the block's first;
@@ -552,6 +557,10 @@
   function putInside(open, inside, forGood) {
     if (!inside.length) return [];
     if (open.runLines !== undefined) return putCode(open, inside, forGood);
+    if (forGood && open.runRows !== undefined && (open.runRows += inside.length) > RUN_ROWS) {
+      open.holder = rowRun(open);
+      open.runRows = inside.length;
+    }
     if (open.holder) {
       open.holder.append(...inside);
       return inside;
@@ -564,6 +573,29 @@
       growing.add(body);
     }
     return [body];
+  }
+
+  // A growing table's rows past the first run go in runs that are tables of their own, laid out with
+  // fixed column widths: those the first rows settled on, measured once. A new row then lays out its
+  // run only, where the one table would size every column over every row again.
+  function rowRun(open) {
+    if (!open.widths) {
+      const rows = Array.from(open.container.querySelectorAll('tr'));
+      const widest = rows.reduce((a, b) => (b.cells.length > a.cells.length ? b : a));
+      open.widths = Array.from(widest.cells, (cell) => cell.getBoundingClientRect().width);
+      open.width = widest.getBoundingClientRect().width;
+    }
+    const run = make('div', 'md-rows');
+    run.style.width = open.width + 'px';
+    const columns = document.createElement('colgroup');
+    for (const px of open.widths) {
+      const column = columns.appendChild(make('col'));
+      column.style.width = px + 'px';
+    }
+    const body = document.createElement('tbody');
+    run.append(columns, body);
+    open.container.append(run);
+    return body;
   }
 
   // The lines from `partAt` up to `end` are a finished part of the growing block.
@@ -592,6 +624,7 @@
       open: { container, holder, partAt: state.cut, hasPart: kind === 'list', parts: 0 },
     });
     if (kind === 'fence') state.block.open.runLines = 0;
+    if (kind === 'table') state.block.open.runRows = 0;
     for (let k = 0; k < Math.max(spec.head, 1); k++) state.scan = state.text.indexOf('\n', state.scan) + 1;
     state.block.open.partAt = kind === 'list' ? state.cut : state.scan;
   }

@@ -185,6 +185,29 @@ test('a long code block looks, while it grows, as it will once whole: no line lo
   await page.context().close();
 });
 
+test('a long table keeps its columns lined up under its header while it grows, and is one table once done', async () => {
+  const { page, errors } = await quietScreen();
+  const rows = Array.from({ length: 150 }, (_, n) => `| S-${n} | ${n % 9 ? 'short' : 'a longer note on this row'} | ${n} |`);
+  const source = '| Station | Note | N |\n|---|---|--:|\n' + rows.join('\n') + '\n| still gro';
+  const pieces = source.match(/[^\n]*\n?/g).flatMap((l) => [l.slice(0, 5), l.slice(5)]).filter(Boolean);
+  await stream(page, 'a1', pieces, false);
+  const lefts = () => page.evaluate(() => {
+    const table = document.querySelector('#log > .ai .md table');
+    const left = (cell) => Math.round(cell.getBoundingClientRect().left);
+    const header = Array.from(table.querySelectorAll('th'), left);
+    const off = Array.from(table.querySelectorAll('tbody tr'))
+      .filter((tr) => tr.cells.length === 3 && Array.from(tr.cells, left).some((x, i) => x !== header[i]));
+    return { rows: table.querySelectorAll('tbody tr').length, off: off.length };
+  });
+  assert.deepEqual(await lefts(), { rows: 151, off: 0 });
+  await page.evaluate(() => CO.aiDone('a1'));
+  await page.waitForFunction(() => !document.querySelector('#log .fresh'));
+  const same = await page.evaluate((text) => document.querySelector('#log > .ai .md').innerHTML === window.renderMarkdown(text), source);
+  assert.ok(same, 'the finished table is drawn as the renderer draws it');
+  assert.deepEqual(errors, []);
+  await page.context().close();
+});
+
 test('a rest that renders shorter (bold closing) keeps every fade inside the text', async () => {
   const { page, errors } = await fadeScreen();
   await feed(page, 'a1', ['**ab', 'cd', '**'], false);
