@@ -435,7 +435,8 @@
   // A growing code block keeps its lines in runs of this many, each its own box, so a new line lays out
   // one run and not every line above it. The last run holds the line still drawn again.
   const RUN_LINES = 64;
-  const RUN_ROWS = 64;
+  // A growing table or list likewise keeps its rows or items past the first this many in runs.
+  const RUN_PARTS = 64;
 
   function newBlock(state, block) {
     Object.assign(state, {
@@ -500,7 +501,9 @@
 
   // The groups and runs go once the block is done, leaving the renderer's own blocks.
   function ungroup(block) {
-    for (const group of block.querySelectorAll(':scope > .md-group, .md-run')) group.replaceWith(...group.childNodes);
+    for (const group of block.querySelectorAll(':scope > .md-group, .md-run, .md-items')) {
+      group.replaceWith(...group.childNodes);
+    }
     for (const run of block.querySelectorAll('.md-rows')) {
       run.parentNode.tBodies[0].append(...run.querySelector('tbody').childNodes);
       run.remove();
@@ -557,9 +560,9 @@
   function putInside(open, inside, forGood) {
     if (!inside.length) return [];
     if (open.runLines !== undefined) return putCode(open, inside, forGood);
-    if (forGood && open.runRows !== undefined && (open.runRows += inside.length) > RUN_ROWS) {
-      open.holder = rowRun(open);
-      open.runRows = inside.length;
+    if (forGood && open.run && (open.runParts += inside.length) > RUN_PARTS) {
+      open.holder = open.run(open);
+      open.runParts = inside.length;
     }
     if (open.holder) {
       open.holder.append(...inside);
@@ -598,6 +601,13 @@
     return body;
   }
 
+  // A growing list's items past the first run go in runs that are boxes of their own inside the list,
+  // so a new item lays out its run only. The items keep the list's numbering and spacing.
+  function itemRun(open) {
+    return open.container.appendChild(make('div', 'md-items'));
+  }
+  const RUNS = { table: rowRun, list: itemRun };
+
   // The lines from `partAt` up to `end` are a finished part of the growing block.
   function finishPart(state, end, into) {
     const block = state.block;
@@ -624,7 +634,7 @@
       open: { container, holder, partAt: state.cut, hasPart: kind === 'list', parts: 0 },
     });
     if (kind === 'fence') state.block.open.runLines = 0;
-    if (kind === 'table') state.block.open.runRows = 0;
+    if (RUNS[kind]) Object.assign(state.block.open, { run: RUNS[kind], runParts: 0 });
     for (let k = 0; k < Math.max(spec.head, 1); k++) state.scan = state.text.indexOf('\n', state.scan) + 1;
     state.block.open.partAt = kind === 'list' ? state.cut : state.scan;
   }

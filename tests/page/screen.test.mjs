@@ -185,6 +185,28 @@ test('a long code block looks, while it grows, as it will once whole: no line lo
   await page.context().close();
 });
 
+test('a long numbered list looks, while it grows, as it will once whole: numbers and spacing', async () => {
+  const { page, errors } = await quietScreen();
+  // Small, and with nothing fixed over the page, so each list is seen whole and alone.
+  await page.addStyleTag({ content: '#log .md { font-size: 8px; } #composer { display: none; }' });
+  const items = Array.from({ length: 150 }, (_, n) => `${n + 3}. item ${n}${n % 5 ? '' : '\n   held on'}`);
+  const source = items.join('\n') + '\n153. still gro';
+  const pieces = source.match(/[^\n]*\n?/g).flatMap((l) => [l.slice(0, 5), l.slice(5)]).filter(Boolean);
+  await stream(page, 'a1', pieces, false);
+  await page.waitForFunction(() => !document.querySelector('#log .fresh'));
+  await page.evaluate((text) => {
+    const whole = document.createElement('div');
+    whole.className = 'md whole';
+    whole.innerHTML = window.renderMarkdown(text);
+    document.querySelector('#log > .ai').append(whole);
+  }, source);
+  const [streamed, whole] = [await page.locator('#log > .ai .md ol').first().screenshot(),
+    await page.locator('#log > .ai .whole ol').screenshot()];
+  assert.ok(streamed.equals(whole), 'the growing list is drawn as the whole list');
+  assert.deepEqual(errors, []);
+  await page.context().close();
+});
+
 test('a long table keeps its columns lined up under its header while it grows, and is one table once done', async () => {
   const { page, errors } = await quietScreen();
   const rows = Array.from({ length: 150 }, (_, n) => `| S-${n} | ${n % 9 ? 'short' : 'a longer note on this row'} | ${n} |`);
