@@ -10,7 +10,8 @@
 // own layout and style time per frame (from the browser's metrics: the room measurement forces the
 // layout inside the frame), and the most fade spans and animations alive at once.
 //
-// usage: node bench/page-stream.mjs build/tolvane [runs] [answer]   (answer: a word of its name, to run it alone)
+// usage: node bench/page-stream.mjs build/tolvane [runs] [answer]   (answer: a word of its name, to run it alone;
+//        "markdown" runs only the renderer's figures)
 import { readFileSync } from 'node:fs';
 import { serve, markdownAnswer, longBlockAnswer, hostileInputs, pieces, frameMeter, median, quantile, fmt, verdict,
   sleep } from './page-common.mjs';
@@ -174,10 +175,10 @@ async function hostileTimes() {
 
 try {
   console.log(`Streaming in pieces of 3–8 characters every 24 ms (the machine is shared, so figures are noisy):`);
-  for (const answer of answers().filter((a) => !only || a.name.includes(only))) {
+  for (const answer of answers().filter((a) => only !== 'markdown' && (!only || a.name.includes(only)))) {
     await streamReport(answer, answer.name.startsWith('100') ? 1.2 : 1.5);
   }
-  if (!only) await markdownReport();
+  if (!only || only === 'markdown') await markdownReport();
 } finally {
   await browser.close();
   server.stop();

@@ -432,6 +432,11 @@
   const growing = new WeakSet();
   // Finished blocks are kept in groups of this many nodes while the answer streams.
   const GROUP_NODES = 64;
+  // A growing code block keeps its lines in runs of this many, each its own box, so a new line lays out
+  // one run and not every line above it. The last run holds the line still drawn again.
+  const RUN_LINES = 64;
+  // A growing table or list likewise keeps its rows or items past the first this many in runs.
+  const RUN_PARTS = 64;
 
   function newBlock(state, block) {
     Object.assign(state, {
@@ -494,9 +499,45 @@
     }
   }
 
-  // The groups go once the block is done, leaving the renderer's own blocks.
+  // The groups and runs go once the block is done, leaving the renderer's own blocks.
   function ungroup(block) {
-    for (const group of block.querySelectorAll(':scope > .md-group')) group.replaceWith(...group.childNodes);
+    for (const group of block.querySelectorAll(':scope > .md-group, .md-run, .md-items')) {
+      group.replaceWith(...group.childNodes);
+    }
+    for (const run of block.querySelectorAll('.md-rows')) {
+      run.parentNode.tBodies[0].append(...run.querySelector('tbody').childNodes);
+      run.remove();
+    }
+  }
+
+  // Code lines put into runs: a text node holds a line, after a line feed unless it is the block's first;
+  // a run ends with the line feed before the next run, since a box's last line feed adds no line. A
+  // finished line joins the last run while it has room; the drawn-again rest always starts a run of its
+  // own. Returns the nodes added to the page.
+  function putCode(open, nodes, forGood) {
+    const added = [];
+    for (const node of nodes) {
+      const last = open.holder.lastChild;
+      if (node.data.startsWith('\n') && last) {
+        const feed = document.createTextNode('\n');
+        last.append(feed);
+        added.push(feed);
+        node.deleteData(0, 1);
+        if (forGood && open.runLines < RUN_LINES) {
+          last.append(node);
+          open.runLines += 1;
+          added.push(node);
+          continue;
+        }
+      }
+      const run = make('span', 'md-run');
+      growing.add(run);
+      run.append(node);
+      open.holder.append(run);
+      added.push(run);
+      if (forGood) open.runLines = 1;
+    }
+    return added;
   }
 
   // A block read whole has ended at `end`: it is drawn once.
@@ -518,6 +559,11 @@
   // holder only for a finished row. Returns the nodes added to the page (a new body, or the part's own).
   function putInside(open, inside, forGood) {
     if (!inside.length) return [];
+    if (open.runLines !== undefined) return putCode(open, inside, forGood);
+    if (forGood && open.run && (open.runParts += inside.length) > RUN_PARTS) {
+      open.holder = open.run(open);
+      open.runParts = inside.length;
+    }
     if (open.holder) {
       open.holder.append(...inside);
       return inside;
@@ -532,14 +578,43 @@
     return [body];
   }
 
+  // A growing table's rows past the first run go in runs that are tables of their own, laid out with
+  // fixed column widths: those the first rows settled on, measured once. A new row then lays out its
+  // run only, where the one table would size every column over every row again.
+  function rowRun(open) {
+    if (!open.widths) {
+      const rows = Array.from(open.container.querySelectorAll('tr'));
+      const widest = rows.reduce((a, b) => (b.cells.length > a.cells.length ? b : a));
+      open.widths = Array.from(widest.cells, (cell) => cell.getBoundingClientRect().width);
+      open.width = widest.getBoundingClientRect().width;
+    }
+    const run = make('div', 'md-rows');
+    run.style.width = open.width + 'px';
+    const columns = document.createElement('colgroup');
+    for (const px of open.widths) {
+      const column = columns.appendChild(make('col'));
+      column.style.width = px + 'px';
+    }
+    const body = document.createElement('tbody');
+    run.append(columns, body);
+    open.container.append(run);
+    return body;
+  }
+
+  // A growing list's items past the first run go in runs that are boxes of their own inside the list,
+  // so a new item lays out its run only. The items keep the list's numbering and spacing.
+  function itemRun(open) {
+    return open.container.appendChild(make('div', 'md-items'));
+  }
+  const RUNS = { table: rowRun, list: itemRun };
+
   // The lines from `partAt` up to `end` are a finished part of the growing block.
   function finishPart(state, end, into) {
     const block = state.block;
     const open = block.open;
     if (!open.hasPart) return;
     const { inside } = renderPart(block, state.text.slice(open.partAt, end - 1));
-    putInside(open, inside, true);
-    into.push(...textNodesOf(inside));
+    into.push(...textNodesOf(putInside(open, inside, true)));
     open.parts += 1;
   }
 
@@ -558,6 +633,8 @@
       opener: typeof spec.opener === 'function' ? spec.opener(line) : spec.opener,
       open: { container, holder, partAt: state.cut, hasPart: kind === 'list', parts: 0 },
     });
+    if (kind === 'fence') state.block.open.runLines = 0;
+    if (RUNS[kind]) Object.assign(state.block.open, { run: RUNS[kind], runParts: 0 });
     for (let k = 0; k < Math.max(spec.head, 1); k++) state.scan = state.text.indexOf('\n', state.scan) + 1;
     state.block.open.partAt = kind === 'list' ? state.cut : state.scan;
   }

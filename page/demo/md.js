@@ -201,11 +201,18 @@
     return line.slice(/\s/.test(line.charAt(after)) ? after + 1 : after);
   }
 
+  // A quote's contents are rendered straight into the output. While every line of
+  // them is quoted again, they are one quote in this one: its marks come off in a
+  // loop, not by rendering each depth of a long chain of ">" again.
   function readQuote(lines, i, depth) {
-    const inner = [];
+    let inner = [];
     let j = i;
     for (; j < lines.length && quoteStep(lines[j]) === MORE; j++) inner.push(unquote(lines[j]));
-    return { html: '<blockquote>' + render(inner, depth + 1) + '</blockquote>', next: j };
+    let levels = 1;
+    for (; depth + levels < MAX_QUOTE_DEPTH && inner.every((line) => QUOTE.test(line)); levels++) {
+      inner = inner.map(unquote);
+    }
+    return { inner, levels, next: j };
   }
 
   // Cells of a table row: outer pipes and white space off, split at every pipe.
@@ -269,17 +276,22 @@
   // holds no "|" is known to be one without asking every rule.
   const PLAIN = /^\s*[^\s`#\-*_>+\d|][^|]*$/;
 
+  const QUOTE_RULE = BLOCKS.find((rule) => rule.kind === 'quote');
+
+  // No rule before the quote's takes a line whose first mark is ">", and quotes
+  // may be most of the lines there are, at every depth.
   function ruleAt(lines, i, depth) {
     if (PLAIN.test(lines[i])) return null;
+    if (depth < MAX_QUOTE_DEPTH && QUOTE.test(lines[i])) return QUOTE_RULE;
     for (const rule of BLOCKS) if (rule.starts(lines, i, depth)) return rule;
     return null;
   }
 
-  // The output is built by concatenation, not joined from arrays: a quote's
-  // contents are then not copied again at every depth they are nested in.
-  function render(lines, depth) {
-    let html = '';
-    const add = (block) => { html += (html ? '\n' : '') + block; };
+  // The blocks' HTML is gathered in one array, `out`, and joined once: a quote
+  // renders into it, so its contents are never copied again at each depth.
+  function render(lines, depth, out) {
+    let blocks = 0;
+    const add = (html) => { out.push(blocks++ ? '\n' + html : html); };
     let from = -1;   // where the paragraph being gathered began
     for (let i = 0; i <= lines.length;) {
       const rule = i < lines.length ? ruleAt(lines, i, depth) : null;
@@ -292,10 +304,16 @@
       from = -1;
       if (!rule) break;
       const block = rule.read(lines, i, depth);
-      if (block.html !== null) add(block.html);
+      if (block.inner) {
+        add('<blockquote>'.repeat(block.levels));
+        render(block.inner, depth + block.levels, out);
+        out.push('</blockquote>'.repeat(block.levels));
+      } else if (block.html !== null) {
+        add(block.html);
+      }
       i = block.next;
     }
-    return html;
+    return out;
   }
 
   const toLines = (text) => text.replace(/\r\n?/g, '\n').split('\n');
@@ -339,7 +357,7 @@
   }
 
   window.renderMarkdown = function renderMarkdown(text) {
-    return render(toLines(toText(text)), 0);
+    return render(toLines(toText(text)), 0, []).join('');
   };
   window.renderMarkdown.blockAt = blockAt;
   window.renderMarkdown.goesOn = goesOn;

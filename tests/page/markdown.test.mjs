@@ -70,6 +70,10 @@ table('fenced code', [
 table('quotes', [
   ['quoted lines form one quote', '> a\n> b', '<blockquote><p>a<br>b</p></blockquote>'],
   ['a quote inside a quote', '> a\n> > b', '<blockquote><p>a</p>\n<blockquote><p>b</p></blockquote></blockquote>'],
+  ['every line quoted twice, one mark spaced', '> > a\n >  >b\n>>> c',
+    '<blockquote><blockquote><p>a<br>b</p>\n<blockquote><p>c</p></blockquote></blockquote></blockquote>'],
+  ['a blank quoted line between deeper ones', '>> a\n>\n>> b',
+    '<blockquote><blockquote><p>a</p></blockquote>\n<blockquote><p>b</p></blockquote></blockquote>'],
   ['blocks inside', '> # T\n>- x', '<blockquote><h1>T</h1>\n<ul><li>x</li></ul></blockquote>'],
   ['no lazy continuation', 'p\n> q\nr', '<p>p</p>\n<blockquote><p>q</p></blockquote>\n<p>r</p>'],
 ]);

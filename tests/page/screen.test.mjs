@@ -164,6 +164,72 @@ test('a code block holding a blank line is never cut there', async () => {
   await page.context().close();
 });
 
+test('a long code block looks, while it grows, as it will once whole: no line lost or added', async () => {
+  const { page, errors } = await quietScreen();
+  // Blank lines and a wrapped one throughout, so some stand at the edges of whatever the lines are kept in.
+  const lines = Array.from({ length: 200 }, (_, n) => (n % 7 < 2 ? '' : n % 23 ? `line ${n}` : 'wide '.repeat(60)));
+  const source = 'Intro.\n\n```\n' + lines.join('\n') + '\nlast line, still gro';
+  const pieces = source.match(/[^\n]*\n?/g).flatMap((l) => [l.slice(0, 4), l.slice(4)]).filter(Boolean);
+  await stream(page, 'a1', pieces, false);
+  const seen = await page.evaluate((text) => {
+    const pre = document.querySelector('#log > .ai .md pre');
+    const whole = document.createElement('div');
+    whole.className = 'md';
+    whole.innerHTML = window.renderMarkdown(text);
+    pre.closest('.ai').append(whole);
+    const wholePre = whole.querySelector('pre');
+    return { text: pre.textContent === wholePre.textContent, height: pre.offsetHeight - wholePre.offsetHeight };
+  }, source);
+  assert.deepEqual(seen, { text: true, height: 0 });
+  assert.deepEqual(errors, []);
+  await page.context().close();
+});
+
+test('a long numbered list looks, while it grows, as it will once whole: numbers and spacing', async () => {
+  const { page, errors } = await quietScreen();
+  // Small, and with nothing fixed over the page, so each list is seen whole and alone.
+  await page.addStyleTag({ content: '#log .md { font-size: 8px; } #composer { display: none; }' });
+  const items = Array.from({ length: 150 }, (_, n) => `${n + 3}. item ${n}${n % 5 ? '' : '\n   held on'}`);
+  const source = items.join('\n') + '\n153. still gro';
+  const pieces = source.match(/[^\n]*\n?/g).flatMap((l) => [l.slice(0, 5), l.slice(5)]).filter(Boolean);
+  await stream(page, 'a1', pieces, false);
+  await page.waitForFunction(() => !document.querySelector('#log .fresh'));
+  await page.evaluate((text) => {
+    const whole = document.createElement('div');
+    whole.className = 'md whole';
+    whole.innerHTML = window.renderMarkdown(text);
+    document.querySelector('#log > .ai').append(whole);
+  }, source);
+  const [streamed, whole] = [await page.locator('#log > .ai .md ol').first().screenshot(),
+    await page.locator('#log > .ai .whole ol').screenshot()];
+  assert.ok(streamed.equals(whole), 'the growing list is drawn as the whole list');
+  assert.deepEqual(errors, []);
+  await page.context().close();
+});
+
+test('a long table keeps its columns lined up under its header while it grows, and is one table once done', async () => {
+  const { page, errors } = await quietScreen();
+  const rows = Array.from({ length: 150 }, (_, n) => `| S-${n} | ${n % 9 ? 'short' : 'a longer note on this row'} | ${n} |`);
+  const source = '| Station | Note | N |\n|---|---|--:|\n' + rows.join('\n') + '\n| still gro';
+  const pieces = source.match(/[^\n]*\n?/g).flatMap((l) => [l.slice(0, 5), l.slice(5)]).filter(Boolean);
+  await stream(page, 'a1', pieces, false);
+  const lefts = () => page.evaluate(() => {
+    const table = document.querySelector('#log > .ai .md table');
+    const left = (cell) => Math.round(cell.getBoundingClientRect().left);
+    const header = Array.from(table.querySelectorAll('th'), left);
+    const off = Array.from(table.querySelectorAll('tbody tr'))
+      .filter((tr) => tr.cells.length === 3 && Array.from(tr.cells, left).some((x, i) => x !== header[i]));
+    return { rows: table.querySelectorAll('tbody tr').length, off: off.length };
+  });
+  assert.deepEqual(await lefts(), { rows: 151, off: 0 });
+  await page.evaluate(() => CO.aiDone('a1'));
+  await page.waitForFunction(() => !document.querySelector('#log .fresh'));
+  const same = await page.evaluate((text) => document.querySelector('#log > .ai .md').innerHTML === window.renderMarkdown(text), source);
+  assert.ok(same, 'the finished table is drawn as the renderer draws it');
+  assert.deepEqual(errors, []);
+  await page.context().close();
+});
+
 test('a rest that renders shorter (bold closing) keeps every fade inside the text', async () => {
   const { page, errors } = await fadeScreen();
   await feed(page, 'a1', ['**ab', 'cd', '**'], false);
@@ -246,8 +312,8 @@ test('finished blocks turn plain once their fade is over, while newer words go o
   await page.context().close();
 });
 
-// Random answers of the blocks models write, long blocks among them, with and without blank lines
-// between blocks; the same answers for the same seed.
+// Random answers of the blocks models write, long blocks among them (up to 160 lines, rows or items),
+// with and without blank lines between blocks; the same answers for the same seed.
 function randomAnswers(seed, count) {
   const next = () => {   // mulberry32
     seed = (seed + 0x6d2b79f5) | 0;
@@ -257,6 +323,7 @@ function randomAnswers(seed, count) {
   };
   const int = (n) => Math.floor(next() * n);
   const pick = (xs) => xs[int(xs.length)];
+  const some = (n) => (next() < 0.1 ? 60 + int(100) : int(n));   // now and then a long block
   const times = (n, f) => Array.from({ length: n }, f).join('');
   const WORDS = ['word', 'Rome', '**bold**', '*em*', '`code`', '[link](http://x)', '~~old~~', 'a | b', '<b>', '&amp;',
     '**open', '_under_', 'snake_case', '2*3*4', '![alt](p.png)', '"q"', '😀'];
@@ -267,14 +334,14 @@ function randomAnswers(seed, count) {
     () => line(() => '#'.repeat(1 + int(5)) + ' ' + words()),
     () => line(() => pick(['---', '* * *', '___', '- - -'])),
     () => line(() => '```' + pick(['', 'js', 'py '])) +
-      times(int(12), () => line(() => pick(['  x = 1;', '', 'if (a < b) { return "c"; }', '| not | a | row |', '- no item', 'x ```', '> no quote']))) +
+      times(some(12), () => line(() => pick(['  x = 1;', '', 'if (a < b) { return "c"; }', '| not | a | row |', '- no item', 'x ```', '> no quote']))) +
       (next() < 0.8 ? line(() => pick(['```', '  ``` '])) : ''),
     () => line(() => '| ' + words() + ' | b |') + line(() => pick(['|---|:--:|', '--|--', '|--|'])) +
-      times(int(10), () => line(() => pick(['| 1 | 2 |', '|' + words() + '|', 'c | d | e', '| |', '| `a|b` |']))),
+      times(some(10), () => line(() => pick(['| 1 | 2 |', '|' + words() + '|', 'c | d | e', '| |', '| `a|b` |']))),
     () => {
       const ordered = next() < 0.5;
       let n = int(4);
-      return times(1 + int(8), () => line(() => pick([
+      return times(1 + some(8), () => line(() => pick([
         () => (ordered ? `${n++}${pick(['.', ')'])} ` : pick(['- ', '* ', '+ '])) + words(),
         () => (ordered ? `${n++}. ` : '- ') + pick(['[ ] ', '[x] ', '[X] ']) + words(),
         () => '  ' + words(),
