@@ -9,7 +9,8 @@
 // rules on the rest, and read the held-out column as the figure for requests never seen.
 //
 // usage: node bench/page-answers.mjs build/tolvane [corpus.json] [--misses INTENT] [--every N --offset K]
-//   --misses prints the tuning requests of INTENT that missed (never the held-out ones).
+//   --misses prints the tuning requests of INTENT that missed (never the held-out ones); INTENT may be
+//   several, joined by commas, or "all".
 import { readFileSync } from 'node:fs';
 import { serve } from './page-common.mjs';
 
@@ -38,10 +39,12 @@ const SERVED = {
   weather: (a) => /^(Today|Tomorrow) in /.test(a.said),
   timer: (a) => a.done.includes('Made a timer'),
   calculator: (a) => /^\S.* is -?[\d.]+(e[+-]\d+)?( \(-?[\d.e+-]+\))?\.$|^What should I work out\?/.test(a.said),
-  time: (a) => /^It's \d{1,2}:\d{2}/.test(a.said),
+  // The time here, or the time in the zone asked about ("Hawaii is on …: it's 6:00 there now").
+  time: (a) => /^It's \d{1,2}:\d{2}|\bit's \d{1,2}:\d{2}/i.test(a.said),
   date: (a) => WEEKDAY.test(a.said) && /\d{4}/.test(a.said),
   tell_joke: (a) => JOKES.some((j) => a.said.startsWith(j)),
-  greeting: (a) => /^(Hi!|Hello|I'm good)/.test(a.said),
+  // "Hola" is greeted back in Spanish.
+  greeting: (a) => /^(Hi!|Hello|I'm good|¡Hola!)/.test(a.said),
   goodbye: (a) => /^(Bye|Goodbye)/.test(a.said),
   thank_you: (a) => /^(Any time|You're welcome)/.test(a.said),
   // The word itself looked up, not the question's frame ("what does X mean").
@@ -167,10 +170,12 @@ function table(title, pick) {
 table('All requests', () => true);
 table('Held out (every 5th request)', (a) => a.held);
 
-if (missesOf) {
-  const judge = SERVED[missesOf] || ((a) => NAMED[missesOf].test(a.said) && !GENERIC.test(a.said));
-  console.log('\nMisses of ' + missesOf + ' (tuning requests only):');
-  for (const a of results.filter((r) => r.intent === missesOf && !r.held && !judge(r))) {
+// --misses takes one intent, several joined by commas, or "all".
+const missed = !missesOf ? [] : missesOf === 'all' ? [...Object.keys(SERVED), ...Object.keys(NAMED)] : missesOf.split(',');
+for (const intent of missed) {
+  const judge = SERVED[intent] || ((a) => NAMED[intent].test(a.said) && !GENERIC.test(a.said));
+  console.log('\nMisses of ' + intent + ' (tuning requests only):');
+  for (const a of results.filter((r) => r.intent === intent && !r.held && !judge(r))) {
     console.log('- ' + a.text + '\n    → ' + clipped(a.said));
   }
 }

@@ -945,9 +945,9 @@
   const PLACE_IN = [
     /\bshow me\s+([A-Za-zÀ-ɏ][\wÀ-ɏ .'-]{1,40}?)\s+on a map\b/i,
     /\bwhere(?:'s| is)\s+([A-Za-zÀ-ɏ][\wÀ-ɏ .'-]{1,40}?)\s*[?.!]*$/i,
-    /\b(?:in|for|of|at|to|near)\s+([A-Za-zÀ-ɏ][\wÀ-ɏ .'-]{1,40}?)(?:\s+(?:today|tomorrow|tonight|now|this week|please|on a map))?\s*[?.!]*$/i,
+    /\b(?:in|for|of|at|to|near)\s+([A-Za-zÀ-ɏ][\wÀ-ɏ .'-]{1,40}?)(?:\s+(?:today|tomorrow|tonight|now|right now|later|this (?:week|weekend|morning|afternoon|evening)|next (?:week|weekend)|over the weekend|please|on a map))?\s*[?.!]*$/i,
   ];
-  const NOT_PLACES = /^(the )?(weather|map|world|it|there|here|me|my area|work|bed|home|you)$/i;
+  const NOT_PLACES = /^(the )?(weather|map|world|it|there|here|me|my area|work|bed|home|you|today|tomorrow|tonight|now)$|^(?:the )?(?:next|coming|following|this|last)\b|\b(?:days?|weeks?|weekend|months?|hours?|morning|afternoon|evening)$/i;
 
   // Map boxes known without asking: west, south, east, north.
   const CITIES = Object.freeze({
@@ -1329,23 +1329,43 @@
   const FORGET_NAME = /^\s*(?:please\s+)?(?:forget|remove|delete|clear|erase)\s+my name\b|^\s*(?:don'?t|do not|stop)\s+(?:call(?:ing)? me by|us(?:e|ing)) my name\b/i;
   // Asked what the name is, or to change it without saying to what.
   const MY_NAME_ASKED = /^(?=.*\b(?:what|how|which|tell me|let me know|do you know|say)\b)(?!.*\b(?:change|rename|forget|new name|different)\b).*(?:\bmy (?:first |full |last )?name\b|\b(?:call|calling|refer to|reference|address|know) me(?: as| by)?\b|\bnames? (?:do )?you have (?:for|on) me\b)/i;
-  const NAME_CHANGE = /\b(?:change|update|edit|switch) (?:my name|what you call me|the name you (?:call|use for|refer to|have for) me|how you (?:refer to|address|call) me)\b|\bcall me (?:something|by) (?:else|another|a different)\b|\b(?:a new|a different) name\b/i;
+  const NAME_CHANGE = /\b(?:change|update|edit|switch|alter|reset|modify)\b.*\b(?:(?:nick|user)?name|call me|address me|refer to me)\b|\bcall me (?:something|by) (?:else|another|a different)\b|\b(?:a new|a different|another|this new|my new|the new) (?:nick|user)?name\b/i;
+  // The name said in other words: "people call me Brad", "you can address me as Lizzie", "Carrie is my
+  // name", "hi, I'm John". The name is the last group that matched.
+  const NAME_WORD = '([\\p{L}][\\p{L}\\p{M}\'’.-]*(?:\\s+[\\p{L}][\\p{L}\\p{M}\'’.-]*){0,2}?)';
+  const NAME_TAIL = '\\s*(?:[,;]?\\s*(?:please|pls|thanks|thank you|from now on|only|instead(?:\\s+of\\s+\\p{L}+)?|not\\s+\\p{L}+|rather than\\s+\\p{L}+))*\\s*[.!]*\\s*$';
+  const NAME_SAID = [
+    '\\bthe name (?:you should|to|i want you to) (?:call me|use)(?: for me)? is\\s+',
+    '\\b(?:call|calls|calling) (?:me|be)\\s+(?:by\\s+)?(?:the name\\s+)?',
+    '\\b(?:refer to|address|speak to|talk to) me (?:as|by)\\s+(?:the name\\s+)?|\\baddress me\\s+(?:as\\s+)?',
+    '\\b(?:i|we) (?:(?:usually|prefer to|like to|would like to|\'d like to|want to|would rather) )?go by\\s+',
+    '\\b(?:i\'m|i am|be|being) called\\s+(?:by\\s+)?',
+    '\\bmy name(?:s|\'s| is)\\s+',
+    '\\b(?:when you (?:talk|speak) to me|for me),?\\s+use\\s+',
+  ].map((lead) => new RegExp('(?:' + lead + ')' + NAME_WORD + NAME_TAIL, 'iu')).concat([new RegExp('^\\s*' + NAME_WORD + '\\s+is my name' + NAME_TAIL, 'iu')]);
+  // "I am …" is a name only when it is all that is said, and no word of it says how or where one is.
+  const I_AM = /^\s*(?:(?:hi|hello|hey)[\s,!.]+)?(?:i am|i'm)\s+([\p{L}][\p{L}'’-]*(?:\s+[\p{L}][\p{L}'’-]*)?)\s*[.!]*\s*$/iu;
+  const NOT_I_AM = /^(?:a|an|the|not|so|very|really|just|here|there|back|home|ok|okay|fine|good|great|well|sick|ill|tired|sleepy|hungry|thirsty|bored|lost|sad|happy|glad|sorry|done|ready|busy|free|late|early|new|old|alone|lonely|cold|hot|warm|angry|mad|upset|scared|afraid|worried|confused|stuck|grateful|thankful|off|out|in|on|at|up|down|from|with|about|almost|still|also|too|sure|excited|stressed|nervous|interested|curious|married|single|pregnant|hurt|broke|human|real|alive|awake|over|all|cool|me|you|him|her|it|that|this|what|who|nice|fun|funny|serious|right|wrong|correct|finished|leaving|going|coming|vegan|vegetarian|outta|gone|safe|dead|bad|better|worse|weird|strange|hilarious|perfect|wonderful|amazing|awesome|open|closed|full|empty|driving|working|walking|ok)$/i;
   const LIVE_IN = /^\s*(?:i (?:live|stay)|i(?:'m| am) (?:based|living|staying))\s+in\s+(.+?)\s*[.!]*\s*$|^\s*(?:my (?:city|town|location) is|set my (?:city|town|location) to)\s+(.+?)\s*[.!]*\s*$/i;
   const FORGET_PLACE = /^\s*(?:please\s+)?(?:forget|remove|delete|clear|erase)\s+(?:where i live|my (?:city|town|location|place))\b/i;
-  const WHERE_I_LIVE = /^\s*(?:where do i live|do you know where i live|what(?:'s| is) my (?:city|town|home ?town|location|place))\s*[?.!]*\s*$/i;
+  const WHERE_I_LIVE = /^\s*(?:where do i live|do you know where i live|what(?:'s| is) my (?:city|town|home ?town|place))\s*[?.!]*\s*$/i;
   const NOT_A_PLACE = /^(peace|fear|hope|the moment|denial|my head)$/i;
 
   // Which way the text size should go.
   const TEXT_UP = /\b(bigger|larger|big|large|increase[ds]?|increasing|enlarge|raise|up|zoom in|more|grow|magnify|huge|max(imum)?)\b/i;
   const TEXT_DOWN = /\b(smaller|small|decrease[ds]?|decreasing|reduce[ds]?|reducing|shrink|lower|down|zoom out|less|tiny|min(imum)?)\b/i;
 
+  // Asked to translate: by the word, or by a language or its speakers ("what is Spanish for hello", "how do
+  // Germans say goodnight", "goodbye in Hawaiian").
+  const LANGS = 'japanese|french|spanish|german|chinese|korean|italian|portuguese|russian|arabic|hindi|dutch|greek|finnish|swedish|norwegian|danish|polish|turkish|hebrew|mandarin|cantonese|vietnamese|thai|latin|swahili|hawaiian|irish|welsh|indonesian|tagalog|filipino|persian|farsi|urdu|bengali|punjabi|ukrainian|czech|hungarian|romanian|malay|tamil|nepali|icelandic|croatian|serbian|slovak|estonian|latvian|lithuanian|albanian|amharic|somali|zulu|maori|samoan|khmer|lao|burmese|mongolian|georgian|armenian|yiddish|gaelic|catalan|basque|esperanto';
+  const TRANSLATING = new RegExp('translat|\\bhow (?:do|would|can|should|did) (?:you|i|they|we|one|people|the \\w+|\\w+s?(?: people)?) say\\b|\\b(?:in|into) (?:' + LANGS + ')\\b|\\b(?:' + LANGS + ')(?: people| speakers)? (?:for|words?|phrases?|say|call)\\b|\\b(?:' + LANGS + ')s say\\b|\\bif (?:i|you) were (?:an? )?(?:' + LANGS + '|english|american|british)\\b|\\b(?:word|phrase|slang|expression) for\\b.*\\b(?:in (?!(?:a|an|the|my|your)\\b)\\w+\\s*[?.!]*$|' + LANGS + ')|\\bmeans? \\w+ in \\w+|\\bsay (?:for )?\\w+ in (?!(?:a|an|the|my|your|\\d+)\\b)\\w+', 'i');
   const WANTS = [
     [/recipe|cook|bake/i, 'write a recipe'],
     [/poem/i, 'write a poem'],
     [/story/i, 'write a story'],
     [/email|letter/i, 'write an email'],
     [/python|javascript|code|function/i, 'write code'],
-    [/translat|how (?:do|would|can|should|did) (?:you|i|they|we|one|people) say|\bin (?:japanese|french|spanish|german|chinese|korean|italian|portuguese|russian|arabic|hindi|dutch|greek|finnish|swedish|norwegian|danish|polish|turkish|hebrew|mandarin|cantonese|vietnamese|thai|latin|swahili|[a-z]+ish|[a-z]+ese)\b/i, 'translate'],
+    [TRANSLATING, 'translate'],
     [/explain|summari/i, 'explain that'],
     [/plan|itinerary|trip/i, 'plan that'],
     [/advice|tips/i, 'give advice'],
@@ -1405,11 +1425,21 @@
   // The look-behind starts a number only at its first digit, which keeps a long run of digits from
   // being tried from every position (the match is the same).
   const PERCENT = /(?<!\d)(\d+(?:\.\d+)?)\s*(?:%|percent)\s+of\s+(\d+(?:\.\d+)?)/i;
-  const SUM_TAIL = /[?=]+\s*$/;
+  // A percentage as people ask for one: of a sum of money, off a price, or a tip on a bill.
+  const PERCENT_SAID = /(?<!\d)(\d+(?:\.\d+)?)\s*(?:%|percent)\s+(off(?:\s+of)?|(?:tip|discount|tax)\s+(?:on|for|of)|of|on)\s+(?:an?\s+)?(\d+(?:\.\d+)?)/i;
+  const MONEY = /[$£€]\s*(?=\d)|(?<=\d)\s*(?:dollars?|bucks|euros?|usd)\b/gi;
+  // An area from its sides, and a sum split some ways.
+  const AREA = /\b(?:square|sq\.?)\s*(?:feet|foot|ft|met(?:er|re)s?|yards?|inches|miles|kilomet(?:er|re)s?)\b.*?(\d+(?:\.\d+)?)\s*(?:by|x|×|\*)\s*(\d+(?:\.\d+)?)|\barea\b.*?(\d+(?:\.\d+)?)\s*(?:by|x|×)\s*(\d+(?:\.\d+)?)/i;
+  const SPLIT = /(\d+(?:\.\d+)?)\D*?\b(?:split|divide|share)\b\D*?\b(\d+)\s+ways\b|\b(?:split|divide|share)\b\D*?(\d+(?:\.\d+)?)\D*?\b(\d+)\s+ways\b/i;
+  const SUM_TAIL = /[?=!]+\s*$/; // a typed "!" at the end is said, not a factorial
   const FRACTIONS = { half: 2, halves: 2, third: 3, quarter: 4, fourth: 4, fifth: 5, sixth: 6, seventh: 7, eighth: 8, ninth: 9, tenth: 10 };
   // How people say a sum, turned into its signs, in order: names of operations that wrap their numbers
   // first ("the sum of 2 and 3"), then powers and roots, fractions, and the single words for signs.
   const SUM_WORDS = [
+    [/\bhow many times\b/gi, ' '],
+    [/(\d+(?:\.\d+)?)\s+go(?:es)?\s+into\s+(\d+(?:\.\d+)?)/gi, '$2 / $1'],
+    [/(?<![\d/])(\d+)\s*\/\s*(\d+)\s+of\s+(?=[\d(√])/gi, '($1/$2) * '],
+    [/(\d)\s*factorial\b/gi, '$1!'],
     [/\b(?:the )?sum of\s+([\d.]+)\s+and\s+/gi, '$1 + '],
     [/\badd\s+([\d.]+)\s+(?:and|to)\s+/gi, '$1 + '],
     [/\b(?:the )?product of\s+([\d.]+)\s+and\s+/gi, '$1 * '],
@@ -1428,12 +1458,13 @@
     [/\btimes\b|\bmultiplied by\b|×|(?<=\d\s*)x(?=\s*[\d(])/gi, '*'],
     [/\bplus\b|\badded to\b/gi, '+'],
     [/\bminus\b|\btake away\b/gi, '-'],
-    [/\bdivided by\b|\bover\b|÷/gi, '/'],
+    [/\bdivided\s+b(?:y|uy|ye|i)\b|\bover\b|÷/gi, '/'],
   ];
   // Words around a sum that say nothing about it ("what is", "can you work out").
-  const SUM_FILLER = /\b(?:what'?s|whats|what|is|are|does|do|the|sum|total|answer|result|value|calculate|compute|work|out|solve|evaluate|please|pls|can|could|would|will|you|tell|me|give|how|much|equals?|to|get|if|i|need|want|know|for|quick|math|maths|of|it|that|by|help|with|hey|now|a|be)\b/gi;
-  const SUM_CHARS = /^[\d\s.+\-*/()√]+$/;
-  const SUM_OP = /\d\s*(?:[+\-*/]|\*\*)\s*[\d(√]|√\s*[\d(]/;
+  const SUM_FILLER = /\b(?:what'?s|whats|what|is|are|does|do|the|sum|total|answer|result|value|calculate|compute|work|out|solve|evaluate|please|pls|can|could|would|will|you|tell|me|give|how|much|equals?|to|get|if|i|need|want|know|for|quick|math|maths|of|it|that|by|help|with|hey|now|a|be|many|provide|find|figure|determine|show|let|us|say|number|exactly|am|wondering|wonder|solution|calculation|there|thanks|thank|should|exact)\b/gi;
+  const SUM_CHARS = /^[\d\s.+\-*/()√!]+$/;
+  const SUM_OP = /\d\s*(?:[+\-*/]|\*\*)\s*[\d(√]|√\s*[\d(]|\d\s*!/;
+  const FACTORIAL_MAX = 170; // the largest whose value is a finite number
   // Numbers that only look like sums: a phone number, a date, a version.
   const NOT_SUMS = [
     /\d{3}-\d{4}\b/,                  // 555-1234, (555) 123-4567
@@ -1459,15 +1490,25 @@
     const deeper = (depth) => (depth > SUM_DEPTH ? fail() : depth + 1);
     const sign = () => list[at] === '+' || list[at] === '-';
 
+    function factorial(v) {
+      if (!Number.isInteger(v) || v < 0 || v > FACTORIAL_MAX) fail();
+      let f = 1;
+      for (let k = 2; k <= v; k++) f *= k;
+      return f;
+    }
+
     function primary(depth) {
       const t = list[at++];
+      let v;
       if (t === '(') {
-        const v = additive(deeper(depth));
+        v = additive(deeper(depth));
         if (list[at++] !== ')') fail();
-        return v;
+      } else {
+        if (t === undefined || !/^(\d|\.\d)/.test(t) || /^0\d/.test(t)) fail();
+        v = Number(t);
       }
-      if (t === undefined || !/^(\d|\.\d)/.test(t) || /^0\d/.test(t)) fail();
-      return Number(t);
+      while (list[at] === '!') { at += 1; v = factorial(v); }
+      return v;
     }
 
     function unary(depth) {
@@ -1530,9 +1571,18 @@
   }
 
   function sum(text) {
-    const said = digitsFor(text);
+    const said = digitsFor(text).replace(MONEY, '').replace(/(?<=\d),(?=\d{3}\b)/g, '');
     const p = PERCENT.exec(said);
     if (p) return sumWords(p[1] + '% of ' + p[2], Number(p[1]) * Number(p[2]) / 100);
+    const q = PERCENT_SAID.exec(said);
+    if (q) {
+      const [part, whole] = [Number(q[1]) * Number(q[3]) / 100, Number(q[3])];
+      return /^off/i.test(q[2]) ? sumWords(q[1] + '% off ' + q[3], whole - part) : sumWords(q[1] + '% of ' + q[3], part);
+    }
+    const area = AREA.exec(said);
+    if (area) { const [a, b] = area[1] ? [area[1], area[2]] : [area[3], area[4]]; return sumWords(a + ' * ' + b, Number(a) * Number(b)); }
+    const split = SPLIT.exec(said);
+    if (split) { const [a, b] = split[1] ? [split[1], split[2]] : [split[3], split[4]]; return sumWords(a + ' / ' + b, Number(a) / Number(b)); }
     if (NOT_SUMS.some((shape) => shape.test(said))) return null;
     let e = said.replace(SUM_TAIL, '');
     SUM_WORDS.forEach((w) => { e = e.replace(w[0], w[1]); });
@@ -1600,11 +1650,21 @@
   }
 
   // The name, from "call me …". Typed all in lower case, each word gets its capital; else as typed.
+  // Every way of saying it is tried, so "I want to be called by Mary" is not "By Mary".
+  function saidNames(text) {
+    if (tooLong(text)) return [];
+    const said = [NAME_IS, NAME_TO, ...NAME_SAID].map((p) => p.exec(text)).filter(Boolean).map((m) => m[1]);
+    const i = I_AM.exec(text);
+    if (i && !i[1].split(/\s+/).some((w) => NOT_I_AM.test(w) || /ing$/i.test(w))) said.push(i[1]);
+    return said;
+  }
+
+  const isName = (name) => !!name && !/^(something|somebody|someone|another|different|else|names?|is|was|by|as|called|named|this|your|my|his|the)$/i.test(name.split(' ')[0]) &&
+    !NOT_A_NAME.test(name.split(' ')[0]);
+
   function nameIn(text) {
-    const m = NAME_IS.exec(text) || NAME_TO.exec(text);
-    const name = cleanName(m && m[1]);
-    const first = name.split(' ')[0];
-    if (!name || NOT_A_NAME.test(first) || /^(something|somebody|someone|another|different|else|names?)$/i.test(first)) return '';
+    const name = saidNames(text).map(cleanName).find(isName) || '';
+    if (!name) return '';
     return name === name.toLowerCase() ? name.replace(/(^|\s)(\p{L})/gu, (all, gap, c) => gap + c.toUpperCase()) : name;
   }
 
@@ -1613,6 +1673,19 @@
     if (!name) return null;
     setName(name);
     return { text: 'Nice to meet you, ' + name + '! I\'ll greet you by name from now on.', done: ['Set your name to ' + name] };
+  }
+
+  const ABOUT_ME = /\b(?:me|my|mine|i am|am i|i'm|(?:would|will|should) i be)\b/i;
+  const ABOUT_YOU = /\b(?:you|your|yourself|ai'?s?|assistant)\b/i;
+
+  // Asked, not told: "call me back" or "my name is …" (too long to keep) are no questions about a name.
+  const NAME_QUESTION = /\?|^\s*(?:is|are|do|does|did|can|could|would|will|should)\b|\b(?:what|which|how|who|remember|know|guess|tell me|introduce|provide|say)\b/i;
+
+  function nameAsked(text) {
+    if (!NAME_QUESTION.test(text) || /\bcall me (?:a|an|the)\b/i.test(text)) return null;
+    const t = text.replace(/^\s*(?:please\s+)?(?:(?:can|could|would|will) you\s+)?(?:tell|give|show|let|remind) me(?: know)?\b|\b(?:want|like|prefer|would like|need) me to\b/gi, ' ');
+    if (ABOUT_ME.test(t)) return whoAmI();
+    return ABOUT_YOU.test(t) ? { text: MY_NAME } : null;
   }
 
   function whoAmI() {
@@ -1702,14 +1775,17 @@
   }
 
   // The volume: muted, a number, or a step up or down.
+  const VOLUME_UP = /\b(louder|up|unmute|increase|raise|higher|greater|boost|more|bigger|can'?t hear|too (?:low|quiet|soft))\b/i;
+
   function volume(text) {
+    if (REPEAT.test(text)) return null;
     if (/\bmute\b/i.test(text)) return { text: 'Muted.', done: ['Muted the sound'], act: () => setVolume(0) };
     const n = /\b(\d{1,3})\s*(%|percent\b)?/i.exec(text);
     if (n) {
       const p = Math.min(100, Number(n[1]));
       return { text: 'Volume is ' + p + '%.', done: ['Set the volume to ' + p + '%'], act: () => setVolume(p) };
     }
-    return /\b(louder|up|unmute)\b/i.test(text)
+    return VOLUME_UP.test(text) && !/\btoo (?:loud|high)\b/i.test(text)
       ? { text: 'Volume is 60%.', done: ['Turned the volume up'], act: () => setVolume(60) }
       : { text: 'Volume is 40%.', done: ['Turned the volume down'], act: () => setVolume(40) };
   }
@@ -1751,6 +1827,15 @@
     return youtubeSearch(q || text);
   }
 
+  // A playlist of one's own is not on this page: a named one is looked for on YouTube.
+  const PLAYLIST_LEAD = /^.*\b(?:my|the|a|some|this|that|our|your)\s+|^(?:(?:please|play|put on|start|resume|turn on|use|do|hear|listen to)\s+)+/i;
+
+  function playlist(text) {
+    const before = text.split(/\s*\bplaylists?\b/i)[0].replace(PLAYLIST_LEAD, '').trim();
+    const name = before.length <= 30 ? before : '';
+    return name ? youtubeSearch(name + ' playlist') : playPiano('Your playlists aren\'t on this page, so here\'s some calm piano.');
+  }
+
   function playPiano(words) {
     return { text: words, done: ['Played some calm piano'], act: piano };
   }
@@ -1761,16 +1846,23 @@
   const HERE = /^(?:here|my (?:current )?location|where i am|my place|current location)\b/i;
   const NEAREST = /\b(?:nearest|closest)\s+(.+?)(?:\s+(?:to|from|near)\s+(?:me|here|my\b.*))?[?.!]*$|^(?:where(?:'s| is| are)\s+)?(?:an?\s+|the\s+|some\s+)?(.+?)\s+near (?:me|here)\b/i;
 
+  // "Is there a pharmacy near the station": the thing, near the place.
+  const NEAR_PLACE = /\b(?:is there|are there)(?:\s+(?:any|an?|some))?\s+(.+?)\s+(?:near|close to|around|next to)\s+(.+?)[?.!]*$/i;
+  // What is said after the place: how it is asked, not where.
+  const TO_END = /\s*(?:,|\band\b|\bhow\b|\bit would\b|\bwill take\b|\btake\b|\bfrom here\b|\bin minutes\b).*$/i;
+
   function directions(text) {
     let from = '';
     let to = '';
-    let m = NEAREST.exec(text);
-    if (m) to = (m[1] || m[2]).replace(TRAVEL, '') + ' near me';
+    let m = NEAR_PLACE.exec(text);
+    const near = m && (HERE.test(m[2]) || /^(?:home|me)$/i.test(m[2]) ? 'me' : m[2]);
+    if (m) to = m[1] + ' near ' + near;
+    else if ((m = NEAREST.exec(text))) to = (m[1] || m[2]).replace(TRAVEL, '') + ' near me';
     else if ((m = /\bfrom\s+(.+?)\s+to\s+(.+?)[?.!]*$/i.exec(text))) [from, to] = [m[1], m[2]];
     else if ((m = /\bto\s+(.+?)\s+from\s+(.+?)[?.!]*$/i.exec(text))) [to, from] = [m[1], m[2]];
     else if ((m = /how far is\s+(.+?)\s+from\s+(.+?)[?.!]*$/i.exec(text))) [to, from] = [m[1], m[2]];
     else to = ((/\bto\s+(.+?)[?.!]*$/i.exec(text)) || [])[1] || '';
-    to = to.replace(TRAVEL, '').replace(/^(?:(?:drive|walk|get|go|ride|fly|travel|cycle)\s+to\s+)+/i, '').trim();
+    to = to.replace(TRAVEL, '').replace(/^(?:(?:drive|walk|get|go|ride|fly|travel|cycle)\s+to\s+)+/i, '').replace(TO_END, '').trim();
     if (HERE.test(from)) from = '';
     if (!to) return { text: 'Where to? Say where you\'re going, and from where, like “directions from Orchard Road to Marina Bay Sands”.' };
     return {
@@ -1914,10 +2006,11 @@
   const KEY_WORDS = ['weather', 'forecast', 'temperature', 'umbrella', 'timer', 'minutes', 'seconds', 'alarm', 'reminder',
     'music', 'piano', 'directions', 'volume', 'louder', 'define', 'definition', 'meaning', 'spell', 'spelling', 'tomorrow',
     'today', 'hello', 'thanks', 'thank', 'please', 'about', 'convert', 'calculate', 'search', 'joke', 'play', 'open',
-    'tell', 'time', 'date', 'flip', 'coin', 'roll', 'dice', 'news', 'what', 'where'];
+    'tell', 'time', 'date', 'flip', 'coin', 'roll', 'dice', 'news', 'what', 'where',
+    'celsius', 'fahrenheit', 'farewell'];
   const KEYS_SET = new Set(KEY_WORDS);
   const NOT_SLIPS = new Set(['times', 'tiger', 'tamer', 'tiler', 'timed', 'smell', 'spill', 'shell', 'swell', 'spelt',
-    'abort', 'moaning', 'thinks', 'hells', 'loader', 'convent', 'theirs', 'there', 'whore', 'snog', 'icon', 'deifne']);
+    'abort', 'moaning', 'thinks', 'hells', 'loader', 'convent', 'theirs', 'there', 'whore', 'snog', 'icon', 'deifne', 'were']);
 
   // One letter changed, added, left out, or two side by side swapped: "swap", "edit", or nothing.
   function slip(typed, word) {
@@ -1991,6 +2084,7 @@
   const UNITS = [
     ['length', 0.001, 'millimetre', 'millimetres', 'mm|millimet(?:er|re)s?'],
     ['length', 0.01, 'centimetre', 'centimetres', 'cm|cms|centimet(?:er|re)s?'],
+    ['length', 0.1, 'decimetre', 'decimetres', 'dm|decimet(?:er|re)s?'],
     ['length', 1, 'metre', 'metres', 'm|met(?:er|re)s?'],
     ['length', 1000, 'kilometre', 'kilometres', 'km|kms|kilomet(?:er|re)s?'],
     ['length', 0.0254, 'inch', 'inches', 'inch(?:es)?'],
@@ -2022,6 +2116,8 @@
     ['time', 3600, 'hour', 'hours', 'hours?|hrs?'],
     ['time', 86400, 'day', 'days', 'days?'],
     ['time', 604800, 'week', 'weeks', 'weeks?'],
+    ['time', 2629746, 'month', 'months', 'months?'],         // an average month of the Gregorian year
+    ['time', 31556952, 'year', 'years', 'years?'],
     ['temperature', 'c', 'degree Celsius', 'degrees Celsius', '°c|celsius|centigrade|c'],
     ['temperature', 'f', 'degree Fahrenheit', 'degrees Fahrenheit', '°f|fahrenheit|f'],
     ['temperature', 'k', 'kelvin', 'kelvin', 'kelvins?|k'],
@@ -2033,7 +2129,7 @@
   const UNIT_SHORT = /^(?:m|g|l|c|f|k|st|mi|pt|qt|oz|gal)$/i;
   const TO_KELVIN = { c: (v) => v + 273.15, f: (v) => (v - 32) * 5 / 9 + 273.15, k: (v) => v };
   const FROM_KELVIN = { c: (v) => v - 273.15, f: (v) => (v - 273.15) * 9 / 5 + 32, k: (v) => v };
-  const TIMER_TALK = /\b(timer|countdown|alarm|remind|wake)\b/i;
+  const TIMER_TALK = /\b(timer|countdown|count down|alarm|remind|wake|alert|notify|let me know|tell me in)\b/i;
 
   function unitsIn(t) {
     const found = [];
@@ -2076,7 +2172,9 @@
     central: 'America/Chicago', cst: 'America/Chicago', cdt: 'America/Chicago',
     mountain: 'America/Denver', mst: 'America/Denver', mdt: 'America/Denver',
     pacific: 'America/Los_Angeles', 'west coast': 'America/Los_Angeles', pst: 'America/Los_Angeles', pdt: 'America/Los_Angeles',
-    gmt: 'UTC', utc: 'UTC', greenwich: 'UTC',
+    gmt: 'UTC', utc: 'UTC', greenwich: 'UTC', ist: 'Asia/Kolkata', jst: 'Asia/Tokyo', kst: 'Asia/Seoul', bst: 'Europe/London',
+    cet: 'Europe/Paris', cest: 'Europe/Paris', eet: 'Europe/Athens', msk: 'Europe/Moscow', aest: 'Australia/Sydney',
+    hst: 'Pacific/Honolulu', akst: 'America/Anchorage', atlantic: 'America/Halifax', sgt: 'Asia/Singapore', hkt: 'Asia/Hong_Kong',
     california: 'America/Los_Angeles', 'san francisco': 'America/Los_Angeles', seattle: 'America/Los_Angeles', vegas: 'America/Los_Angeles',
     'las vegas': 'America/Los_Angeles', oregon: 'America/Los_Angeles', nevada: 'America/Los_Angeles', washington: 'America/New_York',
     florida: 'America/New_York', miami: 'America/New_York', boston: 'America/New_York', atlanta: 'America/New_York',
@@ -2114,12 +2212,15 @@
   }
 
   // The longest run of words in the place that names a zone: "punta gorda florida" is Florida's.
+  // A zone's short name is said in capitals ("IST"), a place's with its capitals ("New York").
+  const zoneShown = (name) => (/^[a-z]{2,3}$|^[a-z]{2}[sd]t$/.test(name) ? name.toUpperCase() : title(name));
+
   function zoneIn(place) {
     const words = place.split(' ');
     for (let n = Math.min(3, words.length); n > 0; n--) {
       for (let i = 0; i + n <= words.length; i++) {
         const zone = zoneOfName(words.slice(i, i + n).join(' '));
-        if (zone) return { zone, name: title(words.slice(i, i + n).join(' ')) };
+        if (zone) return { zone, name: zoneShown(words.slice(i, i + n).join(' ')) };
       }
     }
     return null;
@@ -2136,7 +2237,7 @@
 
   // The words around a place in a question about time: what is left is the place.
   const ZONE_WORDS = /\b(?:what'?s|what|which|is|it|the|a|an|time ?zones?|times?|zones?|current(?:ly)?|exact|local|right|now|in|of|for|at|does|do|did|has|have|uses?|using|tell|me|can|could|would|you|please|there|like|know|i|am|i'm|my|we|our|need|to|on|standard|daylight|saving|located|area|city|state|country|clock|hours?|say|give|show|look|up|find|out|how|its|it's)\b/gi;
-  const TIME_ASKED = /\b(?:what time|the time|time is it|current time|time now|local time)\b(?! ?zone)/i;
+  const TIME_ASKED = /\b(?:what time|the time|time is it|current time|time now|local time|exact time|time right now)\b(?! ?zone)/i;
   const PLACE_SAID = /\b(?:in|at|for|of)\s+\S/i;
 
   function zonePlace(text) {
@@ -2179,7 +2280,7 @@
   const DAY_SHIFTS = [
     [/\bday after tomorrow\b/i, () => 2],
     [/\bday before yesterday\b/i, () => -2],
-    [/\btomorrow\b/i, () => 1],
+    [/\btomorrow\b|\bnext day\b/i, () => 1],
     [/\byesterday\b/i, () => -1],
     [/\b(?:in|after)\s+(\d+)\s+(days?|weeks?)\b|\b(\d+)\s+(days?|weeks?)\s+(?:from (?:now|today)|later|ahead|away|on)\b/i,
       (m) => Number(m[1] || m[3]) * (/^week/i.test(m[2] || m[4]) ? 7 : 1)],
@@ -2271,12 +2372,23 @@
   }
 
   // Spelling a word out, or counting a letter in it.
-  const SPELL_WORD = /\bspell(?:ing)?\s+(?:of\s+|for\s+)?(?:the\s+word\s+)?["“'‘]?([\p{L}][\p{L}'’ -]*?)["”'’]?(?:\s+(?:for me|please|correctly|right|again))*\s*[?.!]*$/iu;
+  const SPELL_WORD = /\bspell(?:ing)?\s+(?:out\s+)?(?:of\s+|for\s+)?(?:the\s+word\s+)?["“'‘]?([\p{L}][\p{L}'’ -]*?)["”'’]?(?:\s+(?:for me|please|correctly|right|again))*\s*[?.!]*$/iu;
   const LETTER_COUNT = /\b(?:how many|number of|count(?: the)?(?: number of)?)\s+(?:(?:the\s+)?letters?\s+)?["'“]?([a-z])["'”]?(?:'s|s)?\b.*?\b(?:in|does)\s+(?:the\s+word\s+)?["“']?([\p{L}]+)/iu;
+
+  const SPELLED = /\bhow (?:is|are|do you spell|do i spell|would you spell)\s+(?:the word\s+)?["“'‘]?([\p{L}]+)["”'’]?\s+spel(?:led|t)\b|^(?:the word\s+)?["“'‘]?([\p{L}]+)["”'’]?\s+is\s+spel(?:led|t)\b|\bhow\s+(?:the word\s+)?["“'‘]?([\p{L}]+)["”'’]?\s+is\s+spel(?:led|t)\b/iu;
+  const LETTERS_OF = /\bhow many letters\b(?:\s+(?:are|is|does|do|there|in|has|have|the word))*\s+["“'‘]?([\p{L}]+)|["“'‘]([\p{L}]+)["”'’]?\s+(?:word\s+)?(?:got|has|have|contains?)\s+how many letters|\bletters in\s+(?:the word\s+)?["“'‘]?([\p{L}]+)/iu;
 
   function spelling(text) {
     if (tooLong(text)) return null;
     const t = tidy(text);
+    const l = LETTERS_OF.exec(t);
+    if (l) {
+      const word = l[1] || l[2] || l[3];
+      const n = Array.from(word).length;
+      return { text: '“' + word + '” has ' + n + ' letter' + (n === 1 ? '' : 's') + ': ' + spelt(word) + '.' };
+    }
+    const sp = SPELLED.exec(t);
+    if (sp) { const word = sp[1] || sp[2] || sp[3]; return { text: '“' + word + '” is spelt ' + spelt(word) + '.' }; }
     const c = LETTER_COUNT.exec(t);
     if (c) {
       const letter = c[1].toLowerCase();
@@ -2296,15 +2408,26 @@
     /\b(?:meaning|definition|definitions|define|defining)\s+(?:of\s+|for\s+)?(?:the\s+(?:word|term)\s+)?(.+)$/i,
     /\b(?:what|tell me what|know what|out what)\s+(?:does\s+|do\s+|did\s+|is\s+)?(?:the\s+(?:word|term)\s+)?(.+?)\s+(?:means?|meant|stands? for)\b/i,
     /^(?:the\s+(?:word|term)\s+)?(.+?)\s+(?:means?|meaning|definition)\s*[?.!]*$/i,
+    /^(?:the\s+(?:word|term)\s+)?(.+?)(?:'s)?\s+(?:means?|meaning|definition)\s+(?:is\s+)?what\s*[?.!]*$/i,
+    /\bwhat(?:'s| is)\s+(?:the\s+)?(.+?)(?:'s)?\s+definition\s*[?.!]*$/i,
+    /\buse (?:the (?:word|term) )?(.+?) in a sentence\b/i,
+    /\bwhat (?:the (?:heck|hell)|on earth) (?:is|are) (?:an? )?([\p{L}-]+)\s*[?.!]*$/iu,
   ];
   const NOT_WORDS = /\b(?:you|your|this|that|it|life|my|i|me|we|us|they|what)\b/i;
 
   function definedWord(text) {
     if (tooLong(text)) return '';
     const t = tidy(text);
-    const m = DEFINED.map((p) => p.exec(t)).find(Boolean);
+    for (const p of DEFINED) {
+      const word = wordDefined(p.exec(t));
+      if (word) return word;
+    }
+    return '';
+  }
+
+  function wordDefined(m) {
     const word = m ? m[1].replace(/["“”‘’]|'(?=\s|$)|(?<=^|\s)'/g, '').replace(/\b(?:for me|please|to me|in english|in a sentence)\b/gi, '')
-      .replace(/[?.!,]+/g, ' ').replace(/^\s*(?:a|an|the)\s+/i, '').replace(/\s+/g, ' ').trim() : '';
+      .replace(/[?.!,]+/g, ' ').replace(/^\s*(?:a|an|the)\s+/i, '').replace(/^\s*(?:word|term)\s+/i, '').replace(/\s+/g, ' ').trim() : '';
     return !word || word.split(' ').length > 4 || NOT_WORDS.test(word) ? '' : word;
   }
 
@@ -2315,7 +2438,7 @@
 
   // Honest answers for what this page cannot do, each with what comes closest.
   function whereAmI(text) {
-    const share = /\b(share|send|tell|let|give|text|show)\b.*\b(with|know|to)\b|\bshare\b/i.test(text) && !/\b(me|my screen)\b.*\bmap\b/i.test(text);
+    const share = /\b(share|send|tell|let|give|text|show)\b.*\b(with|know|to|see)\b|\bshare\b/i.test(text) && !/\b(me|my screen)\b.*\bmap\b/i.test(text);
     if (share) return { text: 'I can\'t share your location: this page can\'t send messages, and it doesn\'t know where you are. Your phone\'s maps app can share it.' };
     const home = homeName();
     const city = hereName();
@@ -2344,13 +2467,33 @@
     (APP ? 'In this app my answers are written in advance, and what you type stays on this computer. '
       : 'On this page my answers are written in advance (or, in Chrome and Edge, come from their built-in AI), and what you type stays in your browser. ') +
     REAL + ' ' + FACTS.indie + ' ' + TRY;
-  const GREETING = /^\s*(?:hi|hello|hey|hiya|heya|howdy|greetings|salutations|bonjour|yo|good (?:morning|afternoon|evening|day))\b(?:[\s,!.]+(?:hi|hello|hey|there|friend|buddy|pal|everyone|all|claude|tolvane|ai|assistant|again|you|to you))*[\s!.,?]*$|^\s*(?:it'?s|it is|so|(?:very )?nice|good|great|glad) (?:good |nice |great )?to (?:see|meet|hear from) you\b/i;
-  const HOW_ARE_YOU = /^\s*(?:(?:hi|hello|hey)(?: there)?[\s,!]+)?(?:how are you|how'?s it going|how do you do|how'?s everything|how is everything|how are things|how(?:'ve| have) you been|have you been (?:good|well|ok)|how'?s life|how is life|how'?s your day|how is your day|what'?s up|wassup|sup)\b/i;
-  const GOODBYE = /^\s*(?:(?:ok(?:ay)?|well|alright|right|thanks|thank you),?\s+)?(?:bye|goodbye|good ?bye|bye bye|good night|goodnight|see (?:you|ya)|farewell|ttyl|cya|take care|so long|adios|sayonara|syonara|ciao|ta ?ta|cheerio|i'?m (?:off|leaving|going now)|gotta go|got to go|i have to go)\b[^?]{0,40}$|^\s*(?:later|peace(?: out)?|laters)[\s!.,]*$|\b(?:nice|good|great|lovely|fun|glad|enjoyable|pleasure|enjoyed)\b.*\b(?:talking|chatting|to talk|to chat|talked|chatted)\b|\b(?:talk|chat|speak) (?:to you |with you )?(?:later|soon|again|tomorrow)\b|\bsee you (?:later|soon|again|tomorrow|around|next|then)\b|\buntil next time\b/i;
-  const THANKS = /^\s*(?:(?:oh|ok(?:ay)?|well|great|cool),?\s+)?(?:thanks|thank you|thx|ty|cheers|many thanks)(?:[\s,!.]+(?:so much|very much|a lot|again|a bunch|a ton|for(?:\s+[\w']+){1,6}|you|buddy|friend|mate|ai|tolvane|claude))*[\s!.,]*$|\b(?:i|we) (?:really |truly )?(?:appreciate|am grateful|'m grateful|am thankful|'m thankful)\b|\bappreciate (?:it|that|the help|your help)\b|\byou(?:'ve| have)? (?:been )?(?:a (?:big |great )?help|(?:so |very )?helpful)\b/i;
-  const WHAT_TO_ASK = /\bwhat (?:can|could|should|may) (?:i|we) ask\b|\bwhat (?:can|could) you (?:do|help)\b|\b(?:what|which) (?:things|kinds?|sorts?|types?|subjects?|topics?|questions?)\b.*\b(?:you|ask)\b|\b(?:help|assist) me with\b(?!.*\b(?:maths?|sums?|calculat\w*|arithmetic)\b)|\bwhat are you (?:able|good|capable)\b|\bwhat do you (?:know|do)\b|\bhow can you help\b|\byour (?:skills|abilities|capabilities|functions|features)\b/i;
+  // A greeting may end with a name of its own ("hi there alexa"), unless that word asks for something.
+  const GREETING = /^\s*(?:(?:well|oh|why|and|so),?\s+)?(?:hi|hello|hey|hiya|heya|howdy|greetings|salutations|bonjour|yo|ahoy(?: hoy)?|aloha|hallo|hullo|g'?day|good (?:morning|afternoon|evening|day))\b(?:[\s,!.]+(?:hi|hello|hey|there|friend|buddy|pal|everyone|all|claude|tolvane|ai|assistant|again|you|to you|(?:is )?any(?:one|body) (?:there|home|around)))*(?:[\s,!.]+(?!(?:weather|forecast|music|time|date|joke|news|timer|map|help)\b)\p{L}+)?[\s!.,?]*$|^\s*(?:it'?s|it is|so|(?:very )?nice|good|great|glad) (?:good |nice |great )?to (?:see|meet|hear from) you\b|^\s*(?:i\s+)?(?:just\s+)?(?:wanted|want|came|stopped by|dropped in) to say (?:hi|hello|hey)\b/iu;
+  // "How are you", said many ways, maybe after a hello or a name; "how are you made" asks something else.
+  const HOW_ARE_YOU = /^\s*(?:(?:hi|hello|hey|yo|so|well|ok(?:ay)?|ai|tolvane|claude|howdy)(?: there)?[\s,!]+)*(?:how(?:'re| are| r) (?:you|u|ya|things)\b(?!\s+(?:named|called|made|built|programmed|able|going to|gonna|different|real|alive|a|an|so)\b)|how(?:'s| is) it (?:going|hanging)|how goes it|how do you (?:do|feel)\b|how(?:'s| is) (?:everything|life|your day|things|the ai doing|[\p{L}]+ treating you)|how(?:'ve| have) you been|have you been (?:good|well|ok)|(?:are|r) (?:you|u) (?:doing )?(?:ok(?:ay)?|well|good|alright|all right|fine)\b|are things (?:going )?(?:well|good|ok(?:ay)?)|what'?s up|wassup|sup\b|what'?s (?:going on|happening|new|good|cracking)\s*[?!.]*$)|^\s*(?:(?:can|could) you\s+)?tell me how (?:you(?:'ve| have) been|you(?:'re| are) (?:doing|feeling))/iu;
+  const GOODBYE = /^\s*(?:(?:ok(?:ay)?|well|alright|right|thanks|thank you|that'?s all|that is all),?\s+)?(?:bye|goodbye|good ?bye|bye[ -]?bye|buh[ -]?bye|good night|goodnight|see (?:you|ya)|fa(?:i)?rewell|ttyl|cya|take care|take it easy|so long|adios|sayonara|syonara|ciao|ta ?ta|cheerio|toodles|tootles|toodle-?oo|catch you (?:later|around|soon)|have a (?:good|nice|great|lovely) (?:one|day|night|evening|weekend)|i'?m (?:off|leaving|going now|out of here|outta here)|gotta go|got to go|i have to go)\b[^?]{0,40}$|^\s*(?:later|peace(?: out)?|laters)[\s!.,]*$|\b(?:nice|good|great|lovely|fun|glad|enjoyable|pleasure|enjoyed|cool|pleasant)\b.*\b(?:talking|chatting|to talk|to chat|talked|chatted|speaking|to speak|spoke|conversing|to converse|conversation|catch(?:ing)? up|to get in touch|seeing you)\b|\bthanks? (?:you )?for (?:the )?(?:talking|chatting|chat|conversation)\b|\b(?:talk|chat|speak) (?:to you |with you )?(?:later|soon|again|tomorrow)\b|\bsee you (?:later|soon|again|tomorrow|around|next|then)\b|\buntil next time\b|\bsay(?:ing)? (?:good ?bye|bye)\b(?! (?:in|to) \w)|\b(?:i|we)(?: really| just)? (?:have to|need to|must|got to|gotta|'ve got to|have got to|should) (?:get going|go|run|leave|head out|be going|take off|split)\b(?!\s+(?:to|and|get|buy|see|for|home)\b)/i;
+  const THANKS = /^\s*(?:(?:oh|ok(?:ay)?|well|great|cool),?\s+)?(?:thanks|thank you|thx|ty|cheers|many thanks)(?:[\s,!.]+(?:so much|so very much|very much|a lot|again|a bunch|a ton|kindly|for(?!\s+(?:the\s+)?(?:talking|chatting|chat|conversation))(?:\s+[\w']+){1,6}|you|buddy|friend|mate|ai|tolvane|claude))*[\s!.,]*$|\b(?:i|we) (?:really |truly )?(?:appreciate|am grateful|'m grateful|am thankful|'m thankful)\b|\bappreciate (?:it|that|the help|your help)\b|\byou(?:'ve| have)? (?:been )?(?:a (?:big |great )?help|(?:so |very )?helpful)\b/i;
+  // Thanks in more words, and praise, said with nothing else to do: late in the table, so "thanks, and
+  // what's the weather" is the weather.
+  const THANKFUL = /\bthank(?:s|ing)?\s+(?:you|u|ya)\b|\b(?:want|wanted|would like|'d like|need|have) to thank\b|\blet me thank\b|\bi (?:really |truly )?thank you\b|\bgrat(?:eful|itude)\b|\bappreciated?\b|\bmuch obliged\b|\bmerci\b|\bi owe you\b|\bgood looking out\b|\byou(?:'re| are) (?:the best|a (?:star|gem|doll|legend|lifesaver|life saver|genius|champ))\b|\b(?:good|great|nice|excellent) (?:job|work|answer)\b|\bwell done\b|\b(?:your|that|the) answer (?:was|is) (?:good|great|helpful|perfect|right|excellent)\b|\b(?:happy|pleased|satisfied) with (?:your|the|that) (?:answer|help)\b|\byour answer pleased\b|\byou(?:'re| are| were) (?:so |very )?(?:kind|sweet)\b|\b(?:glad|happy) you helped\b|^\s*(?:(?:really|so|very|just|that'?s|that is|it'?s|this is|oh)\s+)*(?:thanks|cool|great|nice|awesome|excellent|perfect|wonderful|fantastic|brilliant|amazing|superb|sweet|lovely|neat|splendid)(?:[\s,!.]+(?:thanks|thank you|cool|great|nice|awesome|excellent|perfect|wonderful|fantastic|brilliant|amazing|superb|sweet|lovely|neat|splendid))*[\s!.]*$/i;
+  const WHAT_TO_ASK = /\bwhat (?:can|could|should|may) (?:i|we) ask\b|\bwhat (?:can|could) you (?:do|help)\b|\b(?:what|which) (?:things|kinds?|sorts?|types?|subjects?|topics?|questions?)\b.*\b(?:you|ask)\b|\b(?:help|assist) me with\b(?!.*\b(?:maths?|sums?|calculat\w*|arithmetic)\b)|\bwhat are you (?:able|good|capable)\b|\bwhat do you (?:know|do)\b|\bhow can you help\b|\byour (?:skills|abilities|capabilities|functions|features)\b|\b(?:subjects?|topics?|areas?|types?|kinds?|sorts?)\b.*\b(?:familiar|knowledg\w*|aware|know|ask|permissible|allowed)\b|\bwhat are you (?:familiar|knowledg\w*)\b|\bfamiliar with\b.*\b(?:subjects?|topics?|areas?|types?|kinds?|sorts?)\b|\bcapable of\b|\bcan i ask (?:you )?(?:about )?anything\b|\banything i can'?t ask\b|\bwhat all can you\b|\bwhat (?:can|could) you (?:answer|tell me about|be asked)\b|\bwhat do you have answers\b|\bhow (?:can|could|do|should) i (?:use you|benefit from using you|get you to help)\b|\bhow can you (?:assist|help)\b|\bwhat (?:skills|tasks|commands|questions|information)\b.*\b(?:you|have|ask|permissible|allowed)\b|\blist of commands\b|\bwhat (?:am i able|can i|may i) (?:to )?ask\b/i;
   // The assistant's own name asked for.
-  const YOUR_NAME = /\byour (?:full |real |first |own )?name\b|\bdo you have (?:a|any) name\b|\bwhat are you called\b|^(?=.*\b(?:what|how|which)\b).*\b(?:call|calling|refer to|address|name)\s+you\b|\byou\s+(?:go|like to go|prefer to go)\s+by\b|\bdo you like (?:being called|to be called)\b|\brefer to you by\b/i;
+  // Any talk of a name: whose it is is worked out when it answers (`nameAsked`).
+  const NAME_TALK = /\b(?:nick|user)?names?\b|\bnamed\b|\bnym\b|\bdesignation\b|\bcall(?:ing|ed)?\s+(?:me|you)\b|\b(?:refer(?:red|ring)?|address(?:ed|ing)?|speak|talk)\s+to\s+(?:me|you)\s+(?:as|by)\b|\baddress(?:ing)?\s+(?:me|you)\b|\b(?:called|referred to|known as)\b|\banswer to\s*[?.!]*$|\bintroduce yourself\b|\bwho (?:do you think )?i am\b|\b(?:saved|listed)\s+(?:as|under|for me)\b|\bhave me (?:saved|listed|down)\b/i;
+  const YOUR_NAME = /\byour (?:full |real |first |own )?name\b(?! for me)|\bdo you have (?:a|any) name\b|\bwhat are you called\b|^(?=.*\b(?:what|how|which)\b).*\b(?:call|calling|refer to|address|name)\s+you\b|\byou\s+(?:go|like to go|prefer to go)\s+by\b|\bdo you like (?:being called|to be called)\b|\brefer to you by\b/i;
+
+  const MY_NAME = 'I\'m Tolvane: Claude, running the whole computer. ' + (APP ? 'In this app' : 'On this page') + ' my answers are written in advance.';
+
+  // Who made it, in the many words for making, and for whoever did it.
+  const WHO_MADE = /\bwho (made|built|makes|created|is behind|formed|designed|programmed|developed|invented|coded|owns)\b|\bwho'?s behind\b|\bmade by\b|\banthropic\b|\b(?:what|which) (?:company|person|people|team|firm|organi[sz]ation)\b.*\b(?:made|built|created|programmed|designed|developed|makes|owns)\b|\byour (?:creator|maker|developer|programmer|inventor|manufacturer|brand)s?\b|\bwhat (?:made|created) you\b|\bwho\b(?:\s+\S+){0,4}?\s+(?:\w+ed|built|made|wrote|gave|brought|taught|did the programming on)\s+(?:you|your|this ai|this assistant)\b|\b(?:were you|you were)\s+(?:\w+ed|built|made|born)\s+by\b|\b(?:creator|creater|maker|inventor|originator|designer|developer|manufacturer|programmer|engineer|author|founder)s?\s+(?:of\s+)?(?:you|your|yourself|this ai|this assistant)\b|\b(?:your|this ai'?s|this assistant'?s)\s+(?:creator|creater|maker|inventor|originator|designer|developer|manufacturer|programmer|author|founder|design(?:er)? company|code|programming|design|origins?)\b|\bresponsible for\s+(?:you|your|making you|creating you|who you are|this ai)\b|\bgave you life\b|\bhow did you come to be\b|\b(?:company|companies|firm|people|person|team)\s+(?:that|who|which)\s+(?:\w+ed|made|built|makes|produces|designs|owns|wrote|runs|programs)\s+(?:you|your)\b|\b(?:what|which)(?:'s)? (?:company|companies|firm|team|business|corporation)\b(?=.*\b(?:you|your)\b)(?=.*\b(?:made|built|created|design\w*|cod\w*|credit\w*|responsible|behind|sponsor\w*|manufactur\w*|produc\w*|engineer\w*|programm\w*|wrote|develop\w*|own\w*)\b)/i;
+  // Another song, which the page has none of.
+  const SKIP = /\bskip\b|\b(?:next|previous|another|different|forward|past|passed|change|after this)\b.*\b(?:songs?|tracks?|tunes?|hit|musical number|number on)\b|\b(?:songs?|tracks?)\b.*\b(?:skip|next|after this)\b|\b(?:play|hop|go|move|jump)(?: on)? (?:on )?(?:to |onto )?(?:the )?next\b/i;
+  // Speaking more quietly, which the voice cannot.
+  const WHISPER = /\bwhisper|\b(?:indoor|inside|quiet|soft|library|church|inch) voices?\b|\b(?:speak|talk)\w*(?:\s+\w+){0,3}?\s+(?:more\s+)?(?:quiet\w*|soft\w*|gently)\b|\b(?:be|keep) quiet\b|\bquiet mode\b|\bnormal (?:\w+ )?mode\b|\bdon'?t make (?:too much |any |so much )?noise\b/i;
+  // Reminders, which the page keeps none of; "remind me in 10 minutes" is a timer, asked first.
+  const REMINDERS = /^(?!.*\bremind me (?:of|what) (?:the )?(?:date|time|day)\b).*\bremind(?:ers?)?\b|.*\bto remember\b|.*\bremember (?:to|that)\b|.*\bhelp me remember\b|.*\btold you to\b.*\bremember\b|.*\blist of reminders?\b|.*\b(?:back|read|repeat|describe|tell)\b.*\bmy list\b/i;
+  // What was said, again.
+  const REPEAT = /\b(?:repeat\w*|restate|one more time|once more|say (?:it|that|this)(?: \w+)? (?:again|over)|(?:say|said|tell|ask|run)\b.*\bagain|didn'?t (?:hear|catch)|did not (?:hear|catch)|come again|pardon|excuse me|what was (?:that|the question|it)|what (?:did )?you (?:just )?(?:said|say|mention\w*|told me)|replay|another time)\b|\bagain\s*(?:please)?[?.!]*$/i;
 
   // A row that only says something: fixed words, or words worked out when it answers (the time, a joke).
   const justWords = (words) => () => ({ text: typeof words === 'function' ? words() : words });
@@ -2359,6 +2502,7 @@
   const INTENTS = [
     [NAME_IS, nameIs],
     [NAME_TO, nameIs],
+    [/\b(?:call|calls|calling|refer|address|speak|talk|go by|called|names?|i am|i'm)\b/i, nameIs],
     [WHO_AM_I, whoAmI],
     [FORGET_NAME, forgetName],
     [MY_NAME_ASKED, whoAmI],
@@ -2366,31 +2510,33 @@
     [LIVE_IN, livesIn],
     [FORGET_PLACE, forgetPlace],
     [WHERE_I_LIVE, whereILive],
+    // Before closing and the volume: "stop this song and play the next one" skips, "speak more quietly" whispers.
+    [SKIP, justWords('I can\'t skip songs: the page plays its own calm piano, with no list of songs. Say “play” and a song\'s name, and YouTube\'s search for it is on the screen.')],
+    [WHISPER, justWords('I can\'t whisper: the voice that reads answers aloud has one way of speaking. To make it quieter, say “volume 20”.')],
     [/^(close|stop|pause)\b|\b(close|stop|pause|hide|turn off|switch off)\s+(the\s+|that\s+|this\s+|my\s+)?(it|that|this|music|videos?|page|songs?|piano|playing|youtube|timer|map)\b|\b(turn|switch)\s+(it|that|this|the\s+(music|video|song|piano))\s+off\b/i, closeIt],
-    [/\b(volume|louder|quieter|softer|mute|unmute)\b|\bturn\s+(up|down|(it|that|this|the\s+(music|sound|song|video|piano|volume))\s+(up|down))\b/i, volume],
+    [/\b(volume|louder|quieter|softer|mute|unmute)\b|\bturn\s+(up|down|(it|that|this|the\s+(music|sound|song|video|piano|volume))\s+(up|down))\b|\b(?:sound|speakers?|audio|voice box|vocals)\b.*\b(?:up|down|higher|lower|greater|bigger|smaller|more|less|too (?:low|loud|high|quiet|soft))\b|\b(?:increase|decrease|raise|lower|reduce|boost|bring|turn|adjust)\b.*\b(?:sound|speakers?|audio|voice box|vocals)\b|\bcan'?t hear (?:you|it|that|anything|the \w+)\b/i, volume],
     // What the page works out by itself, before the rows about Tolvane: "how much is 10 kg in pounds" is no price.
-    [/\b(?:flip|toss|throw)\b.*\bcoins?\b|\bcoins?\s*(?:flip|toss)|\bheads or tails\b/i, coin],
-    [/\b(?:dice|die|d\d{1,4})\b.*\b(?:roll|rolled|throw|thrown)\b|\b(?:roll|throw|toss|cast)\b.*\b(?:dice|die|d\d{1,4})\b|\brandom number\b/i, dice],
-    [/\d|\b(?:convert|conversion|how (?:many|much)|an?|one|per)\b/i, conversion],
+    [/\b(?:flip\w*|toss\w*|throw)\b.*\bcoins?\b|\bcoins?\b.*\b(?:flip|toss)|\bheads or tails\b|\bflip (?:a |that |the |this )?(?:dime|quarter|penny|nickel)\b|^\s*(?:(?:let'?s|can you|could you|please)\s+)?flip (?:it|for it)\b/i, coin],
+    [/\b(?:dice|die|d\d{1,4})\b.*\b(?:roll|rolled|throw|thrown)\b|\b(?:roll\w*|role|throw|toss|cast|shoot)\b.*\b(?:dice|die|d\d{1,4})\b|\brandom number\b|\broll (?:the |them |some )?bones\b/i, dice],
+    [/\d|\b(?:convert\w*|conversion|how (?:many|much)|an?|one|per|in|into|to|as)\b/i, conversion],
     [/\b(?:until|till|til|before|to go|away|left)\b|\bcount ?down to\b|\bwhen(?:'s| is)\b/i, daysUntil],
     [/\btime ?zones?\b/i, timeZone],
-    [/\bspell|\bhow many [a-z]'?s\b|\bletters?\b.*\bin\b/i, spelling],
-    [/\b(?:meaning|point|purpose|secret|answer)\b.*\b(?:life|existence|exsistance|existance|everything)\b|\blife'?s (?:meaning|purpose|point)\b|\blife has (?:what|a|any) meaning\b|\bmeaning (?:in|to) life\b/i,
+    [/\bspell|\bhow many [a-z]'?s\b|\bletters?\b.*\bin\b|\bhow many letters\b/i, spelling],
+    [/\b(?:meaning|point|purpose|secret|answer)\b.*\b(?:life|existence|exsistance|existance|everything)\b|\blife'?s (?:meaning|purpose|point)\b|\blife has (?:what|a|any) meaning\b|\bmeaning (?:in|to) life\b|\b(?:does|do|is there) (?:my |this |our )?life ha(?:ve|s) (?:a |any )?(?:meaning|purpose|point)\b|\bwhy (?:do you think )?(?:are )?we(?:'re| are)? (?:even )?here\b|\b(?:point|purpose|meaning|reason) (?:of|for) (?:sentience|existence|being alive|living|us|humans?|humanity|people)\b|\breason (?:people|we|humans) exist\b|\bour purpose\b|\bwhat (?:does|is) life (?:mean|all about)\b|\blife is all about\b/i,
       justWords('The meaning of life is one for a real AI, or a philosopher: Douglas Adams\'s computer thought about it for seven and a half million years, and said 42. ' + REAL)],
-    [/\b(?:mean|means|meaning|meant|definition|definitions|define|defining|stand for|stands for)\b/i, definition],
-    [/\b(?:fun|interesting|random|cool|amazing|weird|strange)\s+(?:facts?|tidbits?|trivia)\b|\btrivia\b|\bfacts? about\b|\btidbits?\b/i, funFact],
+    [/\b(?:mean|means|meaning|meant|definition|definitions|define|defining|stand for|stands for)\b|\bin a sentence\b|\bwhat (?:the (?:heck|hell)|on earth) is\b/i, definition],
+    [/\b(?:fun|interesting|random|cool|amazing|weird|strange|neat|intriguing|awesome|surprising|little[- ]known)\s+(?:facts?|tidbits?|trivia|things?|stuff|information|info)\b|\btrivia\b|\bfacts? about\b|\b(?:a|some|any|one|random) facts?\b|\btidbits?\b|\bsomething (?:fun|interesting|neat|cool|intriguing|amazing|new|surprising)\b|\b(?:thing|fact)s? i (?:may|might|probably) (?:not|n't|never) know\b/i, funFact],
     // What the page cannot do, said plainly, with what comes closest.
-    [/\bwhisper/i, justWords('I can\'t whisper: the voice that reads answers aloud has one way of speaking. To make it quieter, say “volume 20”.')],
-    [/\b(?:next|skip|previous|another|different)\b.*\b(?:songs?|tracks?|tunes?)\b|\bskip\b|\b(?:songs?|tracks?)\b.*\b(?:skip|next)\b/i,
-      justWords('I can\'t skip songs: the page plays its own calm piano, with no list of songs. Say “play” and a song\'s name, and YouTube\'s search for it is on the screen.')],
-    [/\bwhere am i\b|\bwhere i am\b|\bmy (?:current |present |exact |gps )?(?:location|position|whereabouts|coordinates|gps)\b|\bgps\b|\bcoordinates\b/i, whereAmI],
-    [/\btraffic\b/i, traffic],
-    [YOUR_NAME, justWords('I\'m Tolvane: Claude, running the whole computer. ' + (APP ? 'In this app' : 'On this page') + ' my answers are written in advance.')],
-    [/\b(are you|is this|who are you|which (ai|model)|what (ai|model)|am i (talking|speaking|chatting) (to|with))\b.*\b(claude|chatgpt|gpt|gemini|ai|real|human|bot|model|person|people|robot|computer|machine|program)\b|\byou(?:'re| are) (?:a |an )?(?:real |actual )?(?:person|human|bot|robot|machine)\b|^(who are you|are you real)\b|\bwhat('s| is) (running|powering|behind) (you|this)\b|\bwho('s| is) (answering|talking|running this)\b/i, whoAnswers],
+    [/^(?!.*\b(?:how far|distance|directions|how long|route|way to|get to|eta|closest|nearest|time to|from (?:my |our )?(?:current |present )?location)\b)(?:.*\bwhere am i\b|.*\bwhere i am\b|.*\bmy (?:current |present |exact |gps )?(?:location|position|whereabouts|coordinates|gps)\b|.*\bgps\b|.*\bcoordinates\b|.*\bwhat (?:street|road|city|town|country|state|neighbou?rhood)(?: and \w+)? (?:am i|is this|are we)\b|.*\bwhere (?:i'?m|i am|am i|are we|we are) at\b|.*\bi'?m lost\b|.*\blocate me\b|.*\bme (?:up |out )?on (?:a|the) map\b|.*\b(?:current|present|exact) location\b|.*\bshare (?:my |your |our )?location\b|.*\b(?:let|tell|show)\b.*\b(?:know|see)\b.*\bwhere (?:i'?m|i am|we are)\b)/i, whereAmI],
+    [/\btraffic\b|\bgridlock\b|\bcongest\w*\b|\bcars on the road\b|\b(?:highway|expressway|freeway|motorway|interstate|road|roads|bridge|tunnel|commute)s? (?:is |are )?(?:slow|busy|jammed|backed up|clear|bad)\b|\brush hour\b|\bdifferent route\b/i, traffic],
+    [WHO_MADE, whoMade],
+    [YOUR_NAME, justWords(MY_NAME)],
+    [NAME_TALK, nameAsked],
+    [HOW_ARE_YOU, justWords('I\'m good, thanks! What would you like to try? ' + TRY)],
+    [/\b(are you|is this|who are you|which (ai|model)|what (ai|model)|am i (talking|speaking|chatting) (to|with))\b.*\b(claude|chatgpt|gpt|gemini|ai|real|human|bot|model|person|people|robot|computer|machine|program)\b|\byou(?:'re| are) (?:a |an )?(?:real |actual )?(?:person|human|bot|robot|machine)\b|^(who are you|are you real)\b|\bwhat('s| is) (running|powering|behind) (you|this)\b|\bwho('s| is) (answering|talking|running this)\b|\b(?:are|r) (?:you|u) (?:a |an |really |actually |just |even |truly |some (?:kind|sort) of )*(?:real|bot|robot|human|person|alive|automated|machine|computer|ai|sentient|conscious|live|living)\b|\byou(?:'re| are| sound| seem| look)(?: like)? (?:a |an )?(?:real |actual )?(?:person|human|bot|robot|machine|computer|ai)\b|\b(?:consider|identify|regard|think of|describe|call)\b.*\b(?:yourself|you)\b.*\b(?:bot|robot|human|person|computer|machine|ai)\b|\bnot (?:a )?human\b|\b(?:anything|something) real about you\b|\bhow real are you\b|^\s*what are you\s*[?.!]*$|\b(?:human|person) or (?:an? )?(?:computer|machine|bot|robot|ai)\b|\bbot\b.*\bare you\s*[?.!]*$/i, whoAnswers],
     [/^(?!.*\b(files?|photos?|pictures?|documents?)\b).*\b(can|do|could|are|why can'?t|why don'?t|why won'?t)\s+you\b.*\b(internet|online|the web|search|google|look (things|it|stuff|that|this) up|browse)\b/i,
       justWords('I can: ' + (APP ? 'this app looks things up for me, on Wikipedia and in the day\'s news, and only the words looked up leave this computer.'
         : 'this page looks things up for me, on Wikipedia and in the day\'s news, and only the words looked up leave your browser.') + ' Ask me something, or say “look it up” after a question.')],
-    [/\bwho (made|built|makes|created|is behind|formed|designed|programmed|developed|invented|coded|owns)\b|\bwho'?s behind\b|\bmade by\b|\banthropic\b|\b(?:what|which) (?:company|person|people|team|firm|organi[sz]ation)\b.*\b(?:made|built|created|programmed|designed|developed|makes|owns)\b|\byour (?:creator|maker|developer|programmer|inventor|manufacturer|brand)s?\b|\bwhat (?:made|created) you\b/i, whoMade],
     [/\b(real|my real|actual)\b.*\bmessages?\b|\bmessages?\b.*\b(real|fake|made up)\b|\bare these (mine|real)\b/i, justWords(APP
       ? 'There are none here: the app doesn\'t connect your accounts yet (open them as sites instead, like “open ' + MAIL_SITE + '”). On Tolvane itself, Messages shows yours, from the email and chat accounts you connect.'
       : 'No, they\'re made up for this page. On a Tolvane, Messages shows yours, from the email and chat accounts you connect.')],
@@ -2403,7 +2549,7 @@
         : 'On this page I can only show a few things: music the browser makes, maps, timers, the weather, the news, Wikipedia\'s articles and the made-up messages and files. Real answers need Claude (type / for Connect Claude) or the AI built into Chrome and Edge.') + ' On a Tolvane, Claude does most of what a computer does, by talking; it doesn\'t run Windows or Mac apps (it uses websites instead), and Windows stays one restart away.')],
     [/\b(install|download|get it|get this|buy|where (can|do) i get|how (do|can) i (get|try|use) (it|this|tolvane)|sign ?up|waitlist)\b|^download\b/i,
       justWords(FACTS.soon + ' ' + FACTS.free + ' ' + FACTS.pc + ' Macs with M1, M2 or M3 too. Until then, this page shows what it does: ' + TRY)],
-    [/\b(price|cost|costs|how much|free|paid|pay|subscription|charge)\b/i, justWords(FACTS.free + ' ' + FACTS.soon)],
+    [/\b(price|cost|costs|paid|pay|subscription|charge)\b|\bhow much\b(?! (?:time|snow|rain|longer|further|farther|more)\b)|\bfree\b(?! to\b)/i, justWords(FACTS.free + ' ' + FACTS.soon)],
     [/\b(mac|macbook|imac|mac mini|macos|apple)\b/i, justWords('Yes. ' + FACTS.mac + ' ' + FACTS.soon)],
     [/\b(delete|remove|wipe|replace|erase|lose|keep|safe)\b.*\bwindows\b|\bwindows\b.*\b(safe|deleted?|removed?|stay|gone|still)\b|\bdual ?boot\b/i,
       justWords('No. ' + FACTS.pc + ' You can go back to Windows for one restart, every day, or remove Tolvane for good.')],
@@ -2411,7 +2557,7 @@
       justWords('Very likely. ' + FACTS.pc + ' It installs next to Windows 10 or 11, which stays. ' + FACTS.soon)],
     [/\b(requirements?|what do i need|system requirements|specs|minimum|need to (run|use|install))\b/i,
       justWords('A Windows PC that starts in UEFI mode (any from the last ten years) with about 70 GB free, or a Mac with M1, M2 or M3; the internet; and a Claude Pro or Max plan. ' + FACTS.use + ' ' + FACTS.soon)],
-    [/\b(privacy|private|my data|data|secure|security|safe to use|track|spy|listening to me)\b/i,
+    [/\b(privacy|private|my data|(?<!(?:meteorological|weather|forecast|climate) )data|secure|security|safe to use|track|spy|listening to me)\b/i,
       justWords((APP
         ? 'In this app, what you type stays on this computer, unless you connect Claude (then it goes to Anthropic). For a map or the weather only the place\'s name goes out (to Open-Meteo), and when something is looked up or you ask for the news, only the words looked up go out (to Wikipedia). Google'
         : 'On this page, what you type stays in your browser, unless you connect Claude (then it goes to Anthropic). For a map or the weather only the place\'s name goes out (to Open-Meteo), and when the AI built into Chrome and Edge, which runs on your device, looks something up or you ask for the news, only the words looked up go out (to Wikipedia). Google') + '\'s own pages show here when you open Google, ask for directions or look up something Wikipedia hasn\'t got: those words go to Google, as they would on ' + bare(HOSTS.google) + '. ' + FACTS.private)],
@@ -2419,23 +2565,28 @@
     [/\b(operating system|an os|is (this|it) an? (os|operating))\b/i,
       justWords('Yes, in a way: Tolvane runs the whole computer, with Claude in charge instead of a desktop. Underneath, it uses Linux (Ubuntu on a PC) for Wi-Fi, sound and the screen, next to Windows or macOS. This page shows its screen. ' + TRY)],
     [/\b(father|mother|dad|mum|mom|parents?|grand(ma|pa|mother|father)|elderly|older person|senior)\b.*\b(computer|laptop|pc|windows|struggles?|technology|tech)\b/i, forParent],
-    [THANKS, justWords('Any time.')],
     [GOODBYE, justWords('Bye for now! I\'m here whenever you want me.')],
+    [THANKS, justWords('Any time.')],
     [/^\s*(hi|hello|hey|hiya|yo|good (morning|afternoon|evening)|\u{1F44B}|help)( there| claude| tolvane| everyone| all)?[\s!.,?]*$|\bwhat can you do\b|\bhow does (this|it) work\b|\bwhat is (this|tolvane)\b|^what('?s| is) this\b|^\?+$/iu,
       justWords(HELLO)],
-    [HOW_ARE_YOU, justWords('I\'m good, thanks! What would you like to try? ' + TRY)],
     [GREETING, justWords(HELLO)],
     [WHAT_TO_ASK, justWords(HELLO)],
     [/\b(useless|stupid|dumb|rubbish|sucks?|hate you)\b|\b(you'?re|you are|this is|that'?s|it'?s) (so )?(terrible|awful|the worst)\b/i,
       justWords('Sorry I\'m not much help yet: on this page my answers are written in advance. ' + REAL + ' ' + TRY)],
+    // Jokes before music ("listen to a funny joke"), unless a video is what is wanted.
+    [/^(?!.*\b(?:videos?|youtube|movies?|films?|clips?)\b).*\b(jokes?|joking|puns?|one[- ]?liners?|knock[- ]knock|make me (?:laugh|giggle|smile|chuckle)|(?:a|good) laugh|giggle|chuckle|something (?:funny|amusing|hilarious|humorous)|anything funny|funn(?:y|iest)|amuse me|amusing|humou?r(?:ous)?)\b/i,
+      justWords(() => JOKES[Math.floor(Math.random() * JOKES.length)])],
     [AIRY, (text) => ({ search: text, later: () => airAnswer(text) })],
     [/^(?=.*\b(youtube|videos?)\b)(?=.*\b(cats?|dogs?|funny|of|about|music video)\b)|\bplay\s+(?!(some|me some|music|a song|songs|piano|lofi|jazz|something)\b)([a-z][\w' &-]{2,40})$/i, videoSearch],
-    [/\b(music|song|songs|piano|play|playing|spotify|lofi|jazz|relax|calm|chill)\b/i, () => playPiano('Playing some calm piano.')],
-    [/\b(directions|how (do|can|would|should) i get|how to get|route to|how far|get to|drive to|walk to|nearest|closest|near me)\b|\bhow long\b.*\b(get|drive|walk|ride|fly|reach)\b/i, directions],
+    [/\bplaylists?\b/i, playlist],
+    [/\b(music|song|songs|piano|play|playing|spotify|lofi|jazz|relax|calm|chill|listen|tunes|album|radio)\b/i, () => playPiano('Playing some calm piano.')],
+    [/\b(directions|how (do|can|would|should) i get|how to get|route to|how far|get to|drive to|walk to|nearest|closest|near me)\b|\bhow long\b.*\b(get|drive|walk|ride|fly|reach)\b|\b(?:take|catch|ride|get on|travel by) (?:a |the )?(?:bus|train|subway|metro|tube|taxi|cab|ferry|tram)\b.*\bto\b|\b(?:bus|train|subway|metro) (?:go|goes|get me|gets me|run|runs) to\b|\b(?:way|path) to\b|\b(?:is there|are there)\b.*\b(?:near|close to|around|next to)\b|\beta\b|\bhow (?:long|much time)\b.*\b(?:take|reach|commute|bus|arrive|trip|journey)\b|\b(?:take|get|reach|commute|drive|ride)\b.*\bhow long\b|\b(?:estimated|travel|driving|journey) time\b|\btime (?:taken|it takes) to\b|\btime taken\b|\bcommute\b|\bdistance (?:to|from|between)\b|\bhow early\b.*\bleave\b|\b(?:what time|when) (?:will|would|do|should) (?:we|i) (?:arrive|get there|reach)\b|\barrive (?:at|in)\b/i, directions],
     [/\b(map|maps|where is|where's|show me .+ on a map)\b/i, mapOf],
-    [/\b(alarms?|wake me|woken up|wake-up call)\b/i, alarm],
+    [/\b(alarms?|wake me|woken up|wake-up call|(?:get|wake) up at)\b|\bring\b.*\bat \d/i, alarm],
     [/\b(timer|countdown|stopwatch|remind me in|tell me when|time is up)\b|\bboil(ing)? (an? )?eggs?\b/i, countdown],
-    [/\b(weather|rain|raining|forecast|temperature|umbrella|sunny|hot|cold) ?(today|tomorrow|outside|like|in|now)?\b/i, weather],
+    [/\bcount(?:ing)? ?down\b|\b(?:alert|notify|ping|buzz|beep|signal|tell|let) me(?: know)? in\b/i, (text) => (secondsIn(text) ? countdown(text) : null)],
+    [REMINDERS, justWords('I can\'t keep reminders here: this page keeps no list for later. ' + TIMER_INSTEAD)],
+    [/\b(weather|rain|raining|rainy|forecast|temperature|temps?|umbrella|sunny|hot|cold|snow(?:ing|y|fall)?|freez(?:e|ing)|frost|warm|chilly|humid(?:ity)?|windy|storm(?:s|y)?|thunder(?:storms?)?|hail|sleet|drizzle|fog(?:gy)?|cloudy|degrees(?!\s+(?:fahrenheit|celsius|centigrade|kelvin|f|c|k)\b)|uv(?: index)?|meteorolog\w*|outside) ?(today|tomorrow|outside|like|in|now)?\b|\b(?:temperatures|forecasts)\b|\b(?:weather|atmospheric) conditions\b|\bconditions (?:like )?(?:in|at|outside|today|tomorrow|there)\b|\b(?:the )?(?:high|low)s? (?:tonight|today|tomorrow|this week)\b/i, weather],
     [/\b(news|headlines)\b/i, () => ({ search: 'news', news: true, later: newsAnswer })],
     [/^(open |go to |visit |show me )?(https?:\/\/)?((?:[a-z0-9-]+\.)+[a-z]{2,})\b/i, siteNamed],
     [/\b(reply|answer|send|write back|text)\b.*\b(mum|mom|vela|ziva|her|him|them|message|email)\b/i, reply],
@@ -2450,13 +2601,11 @@
     [/\b(file|files|find|search|photo|photos|pictures?|beach|budget|resume|cv|recipes?|taxes)\b/i, findFile],
     [/\b(bored|boring|something fun|entertain me)\b/i,
       () => playPiano('How about some music? I\'ve put on some calm piano. Or try “show me a map of Tokyo”, or ask me for the weather anywhere.')],
-    [/\b(what'?s the date|what day|(today|tomorrow|yesterday)'?s date|date today|what is the date|what'?s today)\b|^(date|today)[?.!]*$|\b(what|which|tell|give|know|have|the)\b.*\bdate\b|\bdate\b.*\b(today|tomorrow|yesterday|now|is it|will it be)\b/i, dateOf],
-    [/\b(what time|the time|time now|time is it|current time|local time|time in)\b|^time[?.!]*$/i, timeIn],
-    [/\b(joke|make me laugh|something funny)\b/i, justWords(() => JOKES[Math.floor(Math.random() * JOKES.length)])],
+    [/\b(what'?s the date|what day|(today|tomorrow|yesterday)'?s date|date today|what is the date|what'?s today)\b|^(date|today)[?.!]*$|\b(what|which|tell|give|know|have|the)\b.*\bdate\b|\bdate\b.*\b(today|tomorrow|yesterday|now|is it|will it be)\b|\bcurrent date\b|\bwhat(?:'s| is) (?:the )?day(?: of the week| today)?\s*[?.!]*$|\bday of the week\b|\b(?:what|which) (?:year|month) is it\b|\bmonth and day\b|\bcalend[ae]r\b|\bnext day\b|\bwhat(?:'s| is) tomorrow\b|\b(?:what|which) day (?:will|would) it be\b|\b(?:in|after) \S+ (?:days?|weeks?)\b.*\b(?:what|which|when) (?:will|would) it be\b|\b(?:what|which|when) (?:will|would) it be\b.*\b(?:in|after) \S+ (?:days?|weeks?)\b|\b(?:monday|tuesday|wednesday|thursday|friday|saturday|sunday)\b.*\bor\b.*\b(?:monday|tuesday|wednesday|thursday|friday|saturday|sunday)\b/i, dateOf],
+    [/\b(what time|the time|time now|time is it|current time|local time|time in|exact time|time right now|hour (?:and minute )?is it|hour and minute|on the clock|clock say)\b|^time[?.!]*$|^\s*when is it(?: right)? now\b/i, timeIn],
     [/^\s*(thanks|thank you|thx|ty|cheers|cool|great|nice|awesome|ok(ay)?|perfect)[\s!.,]*(very much|a lot|so much)?[\s!.]*$/i, justWords('Any time.')],
-    [/\bremind(?:ers?)?\b|\bto remember\b|\bremember (?:to|that)\b/i,
-      justWords('I can\'t keep reminders here: this page keeps no list for later. ' + TIMER_INSTEAD)],
-    [/\b(?:repeat|say (?:it|that) again|didn'?t (?:hear|catch)|come again|pardon)\b/i,
+    [THANKFUL, justWords('Any time.')],
+    [REPEAT,
       justWords('What I said is just above, on the screen: I can\'t repeat it aloud unless we\'re talking. (Type / and choose Connect AirPods to talk.)')],
     [/\b(?:math|maths|calculat(?:e|or|ion)|arithmetic|sums?)\b/i,
       justWords('What should I work out? Say it as you would to a person, like “12 times 7”, “5 squared” or “15% of 80”.')],
@@ -2483,7 +2632,7 @@
       const found = lookUp(words);
       if (found) return found;
     }
-    if (OPEN_ENDED.test(words)) return { ai: true };
+    if (OPEN_ENDED.test(words) || TRANSLATING.test(words)) return { ai: true };
     // Typed as it came first; then once more with its slips mended ("wether" is the weather).
     const fixed = mended(words);
     const a = fromTable(words) || (fixed !== words ? fromTable(fixed) : null);

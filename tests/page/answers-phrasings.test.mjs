@@ -10,6 +10,7 @@ before(async () => { browser = await launch(); });
 after(() => browser.close());
 
 const GENERIC = /^I can't answer that on this page without an AI/;
+const JOKE = /^(I told my computer|Why did the computer|I'd tell you a joke)/;
 const WIKI = 'https://en.wikipedia.org/w/api.php';
 // Wikipedia has an article on whatever is searched for, named as asked.
 const anyArticle = (url) => {
@@ -45,29 +46,74 @@ test('each intent in the words people use for it', async () => {
     ['it was lovely chatting with you', 'Bye for now!'],
     ['talk to you tomorrow', 'Bye for now!'],
     ['peace in our time', (s) => !s.startsWith('Bye')],
+    ['well hello, Marvin', 'Hi! I\'m Tolvane'],
+    ['hello, is anybody there?', 'Hi! I\'m Tolvane'],
+    ['how\'re things going', 'I\'m good, thanks!'],
+    ['tolvane, are you doing alright today?', 'I\'m good, thanks!'],
+    ['what\'s new?', 'I\'m good, thanks!'],
+    ['how are you made?', (s) => !s.startsWith('I\'m good')],
+    ['it was a pleasure speaking with you', 'Bye for now!'],
+    ['thanks for the chat', 'Bye for now!'],
+    ['I really must get going', 'Bye for now!'],
+    ['I need to go to the shops', (s) => !s.startsWith('Bye')],
     ['I really appreciate your help', 'Any time.'],
     ['thanks so much for that answer', 'Any time.'],
     ['you\'ve been very helpful', 'Any time.'],
+    ['I\'m so grateful for this', 'Any time.'],
+    ['great work, cheers', 'Any time.'],
+    ['thanks, and what time is it', /^It's \d{1,2}:\d{2}/],
     // about the assistant
     ['what should I call you?', 'I\'m Tolvane'],
     ['do you have a name', 'I\'m Tolvane'],
     ['am I talking to a person or a machine?', 'I\'m a program, not a person.'],
+    ['are you alive?', 'I\'m a program, not a person.'],
+    ['would you describe yourself as a robot', 'I\'m a program, not a person.'],
+    ['what name should I use for you?', 'I\'m Tolvane'],
+    ['does this assistant have a name', 'I\'m Tolvane'],
+    ['who engineered this assistant?', /independent project/],
+    ['which company is responsible for your design', /independent project/],
+    ['who is the creator of your AI', /independent project/],
+    ['which company do you recommend for insurance', (s) => !/independent project/.test(s)],
     ['which sorts of questions can I ask you?', 'Hi! I\'m Tolvane'],
+    ['what subjects do you know about?', 'Hi! I\'m Tolvane'],
+    ['how can you assist me', 'Hi! I\'m Tolvane'],
     // the user's name
     ['I\'d like to be called Wren', 'Nice to meet you, Wren!', ['Set your name to Wren']],
     ['what name do you have for me', 'You\'re Wren.'],
     ['how do you refer to me?', 'You\'re Wren.'],
     ['can you call me something else', 'What would you like me to call you?'],
     ['change my name to Ottoline', 'Nice to meet you, Ottoline!'],
+    ['what name have you got saved for me', 'You\'re Ottoline.'],
+    ['do you remember my name?', 'You\'re Ottoline.'],
+    ['is there a way to change the name you use for me', 'What would you like me to call you?'],
+    ['my friends call me Robin', 'Nice to meet you, Robin!'],
+    ['you can address me as Dr Wu', 'Nice to meet you, Dr Wu!'],
+    ['Juniper is my name', 'Nice to meet you, Juniper!'],
+    ['my name is Stu, not Sue!', 'Nice to meet you, Stu!'],
+    ['hi, I\'m Esme', 'Nice to meet you, Esme!'],
+    ['I am tired', (s) => !s.startsWith('Nice to meet')],
+    ['call me back', (s) => !/^(Nice to meet|You're)/.test(s)],
     // words, looked up without the question around them
     ['what is the definition of gregarious', 'From Wikipedia', looked('gregarious')],
     ['tell me what petrichor means', 'From Wikipedia', looked('petrichor')],
     ['define "sonder" please', 'From Wikipedia', looked('sonder')],
+    ['quixotic means what', 'From Wikipedia', looked('quixotic')],
+    ['use the word ephemeral in a sentence', 'From Wikipedia', looked('ephemeral')],
+    ['tell me something interesting about volcanoes', 'From Wikipedia', looked('volcanoes')],
     ['give me an interesting fact about octopuses', 'From Wikipedia', looked('octopuses')],
     // dates a few days away
     ['what\'s the date the day after tomorrow', /^In 2 days it's \w+day,? \d{1,2} \w+ \d{4}\.$/],
     ['what will the date be in three weeks', /^In 21 days it's /],
     ['tomorrow\'s date please', /^Tomorrow is /],
+    ['which year is it', /^It's \w+day,? \d{1,2} \w+ \d{4}\.$/],
+    ['what day will it be in 4 days', /^In 4 days it's /],
+    ['what is the exact time', /^It's \d{1,2}:\d{2}/],
+    ['what hour is it', /^It's \d{1,2}:\d{2}/],
+    // jokes, asked for many ways
+    ['know any good puns?', (s) => JOKE.test(s)],
+    ['I could use a laugh', (s) => JOKE.test(s)],
+    ['I\'d like to listen to a funny joke', (s) => JOKE.test(s)],
+    ['play a funny cat video', (s) => !JOKE.test(s)],
     // what the page cannot do, said plainly
     ['wake me up at 6:30 am', /^I can't set alarms here: .*set a timer for 20 minutes/],
     ['wake me in twenty minutes', 'A 20-minute timer', ['Made a timer']],
@@ -78,11 +124,34 @@ test('each intent in the words people use for it', async () => {
     ['what is the meaning of life', /^The meaning of life is one for a real AI/],
     ['how is the traffic on the way to the stadium', 'I can\'t see the traffic from here, but Google Maps shows it on the way: here\'s stadium.', ['Opened Google Maps']],
     ['share my location with my brother', /^I can't share your location/],
+    ['let my sister see where I am', /^I can't share your location/],
+    ['what street am I on', /^I can't see your location/],
+    ['is the motorway busy right now', /^I can't see the traffic/],
+    ['could you say that once more', /^What I said is just above/],
+    ['read my list back to me', /^I can't keep reminders/],
+    ['help me get up at 7 tomorrow', /^I can't set alarms/],
+    ['go on to the next track', /^I can't skip songs/],
+    ['stop this song and play the next one', /^I can't skip songs/],
+    ['please talk more quietly', /^I can't whisper/],
+    ['does my life have a purpose', /^The meaning of life is one for a real AI/],
     ['how do I say good night in portuguese', /^I can't translate on this page without an AI/],
+    ['what do Italians say for thank you', /^I can't translate on this page without an AI/],
+    ['what is Latin for the sea', /^I can't translate on this page without an AI/],
+    ['if I were Japanese how would I say sorry', /^I can't translate on this page without an AI/],
+    ['what\'s in these boxes', (s) => !/^I can't translate/.test(s)],
     ['help me with some maths', /^What should I work out\?/],
     // directions, in other words
     ['where is the closest pharmacy', 'Here\'s pharmacy near me on Google Maps.', ['Opened Google Maps']],
     ['how long will it take to drive to the lake by car', 'Here\'s the lake on Google Maps.'],
+    ['can I catch a bus to the museum', 'Here\'s the museum on Google Maps.', ['Opened Google Maps']],
+    ['is there a bakery near the station', 'Here\'s bakery near the station on Google Maps.'],
+    ['how long will the drive to the coast take', 'Here\'s the coast on Google Maps.'],
+    ['how much time does the trip to the zoo take', 'Here\'s the zoo on Google Maps.'],
+    // music and the volume, in other words
+    ['put on my running playlist', /“running playlist”/, ['Showed a link to YouTube\'s search for “running playlist”']],
+    ['bring the sound up a bit', 'Volume is 60%.'],
+    ['the speakers are too loud', 'Volume is 40%.'],
+    ['I didn\'t hear you, repeat that louder', /^What I said is just above/],
   ]);
   assert.deepEqual(host.errors, []);
   assert.deepEqual(host.outside, []);
@@ -103,6 +172,8 @@ test('mended: lengths of time in hours, minutes and seconds, in words and digits
     ['tiemr for 5 minutes', 'A 5-minute timer', '5:00'],
     ['a timer for 1.5 hours', 'A timer for 1 hour and 30 minutes', '90:00'],
     ['timer for 4 hours', 'A 3-hour timer', '180:00'],
+    ['alert me in 25 minutes', 'A 25-minute timer', '25:00'],
+    ['count down from 3 minutes', 'A 3-minute timer', '3:00'],
   ];
   for (const [text, words, left] of cases) {
     const said = await host.answer(await host.send(text));
@@ -126,6 +197,16 @@ test('mended: sums people say are worked out, and numbers that only look like su
     ['subtract 4 from 10', '10 - 4 is 6.'],
     ['what is twenty five times four', '25 * 4 is 100.'],
     ['what is half of 30', '(1/2) * 30 is 15.'],
+    ['what is 30% off 80', '30% off 80 is 56.'],
+    ['a 15 percent tip on 40 dollars', '15% of 40 is 6.'],
+    ['what is 20% of $1,500', (s) => !/ is 0\b/.test(s)],
+    ['what is 3/4 of 20', '(3/4) * 20 is 15.'],
+    ['what is 6 factorial', '6! is 720.'],
+    ['what is 5+3!', '5+3 is 8.'],
+    ['how many times does 4 go into 100', '100 / 4 is 25.'],
+    ['split 90 dollars 3 ways', '90 / 3 is 30.'],
+    ['how many square feet is a 10 by 12 room', '10 * 12 is 120.'],
+    ['what is 200 factorial', NOT_A_SUM],
     ['555-1234', NOT_A_SUM],
     ['call 1-800-555-0199', NOT_A_SUM],
     ['12/5/2024', NOT_A_SUM],
@@ -167,6 +248,9 @@ test('mended: places are whole words, directions read both ways, slips and missi
     // real words a letter away from an intent's word are left alone
     ['what times suit you', (s) => !/^A .*timer/.test(s)],
     ['tell me about the feather', 'From Wikipedia', looked('the feather')],
+    ['if I were Italian how would I say hello', /^I can't translate/],
+    ['will it snow in oslo this weekend', /^(Today|Tomorrow) in oslo/i],
+    ['what are the conditions like in Paris', /^Today in Paris/i],
   ]);
   assert.ok(!asked.some((n) => /comparison/i.test(n)), asked.join());
   await host.close();
@@ -178,6 +262,8 @@ test('new rows: a coin, dice and conversions', async () => {
     ['flip a coin', /^(Heads|Tails)\.$/],
     ['toss a coin, I call heads', /^(Heads\. You called it\.|Tails\. Not your call this time\.)$/],
     ['heads or tails?', /^(Heads|Tails)\.$/],
+    ['grab a coin and flip it', /^(Heads|Tails)\./],
+    ['could you role a 12 sided die', /\(a 12-sided die\)/],
     ['roll a die', /^You rolled an? [1-6] \(a 6-sided die\)\.$/],
     ['roll a d20', (s) => { const m = /^You rolled an? (\d+) \(a 20-sided die\)\.$/.exec(s); return m && m[1] >= 1 && m[1] <= 20; }],
     ['roll two dice', /^You rolled [1-6] and [1-6]: \d+ in all \(2 dice of 6 sides\)\.$/],
@@ -194,6 +280,10 @@ test('new rows: a coin, dice and conversions', async () => {
     ['60 mph in km/h', '60 miles an hour are 96.56 kilometres an hour.'],
     ['how many seconds in a day', '1 day is 86400 seconds.'],
     ['5 kg in miles', (s) => !/ are \d/.test(s)],
+    ['what would three feet be in inches', '3 feet are 36 inches.'],
+    ['how many weeks are there in a year', '1 year is 52.18 weeks.'],
+    ['32 degrees fahrenheit in celsisus', '32 degrees Fahrenheit are 0 degrees Celsius.'],
+    ['alert me in 1 hour 30 minutes', 'A timer for 1 hour and 30 minutes'],
   ]);
   await host.close();
 });
@@ -214,6 +304,10 @@ test('new rows: the time and the zone elsewhere, spelling, and days until a date
     ['how do you spell necessary', '“necessary” is spelt N-E-C-E-S-S-A-R-Y.'],
     ['spell "rhythm" for me', '“rhythm” is spelt R-H-Y-T-H-M.'],
     ['how many s\'s are in mississippi', 'There are 4 s\'s in “mississippi”: M-I-S-S-I-S-S-I-P-P-I.'],
+    ['how is rhythm spelled', '“rhythm” is spelt R-H-Y-T-H-M.'],
+    ['tell me how queue is spelled', '“queue” is spelt Q-U-E-U-E.'],
+    ['how many letters are in banana', '“banana” has 6 letters: B-A-N-A-N-A.'],
+    ['what time is it in the IST time zone', /^It's \d{1,2}:\d{2}( ?[ap]m)? in IST \(India Standard Time, UTC\+5:30\)\.$/i],
     ['how many days until christmas', /^Christmas is in 9 days: Friday,? 25 December 2026\.$/],
     ['how long until new year\'s eve', /^New Year's Eve is in 15 days \(2 weeks and 1 day\): Thursday,? 31 December 2026\.$/],
     ['days till halloween', /^Halloween is in 319 days \(45 weeks and 4 days\): Sunday,? 31 October 2027\.$/],
