@@ -25,7 +25,7 @@ const BATCH = 60;
 
 const corpus = JSON.parse(readFileSync(corpusPath, 'utf8')).cases.map(([text, intent], i) => ({ text, intent, i, held: i % 5 === 4 }))
   .filter((c) => c.i % every === offset);
-await serve(binary);
+const server = await serve(binary);
 const { launch, wikiPages, forecastOf, PAGE_URL } = await import('../tests/page/answers-fixture.mjs');
 const { recordScreen } = await import('../tests/page/harness.mjs');
 
@@ -181,3 +181,6 @@ for (const intent of missed) {
 }
 
 function clipped(s) { return s.length > 140 ? s.slice(0, 140) + '…' : s; }
+
+// The page server would keep this process alive.
+server.stop();

@@ -1331,7 +1331,7 @@
   const MY_NAME_ASKED = /^(?=.*\b(?:what|how|which|tell me|let me know|do you know|say)\b)(?!.*\b(?:change|rename|forget|new name|different)\b).*(?:\bmy (?:first |full |last )?name\b|\b(?:call|calling|refer to|reference|address|know) me(?: as| by)?\b|\bnames? (?:do )?you have (?:for|on) me\b)/i;
   const NAME_CHANGE = /\b(?:change|update|edit|switch|alter|reset|modify)\b.*\b(?:(?:nick|user)?name|call me|address me|refer to me)\b|\bcall me (?:something|by) (?:else|another|a different)\b|\b(?:a new|a different|another|this new|my new|the new) (?:nick|user)?name\b/i;
   // The name said in other words: "people call me Brad", "you can address me as Lizzie", "Carrie is my
-  // name", "hi, I'm John". The name is the last group that matched.
+  // name", "hi, I'm John". Each gives the name as its first group.
   const NAME_WORD = '([\\p{L}][\\p{L}\\p{M}\'’.-]*(?:\\s+[\\p{L}][\\p{L}\\p{M}\'’.-]*){0,2}?)';
   const NAME_TAIL = '\\s*(?:[,;]?\\s*(?:please|pls|thanks|thank you|from now on|only|instead(?:\\s+of\\s+\\p{L}+)?|not\\s+\\p{L}+|rather than\\s+\\p{L}+))*\\s*[.!]*\\s*$';
   const NAME_SAID = [
@@ -2127,10 +2127,12 @@
   const UNIT_NAMES = [...new Set(UNITS.map((u) => u.alias))].sort((a, b) => b.length - a.length);
   const UNIT_IN = new RegExp('(?:(?<![\\w.])(-?\\d+(?:\\.\\d+)?|\\.\\d+)\\s*(?:degrees?\\s*)?)?(?<![\\p{L}°])(' + UNIT_NAMES.join('|') + ')(?![\\p{L}/])', 'giu');
   // Names that are also letters or words count only after a number, or as what to convert to.
-  const UNIT_SHORT = /^(?:m|g|l|c|f|k|st|mi|pt|qt|oz|gal)$/i;
+  const UNIT_SHORT = /^(?:m|g|l|c|f|k|st|mi|pt|qt|oz|gal|dm)$/i;
   const TO_KELVIN = { c: (v) => v + 273.15, f: (v) => (v - 32) * 5 / 9 + 273.15, k: (v) => v };
   const FROM_KELVIN = { c: (v) => v - 273.15, f: (v) => (v - 273.15) * 9 / 5 + 32, k: (v) => v };
   const TIMER_TALK = /\b(timer|countdown|count down|alarm|remind|wake|alert|notify|let me know|tell me in)\b/i;
+  // Time counted to or from a day ("how many days until next year") is a date, not a conversion.
+  const TIME_TO_DAY = /\b(?:until|till|til|left|before|since|ago|away|from now|this|next|last)\b/i;
 
   function unitsIn(t) {
     const found = [];
@@ -2152,7 +2154,7 @@
     for (let i = 0; i < found.length; i++) {
       for (let j = i + 1; j < found.length; j++) {
         const a = found[i].units.find((u) => found[j].units.some((v) => v.measure === u.measure));
-        if (!a || (a.measure === 'time' && TIMER_TALK.test(text))) continue;
+        if (!a || (a.measure === 'time' && (TIMER_TALK.test(text) || TIME_TO_DAY.test(text)))) continue;
         const b = found[j].units.find((v) => v.measure === a.measure);
         if (a === b) continue;
         // "How many B in A": B is wanted; else the one with a number is converted.

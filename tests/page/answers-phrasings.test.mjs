@@ -313,6 +313,7 @@ test('new rows: the time and the zone elsewhere, spelling, and days until a date
     ['days till halloween', /^Halloween is in 319 days \(45 weeks and 4 days\): Sunday,? 31 October 2027\.$/],
     ['how many days until 1 march', /^1 March is in 75 days/],
     ['how many days until friday', /^Friday is in 2 days: Friday,? 18 December 2026\.$/],
+    ['how many days until new year', /^New Year's Day is in 16 days /],
     ['how many days until easter', /^Easter is in 102 days .*: Sunday,? 28 March 2027\.$/],
   ]);
   await host.close();
