@@ -62,6 +62,9 @@ test('each intent in the words people use for it', async () => {
     ['I\'m so grateful for this', 'Any time.'],
     ['great work, cheers', 'Any time.'],
     ['thanks, and what time is it', /^It's \d{1,2}:\d{2}/],
+    ['that\'s all for now, thanks!', 'Any time.'],
+    ['I\'m leaving, goodbye!', 'Bye for now!'],
+    ['how are you classified', (s) => !s.startsWith('I\'m good')],
     // about the assistant
     ['what should I call you?', 'I\'m Tolvane'],
     ['do you have a name', 'I\'m Tolvane'],
@@ -73,6 +76,9 @@ test('each intent in the words people use for it', async () => {
     ['who engineered this assistant?', /independent project/],
     ['which company is responsible for your design', /independent project/],
     ['who is the creator of your AI', /independent project/],
+    ['who gave you your name?', /^I'm Tolvane.*independent project/s],
+    ['how would you like me to refer to you', 'I\'m Tolvane'],
+    ['what can you tell me about the moon', (s) => !s.startsWith('Hi! I\'m Tolvane')],
     ['which company do you recommend for insurance', (s) => !/independent project/.test(s)],
     ['which sorts of questions can I ask you?', 'Hi! I\'m Tolvane'],
     ['what subjects do you know about?', 'Hi! I\'m Tolvane'],
@@ -93,6 +99,7 @@ test('each intent in the words people use for it', async () => {
     ['hi, I\'m Esme', 'Nice to meet you, Esme!'],
     ['I am tired', (s) => !s.startsWith('Nice to meet')],
     ['call me back', (s) => !/^(Nice to meet|You're)/.test(s)],
+    ['what is the name you call me saved as', 'You\'re Esme.'],
     // words, looked up without the question around them
     ['what is the definition of gregarious', 'From Wikipedia', looked('gregarious')],
     ['tell me what petrichor means', 'From Wikipedia', looked('petrichor')],
