@@ -1639,6 +1639,7 @@
   function fallback(typed) {
     if (SCRAP.test(typed) && !/\b(hi|ok)\b/i.test(typed)) return NOT_CAUGHT();
     const text = mended(typed);
+    if (REPEAT.test(text) && !tooLong(text)) return { text: REPEAT_NOTE };
     const note = { text: honestNote(text) };
     const want = WANTS.find((w) => w[0].test(text));
     if ((!want || want[1] === 'explain that') && FACTUAL.test(text) && !ABOUT_US.test(text)) {
@@ -2498,7 +2499,9 @@
   const WHISPER = /\bwhisper|\b(?:indoor|inside|quiet|soft|library|church|inch) voices?\b|\b(?:speak|talk)\w*(?:\s+\w+){0,3}?\s+(?:more\s+)?(?:quiet\w*|soft\w*|gently)\b|\b(?:be|keep) quiet\b|\bquiet mode\b|\bnormal (?:\w+ )?mode\b|\bdon'?t make (?:too much |any |so much )?noise\b/i;
   // Reminders, which the page keeps none of; "remind me in 10 minutes" is a timer, asked first.
   const REMINDERS = /^(?!.*\bremind me (?:of|what) (?:the )?(?:date|time|day)\b)(?:.*\bremind(?:ers?)?\b|.*\bto remember\b|.*\bremember (?:to|that)\b|.*\bhelp me remember\b|.*\btold you to\b.*\bremember\b|.*\blist of reminders?\b|.*\b(?:back|read|repeat|describe|tell)\b.*\bmy list\b)/i;
-  // What was said, again.
+  // What was said, again: a model that answers can say it again; without one, where it is. Asked last, so
+  // "play it again" is music.
+  const REPEAT_NOTE = 'What I said is just above, on the screen: I can\'t repeat it aloud unless we\'re talking. (Type / and choose Connect AirPods to talk.)';
   const REPEAT = /\b(?:repeat\w*|restate|one more time|once more|say (?:it|that|this)(?: \w+)? (?:again|over)|(?:say|said|tell|ask|run)\b.*\bagain|didn'?t (?:hear|catch)|did not (?:hear|catch)|come again|pardon|excuse me|what was (?:that|the question|it)|what (?:did )?you (?:just )?(?:said|say|mention\w*|told me)|replay|another time)\b|\bagain\s*(?:please)?[?.!]*$/i;
 
   // A row that only says something: fixed words, or words worked out when it answers (the time, a joke).
@@ -2611,8 +2614,6 @@
     [/\b(what time|the time|time now|time is it|current time|local time|time in|exact time|time right now|hour (?:and minute )?is it|hour and minute|on the clock|clock say)\b|^time[?.!]*$|^\s*when is it(?: right)? now\b/i, timeIn],
     [/^\s*(thanks|thank you|thx|ty|cheers|cool|great|nice|awesome|ok(ay)?|perfect)[\s!.,]*(very much|a lot|so much)?[\s!.]*$/i, justWords('Any time.')],
     [THANKFUL, justWords('Any time.')],
-    [REPEAT,
-      justWords('What I said is just above, on the screen: I can\'t repeat it aloud unless we\'re talking. (Type / and choose Connect AirPods to talk.)')],
     [/\b(?:math|maths|calculat(?:e|or|ion)|arithmetic|sums?)\b/i,
       justWords('What should I work out? Say it as you would to a person, like “12 times 7”, “5 squared” or “15% of 80”.')],
 
