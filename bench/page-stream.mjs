@@ -159,18 +159,22 @@ async function markdownBeside() {
   }, doc).finally(() => context.close());
 }
 
-// Each hostile input rendered three times in the page; its median.
+// Each hostile input rendered five times in the page; its median. A first pass over all of them,
+// in a page that has rendered nothing yet, is timed apart: it includes compiling the renderer.
 async function hostileTimes() {
   const { page, context } = await openScreen(browser);
-  return page.evaluate((inputs) => Object.entries(inputs).map(([name, text]) => {
-    const ms = [];
-    for (let r = 0; r < 3; r++) {
+  return page.evaluate((inputs) => {
+    const time = (text) => {
       const t = performance.now();
       window.renderMarkdown(text);
-      ms.push(performance.now() - t);
-    }
-    return [name, text.length, ms.sort((a, b) => a - b)[1]];
-  }), hostileInputs()).finally(() => context.close());
+      return performance.now() - t;
+    };
+    const first = Object.values(inputs).map(time);
+    return Object.entries(inputs).map(([name, text], k) => {
+      const ms = [0, 0, 0, 0, 0].map(() => time(text));
+      return [name, text.length, ms.sort((a, b) => a - b)[2], first[k]];
+    });
+  }, hostileInputs()).finally(() => context.close());
 }
 
 try {
@@ -196,7 +200,11 @@ async function markdownReport() {
 
   const hostile = await hostileTimes();
   const worst = Math.max(...hostile.map(([, , ms]) => ms));
-  console.log('Markdown to HTML, hostile inputs of 100 KB, median of 3 in the page:');
-  for (const [name, size, ms] of hostile) console.log(`  ${name.padEnd(32)} ${(size / KB).toFixed(0).padStart(4)} KB  ${fmt(ms, 1).padStart(7)} ms`);
-  console.log(`  slowest ${fmt(worst, 1)} ms   goal ≤ 50 ms   ${verdict(worst <= 50)}`);
+  const worstFirst = Math.max(...hostile.map(([, , , ms]) => ms));
+  console.log('Markdown to HTML, hostile inputs of 100 KB in the page: median of 5 (the first time, in a fresh page):');
+  for (const [name, size, ms, first] of hostile) {
+    console.log(`  ${name.padEnd(32)} ${(size / KB).toFixed(0).padStart(4)} KB  ${fmt(ms, 1).padStart(7)} ms  (${fmt(first, 1)} ms)`);
+  }
+  console.log(`  slowest ${fmt(worst, 1)} ms   goal ≤ 50 ms   ${verdict(worst <= 50)}   ` +
+    `(the first time, compiling included: slowest ${fmt(worstFirst, 1)} ms, not a goal)`);
 }

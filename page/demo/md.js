@@ -7,11 +7,28 @@
 
   // ---- text in --------------------------------------------------------------
 
-  const ENTITIES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };
+  const SPECIAL = /[&<>"]/;
 
-  // One pass, so "&" is replaced before the entities that the others make.
+  // "&" first, before the entities that the others make. Most lines hold none of
+  // these and are returned as they are.
   function esc(s) {
-    return s.replace(/[&<>"]/g, (c) => ENTITIES[c]);
+    if (!SPECIAL.test(s)) return s;
+    return s.replaceAll('&', '&amp;').replaceAll('<', '&lt;').replaceAll('>', '&gt;').replaceAll('"', '&quot;');
+  }
+
+  // White space as \s and trim() know it, by character code: the block rules look
+  // at the first character of every line, and a regular expression per line costs
+  // more than the loop.
+  function isSpace(c) {
+    return c === 32 || (c >= 9 && c <= 13) || (c > 127 && (c === 0xa0 || c === 0x1680 || (c >= 0x2000 && c <= 0x200a) ||
+      c === 0x2028 || c === 0x2029 || c === 0x202f || c === 0x205f || c === 0x3000 || c === 0xfeff));
+  }
+
+  // The index of the first character of `line` from `pos` that is not white space;
+  // the line's length when there is none.
+  function skipSpace(line, pos) {
+    while (pos < line.length && isSpace(line.charCodeAt(pos))) pos++;
+    return pos;
   }
 
   // Any value becomes text. String() throws for an object without a prototype or
@@ -35,8 +52,6 @@
   // placeholder (NUL, its number, NUL); its inside is marked by the rules after it
   // only. That keeps the order of the rules (code first, strikethrough last) and
   // always nests the tags properly: a mark can hold another but never straddle it.
-
-  const PLACEHOLDER = /\0(\d+)\0/g;
 
   // "[words](target)" and "![alt](target)", found as a left-to-right regular
   // expression would find them, but in a single pass: an expression would retry
@@ -77,21 +92,57 @@
     return out + text.slice(copied);
   }
 
+  // The marked pieces of the text being marked now, by their number. Marking is
+  // synchronous and never begins again inside itself, so one list serves.
+  let pieces = [];
+
+  const setAside = (html) => '\0' + (pieces.push(html) - 1) + '\0';
+
+  // Runs the rules from `first` on, each on what the ones before it left.
+  function markFrom(text, first) {
+    for (let r = first; r < MARKS.length; r++) text = MARKS[r](text, r + 1);
+    return text;
+  }
+
+  // A piece with the pieces inside it put back, found by their NULs (the text's
+  // own NULs are gone, and no rule's match begins or ends inside a placeholder).
+  function putBack(text) {
+    if (!text.includes('\0')) return text;
+    let out = '';
+    let at = 0;
+    for (let open = text.indexOf('\0'); open >= 0; open = text.indexOf('\0', at)) {
+      const close = text.indexOf('\0', open + 1);
+      out += text.slice(at, open) + putBack(pieces[Number(text.slice(open + 1, close))]);
+      at = close + 1;
+    }
+    return out + text.slice(at);
+  }
+
   // A rule of the table: a pattern whose last group is the inside and whose first
   // group, when there are two, is a character kept before the mark. Text without
-  // the mark's character is passed over without running the pattern.
+  // the mark's character is passed over without running the pattern. `next` is the
+  // first rule that marks the inside.
   function byPattern(pattern, tag, marksInside, mark) {
     const keepsBefore = pattern.source.startsWith('(^|');
-    const wrap = (inside, markInside, setAside) =>
-      setAside('<' + tag + '>' + (marksInside ? markInside(inside) : inside) + '</' + tag + '>');
-    return (text, markInside, setAside) => (!text.includes(mark) ? text : text.replace(pattern, keepsBefore
-      ? (m, before, inside) => before + wrap(inside, markInside, setAside)
-      : (m, inside) => wrap(inside, markInside, setAside)));
+    const open = '<' + tag + '>';
+    const close = '</' + tag + '>';
+    return (text, next) => {
+      if (!text.includes(mark)) return text;
+      let out = '';
+      let copied = 0;
+      pattern.lastIndex = 0;
+      for (let m; (m = pattern.exec(text)) !== null; copied = pattern.lastIndex) {
+        const inside = keepsBefore ? m[2] : m[1];
+        out += text.slice(copied, keepsBefore ? m.index + m[1].length : m.index) +
+          setAside(open + (marksInside ? markFrom(inside, next) : inside) + close);
+      }
+      return copied ? out + text.slice(copied) : text;
+    };
   }
 
   function bySpan(opener, minWords, className) {
-    return (text, markInside, setAside) => (!text.includes(opener) ? text : replaceBracketed(text, opener, minWords,
-      (words) => setAside('<span class="' + className + '">' + markInside(words) + '</span>')));
+    return (text, next) => (!text.includes(opener) ? text : replaceBracketed(text, opener, minWords,
+      (words) => setAside('<span class="' + className + '">' + markFrom(words, next) + '</span>')));
   }
 
   // In order. Emphasis needs a non-word character (or the start) before it and
@@ -112,20 +163,16 @@
   // Marks text that is already escaped.
   function inline(text) {
     if (!ANY_MARK.test(text)) return text;
-    const pieces = [];
-    const setAside = (html) => '\0' + (pieces.push(html) - 1) + '\0';
-    const markFrom = (s, first) => {
-      for (let r = first; r < MARKS.length; r++) {
-        s = MARKS[r](s, (inside) => markFrom(inside, r + 1), setAside);
-      }
-      return s;
-    };
-    // Pieces hold the placeholders of the pieces inside them.
-    const putBack = (s) => (!s.includes('\0') ? s : s.replace(PLACEHOLDER, (m, n) => putBack(pieces[n])));
-    return putBack(markFrom(text, 0));
+    pieces = [];
+    const html = putBack(markFrom(text, 0));
+    pieces = [];
+    return html;
   }
 
-  const inlineWithBreaks = (text) => inline(esc(text)).replace(/\n/g, '<br>');
+  const inlineWithBreaks = (text) => {
+    const html = inline(esc(text));
+    return html.includes('\n') ? html.replaceAll('\n', '<br>') : html;
+  };
 
   // ---- blocks ---------------------------------------------------------------------
   //
@@ -143,13 +190,13 @@
   const FENCE_CLOSE = /^\s*```\s*$/;
   const HEADING = /^(#{1,4})\s+/;
   const BREAK = /^\s*([-*_])(?:\s*\1){2,}\s*$/;
-  const QUOTE = /^\s*>/;
   const ITEM = /^\s*(?:[-*+]|(\d+)[.)])\s+/;
   const ITEM_MORE = /^\s{2,}\S/;
   const TASK = /^\[([ xX])\]\s+/;
   const SEPARATOR_CELL = /^:?-{2,}:?$/;
 
-  const isBlank = (line) => line.trim() === '';
+  const isBlank = (line) => skipSpace(line, 0) === line.length;
+  const isQuoted = (line) => line.charCodeAt(skipSpace(line, 0)) === 62;   // ">"
 
   // What a line does to a block that has begun, as each block's reader sees it:
   // PART begins a new row, item or line of it; MORE joins its last part; LAST ends
@@ -162,7 +209,7 @@
   const fenceStep = (line) => (FENCE_CLOSE.test(line) ? LAST : PART);
   const isRow = (line) => line.includes('|') && !isBlank(line);
   const tableStep = (line) => (isRow(line) ? PART : END);
-  const quoteStep = (line) => (QUOTE.test(line) ? MORE : END);
+  const quoteStep = (line) => (isQuoted(line) ? MORE : END);
 
   // A list item's marker: whether it is ordered, its number, and where its text starts.
   function itemAt(line) {
@@ -172,12 +219,17 @@
 
   // Lists don't nest: an item of the same kind is a sibling at any indentation,
   // an indented plain line continues the last item, and anything else (a blank
-  // line, a break, an item of the other kind) ends the list.
-  function listStep(first, line) {
+  // line, a break, an item of the other kind) ends the list. listLine gives the
+  // item itself for a PART, so that the reader reads it once.
+  function listLine(first, line) {
     if (BREAK.test(line)) return END;
     const item = itemAt(line);
-    if (item) return item.ordered === first.ordered ? PART : END;
+    if (item) return item.ordered === first.ordered ? item : END;
     return ITEM_MORE.test(line) ? MORE : END;
+  }
+  function listStep(first, line) {
+    const step = listLine(first, line);
+    return step === END || step === MORE ? step : PART;
   }
 
   function readFence(lines, i) {
@@ -194,49 +246,76 @@
     return { html: '<h' + level + '>' + inline(esc(text)) + '</h' + level + '>', next: i + 1 };
   }
 
-  // A quoted line without its ">" and one white space character after it: the
-  // first ">" is the mark, as QUOTE has matched.
-  function unquote(line) {
-    const after = line.indexOf('>') + 1;
-    return line.slice(/\s/.test(line.charAt(after)) ? after + 1 : after);
+  // Where the text after the quote mark at or after `pos` begins: past the white
+  // space before the ">", the ">" and one white space character after it; -1 when
+  // the next thing there is no ">".
+  function afterMark(line, pos) {
+    const at = skipSpace(line, pos);
+    if (line.charCodeAt(at) !== 62) return -1;
+    return at + 1 < line.length && isSpace(line.charCodeAt(at + 1)) ? at + 2 : at + 1;
   }
 
-  // A quote's contents are rendered straight into the output. While every line of
-  // them is quoted again, they are one quote in this one: its marks come off in a
-  // loop, not by rendering each depth of a long chain of ">" again.
+  // How many quote marks `line` begins with, counting no further than `most`.
+  function marksAtStart(line, most) {
+    let n = 0;
+    for (let at = 0; n < most && (at = afterMark(line, at)) >= 0;) n++;
+    return n;
+  }
+
+  function unquote(line, levels) {
+    let at = 0;
+    for (let n = 0; n < levels; n++) at = afterMark(line, at);
+    return line.slice(at);
+  }
+
+  // A quote's contents are rendered straight into the output. As many levels as
+  // every one of its lines is quoted are one quote inside another: their marks come
+  // off at once, not by rendering each depth of a long chain of ">" again.
   function readQuote(lines, i, depth) {
-    let inner = [];
     let j = i;
-    for (; j < lines.length && quoteStep(lines[j]) === MORE; j++) inner.push(unquote(lines[j]));
-    let levels = 1;
-    for (; depth + levels < MAX_QUOTE_DEPTH && inner.every((line) => QUOTE.test(line)); levels++) {
-      inner = inner.map(unquote);
-    }
+    while (j < lines.length && isQuoted(lines[j])) j++;
+    let levels = MAX_QUOTE_DEPTH - depth;
+    for (let k = i; k < j && levels > 1; k++) levels = marksAtStart(lines[k], levels);
+    const inner = [];
+    for (let k = i; k < j; k++) inner.push(unquote(lines[k], levels));
     return { inner, levels, next: j };
   }
 
   // Cells of a table row: outer pipes and white space off, split at every pipe.
+  // Read by index, since a long table's rows are most of what it costs.
   function cells(line) {
-    let s = line.trim();
-    if (s.startsWith('|')) s = s.slice(1);
-    if (s.endsWith('|')) s = s.slice(0, -1);
-    return s.split('|').map((cell) => cell.trim());
+    let from = skipSpace(line, 0);
+    let to = line.length;
+    while (to > from && isSpace(line.charCodeAt(to - 1))) to--;
+    if (line.charCodeAt(from) === 124) from++;   // "|"
+    if (to > from && line.charCodeAt(to - 1) === 124) to--;
+    const out = [];
+    for (let at = from; ;) {
+      const bar = line.indexOf('|', at);
+      const end = bar < 0 || bar > to ? to : bar;
+      out.push(line.slice(at, end).trim());
+      if (end === to) return out;
+      at = end + 1;
+    }
   }
 
-  const isSeparator = (line) => line !== undefined && cells(line).every((c) => SEPARATOR_CELL.test(c));
+  // A separator begins with one of "|:-"; most lines after a "|" are no separator
+  // and are not split to find that out.
+  const isSeparator = (line) => line !== undefined && '|:-'.includes(line.charAt(skipSpace(line, 0)) || 'x') &&
+    cells(line).every((c) => SEPARATOR_CELL.test(c));
   const isTableStart = (lines, i) => lines[i].includes('|') && isSeparator(lines[i + 1]);
 
   function tableRow(line, tag) {
     let html = '<tr>';
-    for (const c of cells(line)) html += '<' + tag + '>' + inline(esc(c)) + '</' + tag + '>';
+    for (const c of cells(esc(line))) html += '<' + tag + '>' + inline(c) + '</' + tag + '>';
     return html + '</tr>';
   }
 
   function readTable(lines, i) {
-    let body = '';
+    const rows = [];
     let j = i + 2;
-    for (; j < lines.length && tableStep(lines[j]) === PART; j++) body += tableRow(lines[j], 'td');
-    if (body) body = '<tbody>' + body + '</tbody>';
+    for (; j < lines.length && tableStep(lines[j]) === PART; j++) rows.push(tableRow(lines[j], 'td'));
+    const body = rows.length ? '<tbody>' + rows.join('') + '</tbody>' : '';
     return { html: '<table><thead>' + tableRow(lines[i], 'th') + '</thead>' + body + '</table>', next: j };
   }
 
@@ -251,8 +330,8 @@
     const first = itemAt(lines[i]);
     const items = [first.text];
     let j = i + 1;
-    for (let step; j < lines.length && (step = listStep(first, lines[j])) !== END; j++) {
-      if (step === PART) items.push(itemAt(lines[j]).text);
+    for (let step; j < lines.length && (step = listLine(first, lines[j])) !== END; j++) {
+      if (step !== MORE) items.push(step.text);
       else items[items.length - 1] += '\n' + lines[j].trim();
     }
     const number = first.ordered ? first.number.replace(/^0+(?=\d)/, '') : '1';
@@ -262,30 +341,41 @@
     return { html: html + (first.ordered ? '</ol>' : '</ul>'), next: j };
   }
 
+  const readBlank = (lines, i) => ({ html: null, next: i + 1 });
+  const readBreak = (lines, i) => ({ html: '<hr>', next: i + 1 });
+
+  // `marks`: the characters a block's first line may begin with after white space
+  // ("" for none at all); a rule is asked about a line only when it begins with one
+  // of them. A table may begin with anything, and is asked about every line.
   const BLOCKS = [
-    { kind: 'fence', starts: (lines, i) => FENCE_OPEN.test(lines[i]), read: readFence },
-    { kind: 'blank', starts: (lines, i) => isBlank(lines[i]), read: (lines, i) => ({ html: null, next: i + 1 }) },
-    { kind: 'heading', starts: (lines, i) => HEADING.test(lines[i]), read: readHeading },
-    { kind: 'break', starts: (lines, i) => BREAK.test(lines[i]), read: (lines, i) => ({ html: '<hr>', next: i + 1 }) },
-    { kind: 'quote', starts: (lines, i, depth) => depth < MAX_QUOTE_DEPTH && QUOTE.test(lines[i]), read: readQuote },
-    { kind: 'table', starts: isTableStart, read: readTable },
-    { kind: 'list', starts: (lines, i) => ITEM.test(lines[i]), read: readList },
+    { kind: 'fence', marks: ['`'], starts: (lines, i) => FENCE_OPEN.test(lines[i]), read: readFence },
+    { kind: 'blank', marks: [''], starts: (lines, i) => isBlank(lines[i]), read: readBlank },
+    { kind: 'heading', marks: ['#'], starts: (lines, i) => HEADING.test(lines[i]), read: readHeading },
+    { kind: 'break', marks: [...'-*_'], starts: (lines, i) => BREAK.test(lines[i]), read: readBreak },
+    { kind: 'quote', marks: ['>'], starts: (lines, i, depth) => depth < MAX_QUOTE_DEPTH && isQuoted(lines[i]), read: readQuote },
+    { kind: 'table', marks: null, starts: isTableStart, read: readTable },
+    { kind: 'list', marks: [...'-*+0123456789'], starts: (lines, i) => ITEM.test(lines[i]), read: readList },
   ];
 
-  // Most lines are a paragraph's words: one that begins with no block's mark and
-  // holds no "|" is known to be one without asking every rule.
-  const PLAIN = /^\s*[^\s`#\-*_>+\d|][^|]*$/;
+  // The rules to ask, in order, about a line by its first character.
+  const RULES_FOR = new Map();
+  for (const mark of new Set(BLOCKS.flatMap((rule) => rule.marks || []))) {
+    RULES_FOR.set(mark, BLOCKS.filter((rule) => !rule.marks || rule.marks.includes(mark)));
+  }
+  const RULES_FOR_OTHERS = BLOCKS.filter((rule) => !rule.marks);
 
-  const QUOTE_RULE = BLOCKS.find((rule) => rule.kind === 'quote');
-
-  // No rule before the quote's takes a line whose first mark is ">", and quotes
-  // may be most of the lines there are, at every depth.
+  // Most lines are a paragraph's words, and are asked only whether a table begins.
   function ruleAt(lines, i, depth) {
-    if (PLAIN.test(lines[i])) return null;
-    if (depth < MAX_QUOTE_DEPTH && QUOTE.test(lines[i])) return QUOTE_RULE;
-    for (const rule of BLOCKS) if (rule.starts(lines, i, depth)) return rule;
+    const line = lines[i];
+    const rules = RULES_FOR.get(line.charAt(skipSpace(line, 0))) || RULES_FOR_OTHERS;
+    for (const rule of rules) if (rule.starts(lines, i, depth)) return rule;
     return null;
   }
+
+  // The tags of quotes inside quotes, by how many there are: made once, not for
+  // every quote of a long text.
+  const QUOTE_OPEN = Array.from({ length: MAX_QUOTE_DEPTH + 1 }, (_, n) => '<blockquote>'.repeat(n));
+  const QUOTE_CLOSE = Array.from({ length: MAX_QUOTE_DEPTH + 1 }, (_, n) => '</blockquote>'.repeat(n));
 
   // The blocks' HTML is gathered in one array, `out`, and joined once: a quote
   // renders into it, so its contents are never copied again at each depth.
@@ -305,9 +395,9 @@
       if (!rule) break;
       const block = rule.read(lines, i, depth);
       if (block.inner) {
-        add('<blockquote>'.repeat(block.levels));
+        add(QUOTE_OPEN[block.levels]);
         render(block.inner, depth + block.levels, out);
-        out.push('</blockquote>'.repeat(block.levels));
+        out.push(QUOTE_CLOSE[block.levels]);
       } else if (block.html !== null) {
         add(block.html);
       }
@@ -316,7 +406,7 @@
     return out;
   }
 
-  const toLines = (text) => text.replace(/\r\n?/g, '\n').split('\n');
+  const toLines = (text) => (text.includes('\r') ? text.replace(/\r\n?/g, '\n') : text).split('\n');
 
   // ---- line by line, for a text that is still arriving ------------------------------
   //

@@ -167,6 +167,20 @@ table('nothing from the text becomes HTML', [
   ['pairs stay whole beside marks', '**😀**_🎉_', '<p><strong>😀</strong><em>🎉</em></p>'],
 ]);
 
+// The blocks read white space by character code; each character that \s matches
+// must count, and nothing else (U+200B is no white space).
+test('white space of every kind, and only that, is white space to the blocks', () => {
+  const spaces = Array.from({ length: 0x10000 }, (_, c) => String.fromCharCode(c)).filter((c) => /\s/.test(c) && !'\n\r'.includes(c));
+  assert.equal(spaces.length, 23);
+  for (const s of spaces) {
+    const name = 'U+' + s.charCodeAt(0).toString(16);
+    assert.equal(md(`a\n${s}\nb`), '<p>a</p>\n<p>b</p>', name);
+    assert.equal(md(`${s}>${s}>${s}x`), '<blockquote><blockquote><p>x</p></blockquote></blockquote>', name);
+    assert.equal(md(`|${s}a${s}|b${s}\n${s}|--|--|${s}`), '<table><thead><tr><th>a</th><th>b</th></tr></thead></table>', name);
+  }
+  assert.equal(md('a\n\u200b\nb'), '<p>a<br>\u200b<br>b</p>');
+});
+
 describe('any value is text', () => {
   const rows = [
     ['null', null, ''],
