@@ -441,7 +441,7 @@
   function newBlock(state, block) {
     Object.assign(state, {
       md: block, text: '', cut: 0, scan: 0, block: null, cr: false, tail: [], done: 0, drawn: 0, pieces: [],
-      base: 0,
+      base: 0, end: null,
     });
   }
 
@@ -499,8 +499,26 @@
     }
   }
 
+  // While nothing is drawn after the last group, its last block ends the answer and has no margin
+  // below it, as the renderer's last block has none. A class marks it: a rule asking whether the group
+  // is the last child would restyle every block in the group each time the rest is drawn again.
+  function markEnd(state) {
+    const last = state.md.lastChild;
+    const end = last && last.classList && last.classList.contains('md-group') ? last.lastElementChild : null;
+    if (end === state.end) return;
+    if (state.end) unmarkEnd(state.end);
+    if (end) end.classList.add('md-end');
+    state.end = end;
+  }
+
+  function unmarkEnd(el) {
+    el.classList.remove('md-end');
+    if (!el.classList.length) el.removeAttribute('class');
+  }
+
   // The groups and runs go once the block is done, leaving the renderer's own blocks.
   function ungroup(block) {
+    for (const end of block.querySelectorAll('.md-end')) unmarkEnd(end);
     for (const group of block.querySelectorAll(':scope > .md-group, .md-run, .md-items')) {
       group.replaceWith(...group.childNodes);
     }
@@ -701,6 +719,7 @@
     const finished = [];
     readLines(state, finished);
     state.tail = drawTail(state);
+    markEnd(state);
     const young = textNodesOf(state.tail);
     const finishedLen = finished.reduce((n, node) => n + node.length, 0);
     const drawn = state.done + finishedLen + young.reduce((n, node) => n + node.length, 0);

@@ -164,6 +164,24 @@ test('a code block holding a blank line is never cut there', async () => {
   await page.context().close();
 });
 
+test('while its finished blocks are all there is, a growing answer is as tall as the same answer whole', async () => {
+  const { page, errors } = await quietScreen();
+  // Ends with a blank line: every block is finished and nothing is drawn after the last one.
+  const source = Array.from({ length: 80 }, (_, n) => (n % 9 ? `Paragraph ${n}.` : `## Part ${n}`)).join('\n\n') + '\n\n';
+  await stream(page, 'a1', source.match(/[\s\S]{1,40}/g), false);
+  const heights = await page.evaluate((text) => {
+    const md = document.querySelector('#log > .ai .md');
+    const whole = document.createElement('div');
+    whole.className = 'md';
+    whole.innerHTML = window.renderMarkdown(text);
+    md.after(whole);
+    return [md.offsetHeight, whole.offsetHeight];
+  }, source);
+  assert.equal(heights[0], heights[1]);
+  assert.deepEqual(errors, []);
+  await page.context().close();
+});
+
 test('a long code block looks, while it grows, as it will once whole: no line lost or added', async () => {
   const { page, errors } = await quietScreen();
   // Blank lines and a wrapped one throughout, so some stand at the edges of whatever the lines are kept in.
