@@ -39,7 +39,8 @@
   const nowSec = () => Date.now() / 1000;
   const scroller = () => document.scrollingElement || document.documentElement;
   const media = (q) => window.matchMedia && window.matchMedia(q).matches;
-  const reducedMotion = () => media('(prefers-reduced-motion: reduce)');
+  const reducedMotionQuery = window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)');
+  const reducedMotion = () => Boolean(reducedMotionQuery && reducedMotionQuery.matches);
   const touchAlone = () => media('(hover: none) and (pointer: coarse)');
   const coarsePointer = media('(any-pointer: coarse)');
   const rootPx = () => parseFloat(getComputedStyle(document.documentElement).fontSize) || 24;
@@ -150,6 +151,7 @@
     } else {
       pinning = performance.now() + GLIDE_MS;
       window.scrollTo({ top, behavior: 'smooth' });
+      setTimeout(follow, GLIDE_MS);   // catches up with what was drawn below the glide's end meanwhile
     }
   }
 
@@ -729,7 +731,7 @@
     fadeIn(state, young, state.done + finishedLen, t);
     state.done += finishedLen;
     if (state.text) state.el.classList.remove('thinking');
-    follow();
+    if (!window.ResizeObserver) follow();
   }
 
   // Pieces are (end, time) pairs; a rest that renders shorter (a mark closing) clamps them.
@@ -2192,6 +2194,7 @@
     if (held) held.classList.remove('held');
     held = null;
     body.classList.remove('holding');
+    follow();   // the log may have grown under the held message
   }
 
   function shareText(text) {
@@ -2575,6 +2578,9 @@
     listen('sheet-cancel', 'click', cancelForm);
     listen('lock-form', 'submit', submitLock);
     if (composer && window.ResizeObserver) new ResizeObserver(fitComposer).observe(composer);
+    // A streaming answer grows the log: the room and the scroll follow it once the frame is laid out,
+    // rather than by measuring in the middle of drawing, which would lay the page out twice.
+    if (window.ResizeObserver) new ResizeObserver(() => follow()).observe(log);
     listenBox();
     listenPanels();
     listenOverlays();

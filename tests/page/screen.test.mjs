@@ -182,6 +182,24 @@ test('while its finished blocks are all there is, a growing answer is as tall as
   await page.context().close();
 });
 
+test('an answer longer than the screen keeps its newest words in view while it streams', async () => {
+  const { page, errors } = await quietScreen({ reducedMotion: true });
+  await page.evaluate(() => CO.user('u1', 'Tell me a long story.'));
+  const lines = Array.from({ length: 60 }, (_, n) => `Line ${n} of the story, told slowly.\n\n`);
+  await stream(page, 'a1', lines, false);
+  await page.evaluate(() => CO.ai('a1', 'The newest words'));
+  await frames(page, 2);
+  const seen = await page.evaluate(() => {
+    const words = [...document.querySelectorAll('#log > .ai .md p')].at(-1).getBoundingClientRect();
+    return { text: document.querySelector('#log > .ai .md').lastChild.textContent, top: words.top,
+      bottom: words.bottom, composer: document.getElementById('composer').getBoundingClientRect().top };
+  });
+  assert.equal(seen.text, 'The newest words');
+  assert.ok(seen.top >= 0 && seen.bottom <= seen.composer, JSON.stringify(seen));
+  assert.deepEqual(errors, []);
+  await page.context().close();
+});
+
 test('a long code block looks, while it grows, as it will once whole: no line lost or added', async () => {
   const { page, errors } = await quietScreen();
   // Blank lines and a wrapped one throughout, so some stand at the edges of whatever the lines are kept in.
