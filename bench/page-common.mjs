@@ -122,7 +122,8 @@ export function pieces(text) {
 }
 
 // Runs before the page's scripts: times every animation-frame callback and adds them up per frame
-// (the callbacks of one frame share its timestamp). Work the benchmark does between frames, added with
+// (the callbacks of one frame share its timestamp), with the page's ResizeObserver callbacks, which run
+// later in the same frame, after its layout. Work the benchmark does between frames, added with
 // __between(ms), counts towards the next frame. __frames holds { ms, calls, at } per frame: `calls` how
 // many times __between was called since the frame before, `at` what __mark was last set to (the
 // benchmark's own label, such as the phase of a stream).
@@ -147,6 +148,19 @@ export function frameMeter() {
       last.ms += performance.now() - t;
     }
   });
+  const Observer = window.ResizeObserver;
+  window.ResizeObserver = class extends Observer {
+    constructor(callback) {
+      super((...args) => {
+        const t = performance.now();
+        try {
+          callback(...args);
+        } finally {
+          if (last) last.ms += performance.now() - t;
+        }
+      });
+    }
+  };
   window.__frames = frames;
   window.__between = (ms) => { between += ms; calls += 1; };
   window.__mark = (at) => { mark = at; };

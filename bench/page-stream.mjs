@@ -5,10 +5,10 @@
 // 100 KB of ordinary sections, a 2 000-line code block and a 1 000-row table. At that pace they take
 // minutes, so a kilobyte at each end (of the answer, or of the long block) streams at it and is
 // measured, and the text between arrives forty pieces at a time (a harder load: its worst frame is
-// shown too). A frame's scripting time is its animation-frame callbacks plus the CO.ai calls since the
-// frame before; only frames that drew new pieces count. Beside it, per measured stretch: the page's
-// own layout and style time per frame (from the browser's metrics: the room measurement forces the
-// layout inside the frame), and the most fade spans and animations alive at once.
+// shown too). A frame's scripting time is its animation-frame and ResizeObserver callbacks plus the
+// CO.ai calls since the frame before; only frames that drew new pieces count. Beside it, per measured
+// stretch: the page's own layout and style time per frame (from the browser's metrics, forced by a
+// script or not), and the most fade spans and animations alive at once.
 //
 // usage: node bench/page-stream.mjs build/tolvane [runs] [answer]   (answer: a word of its name, to run it alone;
 //        "markdown" runs only the renderer's figures)
@@ -71,11 +71,10 @@ function pieceAt(list, at) {
 
 async function streamOnce({ text, from, to }) {
   const list = pieces(text);
-  const { page, errors, context } = await openScreen(browser);
+  const { page, errors, context } = await openScreen(browser, { init: frameMeter });
   const cdp = await context.newCDPSession(page);
   await cdp.send('Performance.enable');
   const metrics = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
-  await page.evaluate(frameMeter);
   await page.evaluate(() => window.CO.user('u1', 'Write up the survey notes, with the tables.'));
   await sleep(800);   // the glide to the top is over
   await page.evaluate((l) => { window.__pieces = l; }, list);

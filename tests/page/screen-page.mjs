@@ -29,6 +29,7 @@ export async function openScreen(browser, opts = {}) {
     contentType: 'text/javascript', body: opts.host ?? RECORDER,
   }));
   if (opts.random != null) await page.addInitScript(`Math.random = () => ${opts.random};`);
+  if (opts.init) await page.addInitScript(opts.init);   // a script (or function) run before the page's own
   if (opts.clock != null) {
     // Paused: time moves only by the test's page.clock.runFor.
     await page.clock.install({ time: opts.clock - 60000 });
