@@ -79,10 +79,14 @@ function makeHost(page, extra) {
     calls,
     shell: (command) => page.evaluate((c) => (window.__shell || []).filter((s) => !c || s.command === c), command ?? null),
     post: (msg) => page.evaluate((m) => window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify(m)), msg),
-    // Sends a text and gives the id its answer will have.
+    // Sends a text and gives the id its answer will have (its number among the user's messages), once
+    // the host has taken it. Waiting keeps texts sent one after another in their order: on Playwright's
+    // clock, a zero-delay timer set while the clock is between two of its own timers fires a tick late,
+    // after one set later, so two texts in flight at once could be taken the other way round.
     send: async (text) => {
       sent += 1;
       await host.post({ type: 'send', text });
+      await page.waitForFunction((n) => window.__co.filter((c) => c.name === 'user').length >= n, sent);
       return 'a' + sent;
     },
     kept: (key) => page.evaluate((k) => JSON.parse(localStorage.getItem(k)), key),
