@@ -109,10 +109,16 @@
     return top;
   }
 
+  // The user's latest message, looked for from the end: the log may hold hundreds of messages.
+  function lastYours() {
+    let e = log.lastElementChild;
+    while (e && !e.classList.contains('you')) e = e.previousElementSibling;
+    return e;
+  }
+
   // The room lets the user's latest message be scrolled to the top of the screen.
   function makeRoom() {
-    const yours = log.querySelectorAll(':scope > .you');
-    const last = yours[yours.length - 1];
+    const last = lastYours();
     let px = 0;
     if (last && mode === 'chat') {
       const top = pageTop(last) - (parseFloat(getComputedStyle(last).scrollMarginTop) || 0);
