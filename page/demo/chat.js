@@ -1262,10 +1262,15 @@
   let locked = false;
   let form = null;
 
+  // Where the browser sizes the box to its text itself, no key has to lay the page out to measure it.
+  const sizesItself = Boolean(window.CSS && CSS.supports && CSS.supports('field-sizing', 'content'));
+
   function fitInput() {
     if (!input) return;
-    input.style.height = 'auto';
-    input.style.height = input.scrollHeight + 'px';
+    if (!sizesItself) {
+      input.style.height = 'auto';
+      input.style.height = input.scrollHeight + 'px';
+    }
     body.classList.toggle('drafting', input.value.trim() !== '');
     body.classList.toggle('typed', input.value !== '');
     checkSearch();
@@ -1613,8 +1618,13 @@
     else toggleFull();
   }
 
+  // Set on the boxes that keep clear of the composer, not on the root: a custom property there is
+  // inherited by every element, so each new line in the box would restyle the whole conversation.
+  const clearOfComposer = [column, $('welcome'), $('toast')].filter(Boolean);
+
   function fitComposer() {
-    document.documentElement.style.setProperty('--composer-h', composer.offsetHeight + 'px');
+    const height = composer.offsetHeight + 'px';
+    for (const el of clearOfComposer) el.style.setProperty('--composer-h', height);
     follow();
     reportHole();
   }

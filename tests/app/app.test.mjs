@@ -92,6 +92,16 @@ describe('the window and its page', () => {
     assert.deepEqual([page.w, page.h], [1280, 820]);
   });
 
+  test('the message box grows with its lines and shrinks again, in the app\'s own engine', async () => {
+    const HEIGHT = `const input = document.getElementById('input');
+      input.value = arguments[0];
+      input.dispatchEvent(new Event('input'));
+      return new Promise((done) => requestAnimationFrame(() => done(input.offsetHeight)));`;
+    const [one, four, again] = [await app.run(HEIGHT, 'one'), await app.run(HEIGHT, 'one\ntwo\nthree\nfour'),
+      await app.run(HEIGHT, '')];
+    assert.ok(one > 0 && Math.abs(four - 4 * one) <= 2 && again === one, JSON.stringify({ one, four, again }));
+  });
+
   test('commands answer with their values, and errors as plain sentences', async () => {
     const cases = [
       ['about', {}, (r) => typeof r.value.name === 'string' && typeof r.value.system === 'string'],

@@ -34,6 +34,40 @@ test('Enter sends the trimmed words, Shift+Enter starts a line, blank text sends
   await s.close();
 });
 
+test('the box grows with its lines up to 40% of the screen, the conversation keeps clear of it, and it shrinks again', async () => {
+  // As this browser sizes the box itself, and as a browser that leaves the measuring to the script.
+  const leftToScript = `const supports = CSS.supports.bind(CSS);
+    CSS.supports = (...a) => a[0] !== 'field-sizing' && supports(...a);`;
+  for (const init of [undefined, leftToScript]) {
+    const s = await openScreen(browser, { init });
+    const { page } = s;
+    await answer(page, 'a1', 'Something to keep in view.');
+    const box = () => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => {
+      const input = document.getElementById('input');
+      const last = [...document.querySelectorAll('#log > .ai')].at(-1);
+      scrollTo(0, document.scrollingElement.scrollHeight);
+      done({
+        height: input.offsetHeight, scrolls: input.scrollHeight > input.clientHeight,
+        clear: last.getBoundingClientRect().bottom <= document.getElementById('composer').getBoundingClientRect().top,
+        inherited: getComputedStyle(last).getPropertyValue('--composer-h'),
+      });
+    }))));
+    await page.focus('#input');
+    const one = await box();
+    await page.keyboard.insertText('one\ntwo\nthree\nfour');
+    const four = await box();
+    assert.ok(Math.abs(four.height - 4 * one.height) <= 2, `four lines: ${JSON.stringify([one, four])}`);
+    assert.deepEqual([four.clear, four.scrolls, four.inherited], [true, false, ''], init ? 'script' : 'browser');
+    await page.keyboard.insertText('\nmore'.repeat(40));
+    const many = await box();
+    assert.ok(many.height <= 0.4 * 800 && many.height > 0.35 * 800 && many.scrolls && many.clear, JSON.stringify(many));
+    await page.keyboard.press('Enter');
+    assert.equal((await box()).height, one.height);
+    assert.deepEqual(s.errors, []);
+    await s.close();
+  }
+});
+
 test('a key while an input method composes is left alone: Enter confirms and sends nothing', async () => {
   const s = await openScreen(browser);
   const { page } = s;

@@ -16,7 +16,8 @@ const RECORDER = `
 export const PHONE = { viewport: { width: 390, height: 760 }, isMobile: true, hasTouch: true, deviceScaleFactor: 2 };
 
 // Options: viewport, device (extra context options such as PHONE), clock (a time: Playwright's
-// fake clock, paused there), reducedMotion (true by default, so scrolling is instant).
+// fake clock, paused there), reducedMotion (true by default, so scrolling is instant), init (a script
+// run before the page's own).
 export async function openScreen(browser, opts = {}) {
   const context = await browser.newContext({
     viewport: opts.viewport || { width: 1280, height: 800 },
@@ -31,6 +32,7 @@ export async function openScreen(browser, opts = {}) {
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
   await context.route((url) => url.origin !== new URL(BASE).origin, (route) => route.abort('blockedbyclient'));
   await page.route('**/demo/host.js', (route) => route.fulfill({ contentType: 'text/javascript', body: RECORDER }));
+  if (opts.init) await page.addInitScript(opts.init);
   if (opts.clock != null) {
     await page.clock.install({ time: opts.clock - 60000 });
     await page.clock.pauseAt(opts.clock);
