@@ -2,8 +2,9 @@
 // alone, two ways: as the screen itself measures it (its "keys" reports: from each key to two animation
 // frames later), and over one frame: from the key event to the end of the first frame drawn after it,
 // the paint that shows the typed letter (an animation frame, then a message posted from it, which runs
-// once that frame's style, layout and paint are done). Also the same typing with nothing streaming, and
-// what the waits cost by themselves on an idle page (the least any key can measure).
+// once that frame's style, layout and paint are done). Also the same typing with nothing streaming, the
+// same keys into a bare text box on a page that draws every frame (what typing costs on any page while
+// something moves), and what the waits cost by themselves on an idle page (the least any key can measure).
 //
 // usage: node bench/page-typing.mjs build/tolvane [runs]
 import { serve, markdownAnswer, pieces, median, quantile, fmt, verdict, sleep } from './page-common.mjs';
@@ -39,17 +40,7 @@ async function typeOnce(streaming) {
     }, PIECES);
     await sleep(500);
   }
-  await page.evaluate(() => {
-    window.__oneFrame = [];
-    window.addEventListener('keydown', (e) => {
-      const at = e.timeStamp;
-      requestAnimationFrame(() => {
-        const after = new MessageChannel();
-        after.port1.onmessage = () => window.__oneFrame.push(performance.now() - at);
-        after.port2.postMessage(0);
-      });
-    }, true);
-  });
+  await page.evaluate(measureOneFrame);
   await page.focus('#input');
   await page.keyboard.type(TYPED, { delay: 60 });
   await sleep(3300);   // the report comes 3 s after the first key it holds
@@ -57,6 +48,39 @@ async function typeOnce(streaming) {
   const [after, oneFrame] = await page.evaluate(() => [document.getElementById('log').children.length, window.__oneFrame]);
   await context.close();
   return { ms, oneFrame, elements: Math.max(elements, after) };
+}
+
+// In the page: each key's delay to the end of the first frame drawn after it, into window.__oneFrame.
+function measureOneFrame() {
+  window.__oneFrame = [];
+  window.addEventListener('keydown', (e) => {
+    const at = e.timeStamp;
+    requestAnimationFrame(() => {
+      const after = new MessageChannel();
+      after.port1.onmessage = () => window.__oneFrame.push(performance.now() - at);
+      after.port2.postMessage(0);
+    });
+  }, true);
+}
+
+// What a user would compare the screen with: the same keys into a bare text box on a page of its own
+// that draws every frame (a counter), as any page does while something on it moves.
+async function bareBoxTyping() {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.setContent('<textarea id="input" style="width: 30rem; height: 3em"></textarea><p id="n"></p>');
+  await page.evaluate(() => {
+    const n = document.getElementById('n');
+    const draw = (t) => { n.textContent = Math.round(t); requestAnimationFrame(draw); };
+    requestAnimationFrame(draw);
+  });
+  await page.evaluate(measureOneFrame);
+  await page.focus('#input');
+  await page.keyboard.type(TYPED, { delay: 60 });
+  await sleep(300);
+  const oneFrame = await page.evaluate(() => window.__oneFrame);
+  await context.close();
+  return oneFrame;
 }
 
 // One and two frames from a random moment, as the measures wait after a key.
@@ -104,6 +128,11 @@ try {
         (goal ? `   goal p95 ≤ 16 ms   ${verdict(p95 <= 16)}` : ''));
     }
   }
+  const bare = [];
+  for (let r = 0; r < RUNS; r++) bare.push(await bareBoxTyping());
+  console.log(`  a bare text box on a page drawing every frame, one frame to the paint:  ` +
+    `p50 ${fmt(median(bare.map((run) => quantile(run, 0.5))), 0)} ms   p95 ${fmt(median(bare.map((run) => quantile(run, 0.95))), 0)} ms   ` +
+    `worst ${fmt(Math.max(...bare.flat()), 0)} ms (what the same keys cost on any page while something moves)`);
   const floor = await idleFrames();
   console.log(`  from a random moment on an idle page: two animation frames p50 ${fmt(median(floor.two), 1)} ms, ` +
     `p95 ${fmt(quantile(floor.two, 0.95), 1)} ms; one frame to its paint p50 ${fmt(median(floor.one), 1)} ms, ` +
