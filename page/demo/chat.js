@@ -1510,6 +1510,15 @@
     fitHint();
   }
 
+  // The composer's height and the keyboard's lift are set on the boxes that keep clear of them, not on
+  // the root: a custom property there is inherited by every element, so each new line in the box, or
+  // each step of a keyboard coming up, would restyle the whole conversation.
+  const clearOfComposer = [column, composer, $('welcome'), $('toast')].filter(Boolean);
+
+  function keepClear(property, value) {
+    for (const el of clearOfComposer) el.style.setProperty(property, value);
+  }
+
   // How far an on-screen keyboard covers the box; nothing while the page is pinch-zoomed.
   function fitKeyboard() {
     const view = window.visualViewport;
@@ -1519,7 +1528,7 @@
     if (lift < LIFT_MIN_PX || Math.abs(view.scale - 1) > ZOOM_EPSILON) lift = 0;
     if (lift === kb) return;
     kb = lift;
-    document.documentElement.style.setProperty('--kb', kb + 'px');
+    keepClear('--kb', kb + 'px');
     body.classList.toggle('keyboard', kb > 0);
     follow();
     reportHole();
@@ -1618,13 +1627,8 @@
     else toggleFull();
   }
 
-  // Set on the boxes that keep clear of the composer, not on the root: a custom property there is
-  // inherited by every element, so each new line in the box would restyle the whole conversation.
-  const clearOfComposer = [column, $('welcome'), $('toast')].filter(Boolean);
-
   function fitComposer() {
-    const height = composer.offsetHeight + 'px';
-    for (const el of clearOfComposer) el.style.setProperty('--composer-h', height);
+    keepClear('--composer-h', composer.offsetHeight + 'px');
     follow();
     reportHole();
   }

@@ -146,3 +146,32 @@ test('a panel item swiped left shows its Pin, swiped back hides it; touching ano
   assert.deepEqual(await swiped(), []);
   await s.close();
 });
+
+test('an on-screen keyboard lifts the box just above it and the conversation with it; pinch-zoomed, nothing moves', async () => {
+  // The keyboard is seen only through the visual viewport, which a test page cannot shrink: a stand-in.
+  const init = `window.visualViewport = Object.assign(new EventTarget(),
+    { offsetTop: 0, offsetLeft: 0, width: innerWidth, height: innerHeight, scale: 1 });`;
+  const s = await openScreen(browser, { device: PHONE, init });
+  const { page } = s;
+  await answer(page, 'a1', 'Something to keep in view.');
+  const BOTTOM = await page.evaluate(() => Math.round(document.getElementById('box').getBoundingClientRect().bottom));
+  const keyboard = (height, scale = 1) => page.evaluate(([h, k]) => new Promise((done) => {
+    Object.assign(window.visualViewport, { height: h, scale: k });
+    window.visualViewport.dispatchEvent(new Event('resize'));
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      scrollTo(0, document.scrollingElement.scrollHeight);
+      const last = [...document.querySelectorAll('#log > .ai')].at(-1);
+      const composer = document.getElementById('composer').getBoundingClientRect();
+      done({
+        box: Math.round(document.getElementById('box').getBoundingClientRect().bottom), keyboard: document.body.classList.contains('keyboard'),
+        clear: last.getBoundingClientRect().bottom <= composer.top,
+        inherited: getComputedStyle(last).getPropertyValue('--kb'),
+      });
+    }));
+  }), [height, scale]);
+  assert.deepEqual(await keyboard(460), { box: 460, keyboard: true, clear: true, inherited: '' });
+  assert.deepEqual(await keyboard(460, 1.5), { box: BOTTOM, keyboard: false, clear: true, inherited: '' });
+  assert.deepEqual(await keyboard(760), { box: BOTTOM, keyboard: false, clear: true, inherited: '' });
+  assert.deepEqual(s.errors, []);
+  await s.close();
+});
