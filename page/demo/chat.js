@@ -1513,10 +1513,10 @@
   // The composer's height and the keyboard's lift are set on the boxes that keep clear of them, not on
   // the root: a custom property there is inherited by every element, so each new line in the box, or
   // each step of a keyboard coming up, would restyle the whole conversation.
-  const clearOfComposer = [column, composer, $('welcome'), $('toast')].filter(Boolean);
+  const keepingClear = [column, composer, $('welcome'), $('toast')].filter(Boolean);
 
   function keepClear(property, value) {
-    for (const el of clearOfComposer) el.style.setProperty(property, value);
+    for (const el of keepingClear) el.style.setProperty(property, value);
   }
 
   // How far an on-screen keyboard covers the box; nothing while the page is pinch-zoomed.

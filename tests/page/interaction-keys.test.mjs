@@ -1,7 +1,7 @@
 // The message box's keys and the keys of the whole page, driven by real key presses.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openScreen, PHONE, touchscreen, centre, answer } from './interaction-page.mjs';
+import { launch, openScreen, PHONE, touchscreen, centre, answer, lastAnswerClear } from './interaction-page.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -42,16 +42,13 @@ test('the box grows with its lines up to 40% of the screen, the conversation kee
     const s = await openScreen(browser, { init });
     const { page } = s;
     await answer(page, 'a1', 'Something to keep in view.');
-    const box = () => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => {
-      const input = document.getElementById('input');
-      const last = [...document.querySelectorAll('#log > .ai')].at(-1);
-      scrollTo(0, document.scrollingElement.scrollHeight);
-      done({
-        height: input.offsetHeight, scrolls: input.scrollHeight > input.clientHeight,
-        clear: last.getBoundingClientRect().bottom <= document.getElementById('composer').getBoundingClientRect().top,
-        inherited: getComputedStyle(last).getPropertyValue('--composer-h'),
-      });
-    }))));
+    const box = async () => ({
+      ...await lastAnswerClear(page, '--composer-h'),
+      ...await page.evaluate(() => {
+        const input = document.getElementById('input');
+        return { height: input.offsetHeight, scrolls: input.scrollHeight > input.clientHeight };
+      }),
+    });
     await page.focus('#input');
     const one = await box();
     await page.keyboard.insertText('one\ntwo\nthree\nfour');

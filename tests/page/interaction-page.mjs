@@ -78,6 +78,19 @@ export async function centre(page, selector) {
   return [box.x + box.width / 2, box.y + box.height / 2];
 }
 
+// Two frames after a change, scrolled to the end: whether the last answer stands clear of the
+// composer, and what it inherits of the page variable `property` (nothing, as it should).
+export function lastAnswerClear(page, property) {
+  return page.evaluate((name) => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => {
+    scrollTo(0, document.scrollingElement.scrollHeight);
+    const last = [...document.querySelectorAll('#log > .ai')].at(-1);
+    done({
+      clear: last.getBoundingClientRect().bottom <= document.getElementById('composer').getBoundingClientRect().top,
+      inherited: getComputedStyle(last).getPropertyValue(name),
+    });
+  }))), property);
+}
+
 // An answer in the log, finished, with its row.
 export function answer(page, id, text) {
   return page.evaluate(([i, t]) => { CO.ai(i, t); CO.aiDone(i); }, [id, text]);

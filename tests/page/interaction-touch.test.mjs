@@ -1,7 +1,7 @@
 // Touch gestures through the DevTools protocol's touch emulation; a phone by device emulation.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openScreen, PHONE, touchscreen, centre, answer } from './interaction-page.mjs';
+import { launch, openScreen, PHONE, touchscreen, centre, answer, lastAnswerClear } from './interaction-page.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -154,21 +154,16 @@ test('an on-screen keyboard lifts the box just above it and the conversation wit
   const s = await openScreen(browser, { device: PHONE, init });
   const { page } = s;
   await answer(page, 'a1', 'Something to keep in view.');
-  const BOTTOM = await page.evaluate(() => Math.round(document.getElementById('box').getBoundingClientRect().bottom));
-  const keyboard = (height, scale = 1) => page.evaluate(([h, k]) => new Promise((done) => {
-    Object.assign(window.visualViewport, { height: h, scale: k });
-    window.visualViewport.dispatchEvent(new Event('resize'));
-    requestAnimationFrame(() => requestAnimationFrame(() => {
-      scrollTo(0, document.scrollingElement.scrollHeight);
-      const last = [...document.querySelectorAll('#log > .ai')].at(-1);
-      const composer = document.getElementById('composer').getBoundingClientRect();
-      done({
-        box: Math.round(document.getElementById('box').getBoundingClientRect().bottom), keyboard: document.body.classList.contains('keyboard'),
-        clear: last.getBoundingClientRect().bottom <= composer.top,
-        inherited: getComputedStyle(last).getPropertyValue('--kb'),
-      });
-    }));
-  }), [height, scale]);
+  const boxBottom = () => page.evaluate(() => Math.round(document.getElementById('box').getBoundingClientRect().bottom));
+  const BOTTOM = await boxBottom();
+  const keyboard = async (height, scale = 1) => {
+    await page.evaluate(([h, k]) => {
+      Object.assign(window.visualViewport, { height: h, scale: k });
+      window.visualViewport.dispatchEvent(new Event('resize'));
+    }, [height, scale]);
+    const seen = await lastAnswerClear(page, '--kb');
+    return { box: await boxBottom(), keyboard: await s.body('keyboard'), ...seen };
+  };
   assert.deepEqual(await keyboard(460), { box: 460, keyboard: true, clear: true, inherited: '' });
   assert.deepEqual(await keyboard(460, 1.5), { box: BOTTOM, keyboard: false, clear: true, inherited: '' });
   assert.deepEqual(await keyboard(760), { box: BOTTOM, keyboard: false, clear: true, inherited: '' });
