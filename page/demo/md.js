@@ -301,7 +301,8 @@
 
   // A separator begins with one of "|:-"; most lines after a "|" are no separator
   // and are not split to find that out.
-  const isSeparator = (line) => line !== undefined && '|:-'.includes(line.charAt(skipSpace(line, 0)) || 'x') &&
+  const SEPARATOR_FIRST = new Set(['|', ':', '-']);
+  const isSeparator = (line) => line !== undefined && SEPARATOR_FIRST.has(line.charAt(skipSpace(line, 0))) &&
     cells(line).every((c) => SEPARATOR_CELL.test(c));
   const isTableStart = (lines, i) => lines[i].includes('|') && isSeparator(lines[i + 1]);
 
