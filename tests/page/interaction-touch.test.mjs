@@ -112,6 +112,8 @@ test('on a phone, holding a message near the bottom opens its menu above it', as
   });
   assert.deepEqual(place, { above: true, left: 0, edit: false, speak: true, held: true });
   await page.click('#hold-menu [data-do="copy"]');
+  // The copy is posted once the clipboard has answered, a moment after the click.
+  await page.waitForFunction(() => window.posted.some((m) => m.type === 'copy'));
   assert.deepEqual(await s.posted('copy'), [{ type: 'copy', text: 'Answer number 2.' }]);
   assert.equal(await page.textContent('#toast'), 'Copied');
   assert.equal(await s.body('holding'), false);
