@@ -28,6 +28,7 @@ run: deps build
 test: deps build
 	cd $(BUILD) && ctest --output-on-failure
 	@$(MAKE) --no-print-directory test-threads
+	$(NODE) --test tests/page/logic/*.test.mjs
 	$(NODE) tests/page/run.mjs $(BUILD)/tolvane
 	@if [ -x tests/app/run.sh ]; then tests/app/run.sh $(BUILD)/tolvane; fi
 	tests/package/run.sh $(BUILD)

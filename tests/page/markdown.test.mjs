@@ -1,26 +1,9 @@
-// The Markdown renderer. Most cases run demo/md.js in a bare context with only a
-// window object (it is a pure string-to-string function); one runs it in the page.
+// The Markdown renderer. Most cases run its module in node (it is a pure string-to-string function); one runs
+// the served script in the page.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import vm from 'node:vm';
 import { launch, openPage } from './harness.mjs';
-
-const SOURCE = fs.readFileSync(new URL('../../page/demo/md.js', import.meta.url), 'utf8');
-
-function loadRenderer() {
-  const context = vm.createContext({ window: {} });
-  vm.runInContext(SOURCE, context);
-  return context;
-}
-
-const context = loadRenderer();
-const md = context.window.renderMarkdown;
-
-test('the script publishes only window.renderMarkdown', () => {
-  assert.deepEqual(Object.keys(context), ['window']);
-  assert.deepEqual(Object.keys(context.window), ['renderMarkdown']);
-});
+import { renderMarkdown as md } from '../../page/src/markdown/render.js';
 
 function table(name, rows) {
   describe(name, () => {
@@ -269,12 +252,10 @@ describe('huge inputs', () => {
 // Strings that make backtracking expressions take quadratic or exponential time.
 // A case that takes more CPU time than the limit fails; the limit is generous, a
 // sound renderer needs a small fraction of it. CPU time, not the clock on the wall:
-// other work on a busy machine does not count against it. The wall-clock limit only
-// stops a run-away case.
+// other work on a busy machine does not count against it.
 describe('no catastrophic backtracking', () => {
   const N = 100_000;
   const LIMIT_MS = 3000;
-  const RUNAWAY_MS = 60_000;
   const cases = {
     'opening brackets': '['.repeat(N),
     'image openers': '!['.repeat(N),
@@ -298,9 +279,8 @@ describe('no catastrophic backtracking', () => {
   };
   for (const [title, input] of Object.entries(cases)) {
     test(title, () => {
-      context.input = input;
       const start = process.cpuUsage();
-      vm.runInContext('window.renderMarkdown(input)', context, { timeout: RUNAWAY_MS });
+      md(input);
       const { user, system } = process.cpuUsage(start);
       const ms = (user + system) / 1000;
       assert.ok(ms < LIMIT_MS, `${Math.round(ms)} ms of CPU time`);

@@ -1,0 +1,313 @@
+// The browser's built-in model (the Prompt API): one session a visit, its work done in order, and what its
+// answers ask to be done on the screen.
+import { did } from '../actions.js';
+import { clock } from './claude.js';
+import { deliverFallback, factsOf, lookupFor, shorten, showOnly } from './common.js';
+import { run } from './tools.js';
+import { answer } from '../answers/intents.js';
+import { AI } from '../answers/texts.js';
+import { topicOf } from '../answers/topics.js';
+import { deliver, stream } from '../delivery.js';
+import { status } from '../hints.js';
+import { HOSTS } from '../hosts.js';
+import { newsWords, wikiWords } from '../lookups/findings.js';
+import { wordsOnly } from '../middle.js';
+import { player, youtubeSearch } from '../player.js';
+import { call, closeSheet, sheet } from '../screen.js';
+import { piano } from '../sound.js';
+import { say } from '../voice/voice.js';
+import { clamp, isObject, list, noop, own, str } from '../../shared/text.js';
+
+export { nano, nanoCheck, nanoButton, nanoDownload, nanoNote, nanoFound, unsourced, nanoTurn, nanoOffer };
+
+// The browser's built-in model (the Prompt API): one session a visit, its work done in order.
+const nano = { state: 'none', session: null, creating: null, progress: 0, queue: Promise.resolve() };
+const NANO_STATES = ['unavailable', 'downloadable', 'downloading', 'available'];
+
+const NANO_LANG = Object.freeze({
+  expectedInputs: [{ type: 'text', languages: ['en'] }],
+  expectedOutputs: [{ type: 'text', languages: ['en'] }],
+});
+
+const NANO_ACTIONS = ['none', 'search', 'show_map', 'play_music', 'youtube_search', 'open_website', 'open_message',
+  'open_file', 'make_timer', 'set_volume', 'close'];
+const typed = (type, names) => Object.fromEntries(names.map((n) => [n, { type: type }]));
+
+const NANO_SCHEMA = Object.freeze({
+  type: 'object',
+  properties: Object.assign({ reply: { type: 'string' }, action: { type: 'string', enum: NANO_ACTIONS } },
+    typed('string', ['title', 'markdown', 'place', 'query', 'url', 'id', 'name']),
+    typed('integer', ['minutes', 'percent'])),
+  required: ['reply', 'action'],
+});
+
+const NANO_ANSWER = Object.freeze({
+  type: 'object',
+  properties: { reply: { type: 'string' }, action: { type: 'string', enum: ['none'] } },
+  required: ['reply', 'action'],
+});
+
+const EVEREST_ASKED = 'How tall is Mount Everest now? Didn\'t it change?';
+const EVEREST = {
+  source: 'Wikipedia',
+  title: 'Mount Everest',
+  text: 'Mount Everest is Earth\'s highest mountain above sea level. ' +
+    'It lies in the Mahalangur Himal sub-range of the Himalayas. ' +
+    'Its elevation (snow height) of 8,848.86 m was most recently established in 2020 ' +
+    'by the Chinese and Nepali authorities.',
+};
+
+// Examples teach a small model the answer's shape, a look-up and an answer from what was found.
+const nanoExamples = () => [
+  ['What\'s the capital of Japan?', { reply: 'Tokyo.', action: 'none' }],
+  [EVEREST_ASKED, { reply: 'Let me look that up.', action: 'search', query: 'Mount Everest height' }],
+  [nanoFound(EVEREST_ASKED, 'Mount Everest height', [EVEREST]),
+    { reply: 'It\'s 8,849 metres, measured again in 2020 by China and Nepal, according to Wikipedia.',
+      action: 'none' }],
+  ['write a haiku about coffee',
+    { reply: 'Dark cup in my hands,\nsteam curling into morning,\nthe day starts with you.', action: 'none' }],
+];
+
+function nanoSystem() {
+  return [
+    'You answer on Tolvane\'s website (' + HOSTS.website + '), a demo of Tolvane\'s screen. You are ' + AI.model +
+      ', ' + AI.browser + '\'s built-in AI, running on the visitor\'s device: you are not Claude. It\'s ' +
+      clock() + '.',
+    'You can look things up on the web: the page searches Wikipedia and the day\'s news for you ' +
+      'and gives you what it finds. Look up anything recent or that changes ' +
+      '(news, events, sport, prices, who has a job now), anything after your training, and facts you aren\'t ' +
+      'sure of, and always when they ask you to look something up: action search, with a short query. ' +
+      'Then answer from what\'s found, and say where it\'s from. ' +
+      'Never say you can\'t go on the internet or look things up. ' +
+      'Answer what you know well (explanations, writing, advice, maths, history) straight away.',
+    'Answer in the conversation, in English: in a sentence or two for a simple question, and in full when they ' +
+      'ask for more (a recipe, a plan, an email, a poem, code, an explanation), with a little Markdown where it ' +
+      'helps (a list, a code block). Links can\'t be clicked here: don\'t add any.',
+    'Facts about Tolvane: ' + factsOf(['what', 'indie', 'free', 'soon', 'pc', 'mac']) +
+      ' Never make up facts about Tolvane beyond these.',
+    'Actions: none; search (query); show_map (place); play_music (soft piano the browser plays); ' +
+      'youtube_search (query: a link to YouTube\'s search); open_website (url); ' +
+      'open_message (id: m1 Mum on WhatsApp about dinner at 7, m2 Vela about lunch on Friday, ' +
+      'm3 Ziva with the slides); ' +
+      'open_file (name: Packing list.md, Beach.jpg, Budget 2026.xlsx, Taxes 2025.pdf, Recipes.txt, Resume.docx); ' +
+      'make_timer (minutes); set_volume (percent); close. Their messages and files are made up for the demo.',
+  ].join('\n\n');
+}
+
+function nanoPrompts() {
+  return [{ role: 'system', content: nanoSystem() }].concat(...nanoExamples().map(([asked, answered]) => [
+    { role: 'user', content: asked },
+    { role: 'assistant', content: JSON.stringify(answered) },
+  ]));
+}
+
+function nanoCheck() {
+  const LM = window.LanguageModel;
+  if (!LM || typeof LM.availability !== 'function') return Promise.resolve();
+  return new Promise((resolve) => resolve(LM.availability(NANO_LANG))).then((a) => {
+    nano.state = NANO_STATES.includes(a) ? a : 'unavailable';
+    // Made now, so that the first answer does not wait for it.
+    if (nano.state === 'available') nanoSession().catch(noop);
+  }, () => { nano.state = 'unavailable'; }).then(status);
+}
+
+// The one session; every caller waits for the same making, and a failed one is tried again next time.
+function nanoSession(monitor) {
+  if (nano.session) return Promise.resolve(nano.session);
+  if (!nano.creating) {
+    const options = Object.assign({ initialPrompts: nanoPrompts() }, NANO_LANG, monitor ? { monitor: monitor } : {});
+    nano.creating = new Promise((resolve) => resolve(window.LanguageModel.create(options))).then((session) => {
+      Object.assign(nano, { session: session, creating: null, state: 'available' });
+      status();
+      return session;
+    }, (e) => {
+      nano.creating = null;
+      throw e;
+    });
+  }
+  return nano.creating;
+}
+
+function nanoButton() {
+  if (nano.state === 'available' || (nano.state === 'downloading' && nano.creating)) return;
+  call('accountForm', sheet('nano', 'Download ' + AI.short, [
+    AI.browser + ' has a small AI built in, ' + AI.model +
+      ', that can answer here for free, and look things up on Wikipedia for you. ' +
+      'It runs on this computer: what you type doesn\'t leave it, only the words it looks up.',
+    AI.browser + ' downloads it once (a few gigabytes, from ' + AI.maker +
+      ') and keeps it for every site that uses it. The written answers work meanwhile.',
+    'For answers from Claude itself, type / and choose Connect Claude instead.',
+  ], 'Download it'));
+}
+
+function nanoDownload() {
+  closeSheet();
+  nano.state = 'downloading';
+  status();
+  const monitor = (m) => m.addEventListener('downloadprogress', (e) => {
+    nano.progress = Math.round(clamp(Number(e.loaded) || 0, 0, 1) * 100);
+    status();
+  });
+  return nanoSession(monitor).then(() => did('Turned on ' + AI.browser + '\'s built-in AI'), (e) => {
+    nano.state = 'downloadable';
+    status();
+    call('accountForm', sheet('nano-no', AI.browser + '\'s AI didn\'t start', [
+      AI.browser + ' said: ' + (shorten(e && e.message, 160) || 'it couldn\'t') + '.',
+      'It needs ' + AI.browser + ' on a computer with enough room and memory (see ' + AI.browser +
+        '\'s built-in AI requirements). The written answers still work.',
+    ], 'OK'));
+  });
+}
+
+// The session's work, one piece at a time in the order asked; a failed piece does not stop the rest.
+function nanoDo(work) {
+  const run = nano.queue.then(() => nanoSession()).then(work);
+  nano.queue = run.catch(noop);
+  return run;
+}
+
+function nanoForget() {
+  const s = nano.session;
+  nano.session = null;
+  try { if (s && typeof s.destroy === 'function') s.destroy(); } catch (e) { /* gone already */ }
+}
+
+const OVERFLOW = /quota|context|too (long|large)/i;
+
+function parseAnswer(text) {
+  try {
+    const r = JSON.parse(text);
+    if (isObject(r)) return r;
+  } catch (e) { /* words, not JSON */ }
+  return { reply: str(text), action: 'none' };
+}
+
+// A conversation grown too long: a fresh session (what was said before is gone) and one more try.
+function nanoPrompt(input, schema) {
+  const promptIn = (s) => s.prompt(input, { responseConstraint: schema });
+  return nanoDo((s) => new Promise((resolve) => resolve(promptIn(s))).catch((e) => {
+    if (!OVERFLOW.test(str(e && e.name) + ' ' + str(e && e.message))) throw e;
+    nanoForget();
+    return nanoSession().then(promptIn);
+  })).then(parseAnswer);
+}
+
+// A written answer, told to the session so that what is asked next makes sense to it.
+function nanoNote(asked, said) {
+  if (nano.state !== 'available' || !str(said).trim()) return;
+  nanoDo((s) => {
+    if (typeof s.append !== 'function') return;
+    return s.append([
+      { role: 'user', content: str(asked) },
+      { role: 'assistant', content: JSON.stringify({ reply: str(said), action: 'none' }) },
+    ]);
+  }).catch(noop);
+}
+
+const isStory = (x) => Array.isArray(x.links);
+const foundLimit = (x) => (x.air ? 300 : isStory(x) ? 260 : 700);
+const FOUND_MAX = 3600;
+
+// What was found, as the models read it: numbered lines under a budget, then how to answer.
+function nanoFound(asked, q, found) {
+  const lines = [];
+  let size = 0;
+  list(found).forEach((x, i) => {
+    const line = (i + 1) + '. ' + str(x.source) + (x.title ? ', ' + x.title : '') + ': ' +
+      shorten(x.text, foundLimit(x));
+    const grown = size + (lines.length ? 1 : 0) + line.length;
+    if (grown > FOUND_MAX) return;
+    lines.push(line);
+    size = grown;
+  });
+  return 'The question: ' + str(asked) + '\n' +
+    'What the page found on the web for “' + str(q) + '”, just now:\n' +
+    (lines.join('\n') || 'Nothing.') + '\n\n' +
+    'Answer the question from this, briefly unless they asked for more, ' +
+    'and say where it\'s from (like “according to Wikipedia”). ' +
+    'If it doesn\'t answer it, say what it does say, or that nothing was found.';
+}
+
+// The second try with less: three items, in Latin script, each short. The model sometimes fails on others.
+const NOT_LATIN = /[^\u0000-\u024F\u2018-\u201D\u2026]+/g;
+
+function lessOf(found) {
+  return found.slice(0, 3).map((x) =>
+    Object.assign({}, x, { text: shorten(str(x.text).replace(NOT_LATIN, ' '), 300) }));
+}
+
+// The page's own answer from what was found, when the model cannot give one.
+function fromFound(found) {
+  const airy = found.find((x) => x.air);
+  if (airy) return { text: str(airy.text) + ' (Open-Meteo\'s estimate, from the Copernicus forecast.)' };
+  if (found.some(isStory)) return { text: newsWords(found) };
+  const article = found.find((x) => x.source === 'Wikipedia');
+  if (article) return { text: wikiWords(article) };
+  throw new Error('nothing found');
+}
+
+// A model speaking from memory must not claim a source it never read.
+const SOURCES = '(wikipedia|the news|wikipedia\'s current events|open-?meteo)';
+const LEADING_SOURCE = new RegExp('^\\s*(according to|from|per) ' + SOURCES + '[^,]*,\\s*', 'i');
+const SOURCE_PHRASE = new RegExp(',?\\s*(according to|from|per|as reported by) ' + SOURCES + '[^.!?]*', 'gi');
+
+function unsourced(text) {
+  const s = str(text).replace(LEADING_SOURCE, '').replace(SOURCE_PHRASE, '');
+  return s.charAt(0).toUpperCase() + s.slice(1);
+}
+
+// The model's copy of its own answer, fenced as json, is not words for the user.
+const JSON_FENCE = /```json[\s\S]*?(?:```|$)/gi;
+
+// What the model's answer asks to be done on the screen, by its action: the tools' own runs, which every model
+// shares, and three of its own.
+const NANO_ACTS = {
+  show_map: (r, you, uts) => r.place && showOnly(answer('map of ' + str(r.place)), you, uts),
+  play_music: (r, you, uts) => {
+    piano(player.volume);
+    did('Played some calm piano', you, uts);
+  },
+  youtube_search: (r, you, uts) => r.query && showOnly(youtubeSearch(str(r.query)), you, uts),
+};
+const TOOL_ACTS = new Set(['open_website', 'open_message', 'open_file', 'make_timer', 'set_volume', 'close']);
+
+function nanoAct(r, you, uts) {
+  if (own(NANO_ACTS, r.action)) return Promise.resolve(NANO_ACTS[r.action](r, you, uts));
+  return Promise.resolve(TOOL_ACTS.has(r.action) ? run({ name: r.action, input: r }, you, uts) : null);
+}
+
+// The first answer, or, when something is to be looked up, the answer from what was found.
+function nanoAnswer(text, you, uts, wants) {
+  const w = wants || {};
+  const first = w.news ? Promise.resolve({ action: 'search', query: w.query }) : nanoPrompt(text, NANO_SCHEMA);
+  return first.then((r) => {
+    if (r.action !== 'search' && !w.search) return { r: r, looked: false };
+    const q = shorten(str(r.query || w.query || topicOf(text)), 100);
+    return lookupFor(q, text).then((got) => {
+      got.told.forEach((t) => did(t, you, uts));
+      return nanoPrompt(nanoFound(text, q, got.list), NANO_ANSWER)
+        .catch(() => nanoPrompt(nanoFound(text, q, lessOf(got.list)), NANO_ANSWER))
+        .then((a) => ({ r: a, looked: true }), () => ({ written: fromFound(got.list) }));
+    });
+  });
+}
+
+function nanoTurn(text, you, uts, id, wants, since) {
+  call('aiStart', id);
+  return nanoAnswer(text, you, uts, wants).then((out) => {
+    if (out.written) return deliver(out.written, id, you, uts, since);
+    let words = str(out.r.reply).replace(JSON_FENCE, '').trim();
+    if (!out.looked) words = unsourced(words);
+    words = words || 'Done.';
+    return nanoAct(out.r, you, uts).then(() => {
+      if (since != null) wordsOnly(since);
+      stream(id, words, () => say(words));
+    });
+  }).catch(() => deliverFallback(text, id, you, uts, since));
+}
+
+// What the answers written in advance say of this model while it could be downloaded to answer instead.
+const nanoOffer = () => (['downloadable', 'downloading'].includes(nano.state)
+  ? 'Your ' + AI.browser + ' has a free AI built in that can answer on your device: type / and choose “Download ' +
+    AI.short + '”. '
+  : '');

@@ -1,0 +1,147 @@
+// Claude's turns, its errors in words, and connecting and disconnecting it.
+import { did } from '../actions.js';
+import { message } from './claude-stream.js';
+import {
+  API_KEY_PREFIX, KEY_PREFIX, MODEL, MODEL_NAME, PLAN_TOKEN_PREFIX, apiError, bodyText, claude, forgetKey,
+  goWithoutSearch, keepKey, post,
+} from './claude.js';
+import { conversationTurn, unrun } from './conversation.js';
+import { CLAUDE_VOICE, systemPrompt } from './prompt.js';
+import { status } from '../hints.js';
+import { HOSTS } from '../hosts.js';
+import { call, closeSheet } from '../screen.js';
+import { greetWith } from '../user.js';
+import { clip, errText, own, str } from '../../shared/text.js';
+
+export { claudeTurn, claudeButton, connectClaude, forget };
+
+// A request refused for the web-search tool is made once more without it; the connection then goes without.
+function request(onText, you, uts, from) {
+  return message(onText, you, uts, from).catch((e) => {
+    if (!e.noSearch || !claude.search) throw e;
+    goWithoutSearch();
+    return message(onText, you, uts, from);
+  });
+}
+
+const CLAUDE_TURNS = {
+  state: claude,
+  on: () => !!claude.key,
+  who: () => 'Claude',
+  prompt: () => systemPrompt(CLAUDE_VOICE),
+  request: request,
+  step: (reply) => ({
+    kept: { role: 'assistant', content: unrun(reply) },
+    again: reply.stop === 'pause_turn',
+    uses: reply.stop === 'tool_use' ? reply.content.filter((b) => b.type === 'tool_use') : [],
+    stop: reply.stop,
+  }),
+  results: (results) => [{ role: 'user', content: results }],
+  closing: (text) => ({ role: 'assistant', content: [{ type: 'text', text: text }] }),
+  trouble: (e, key) => trouble(e, key),
+};
+
+function claudeTurn(text, you, uts, id, since) {
+  return conversationTurn(CLAUDE_TURNS, text, you, uts, id, since);
+}
+
+// Claude's errors in words, by status. A refused key disconnects itself (unless another is connected by now).
+const BUSY = () => 'Claude is busy right now. Try again in a moment.';
+const TROUBLE = {
+  401: (m, key) => refusedKey(m, key),
+  403: (m, key) => refusedKey(m, key),
+  429: (m) => "Claude's limit for your key was reached for now (" + m + '). Try again in a minute.',
+  503: BUSY,
+  529: BUSY,
+  0: (m) => "I couldn't reach Anthropic from this browser (" + m + ').',
+};
+
+function refusedKey(m, key) {
+  if (claude.key === key) forget();
+  return "Anthropic didn't accept your Claude API key (" + m + "), so I've disconnected it. " +
+    'Type / and choose Connect Claude to connect a working key.';
+}
+
+function trouble(e, key) {
+  const m = clip(errText(e), 200);
+  const status = e && e.status;
+  return own(TROUBLE, status) ? TROUBLE[status](m, key) : 'Claude said: ' + m;
+}
+
+// Connecting and disconnecting Claude: the key is checked with one tiny request, then kept in this browser.
+const KEY_REFUSALS = [
+  { test: (k) => k.startsWith(PLAN_TOKEN_PREFIX), keep: false,
+    error: "That's a sign-in token for a Claude plan, which other apps may not use. " +
+      'An API key from Claude Console starts with ' + API_KEY_PREFIX + '.' },
+  { test: (k) => !k.startsWith(KEY_PREFIX), keep: true,
+    error: "That doesn't look like a Claude API key: they start with " + KEY_PREFIX + '.' },
+];
+
+function keyForm(error, key) {
+  call('accountForm', {
+    id: 'claude',
+    title: 'Connect Claude',
+    ok: 'Connect',
+    text: [
+      'Paste an API key from Claude Console (' + HOSTS.claudeConsole + '), and Claude answers here for real, ' +
+        "and does things on this screen, instead of the demo's written answers.",
+      'The key stays in this browser and goes only to Anthropic. What you use is billed to your Console account.',
+      "A Claude Pro or Max plan can't be used here: Anthropic doesn't let other apps sign in with one.",
+    ],
+    fields: [{ name: 'key', label: 'API key', type: 'password', value: str(key) }],
+    error: str(error),
+  });
+}
+
+function connectedForm() {
+  call('accountForm', {
+    id: 'claude-off',
+    title: 'Claude is connected',
+    ok: 'Disconnect',
+    text: [
+      'What you type goes to Claude (' + MODEL_NAME + '), with your API key, from this browser straight to Anthropic.',
+      "Disconnecting removes the key from this browser, and the demo's written answers come back.",
+    ],
+  });
+}
+
+function claudeButton() {
+  if (claude.key) connectedForm();
+  else keyForm('', '');
+}
+
+function connected(key) {
+  keepKey(key);
+  closeSheet();
+  status();
+  greetWith();
+  did('Connected Claude (' + MODEL_NAME + ')');
+}
+
+async function connectClaude(key) {
+  const refusal = KEY_REFUSALS.find((r) => r.test(key));
+  if (refusal) return keyForm(refusal.error, refusal.keep ? key : '');
+  let response;
+  try {
+    response = await post(key, { model: MODEL, max_tokens: 1, messages: [{ role: 'user', content: 'Hi' }] });
+  } catch (e) {
+    return keyForm("I couldn't reach Anthropic from this browser. Check the connection, and try again.", key);
+  }
+  if (response.ok) return connected(key);
+  const e = apiError(response.status, await bodyText(response), key);
+  keyForm(CONNECT_TROUBLE.find((t) => t.test(e.status)).words(e.message), key);
+}
+
+// Only 401 and 403 say the key itself was refused; a limit or a busy service says to try again.
+const CONNECT_TROUBLE = [
+  { test: (s) => s === 401 || s === 403, words: (m) => "Anthropic didn't accept that key: " + m },
+  { test: (s) => s === 429 || s >= 500,
+    words: (m) => 'Anthropic is busy right now (' + m + "), so the key wasn't checked. Try again in a moment." },
+  { test: () => true, words: (m) => "Anthropic didn't connect the key (" + m + ').' },
+];
+
+function forget() {
+  forgetKey();
+  status();
+  greetWith();
+}

@@ -1,0 +1,328 @@
+// Written answers to requests the page carries out itself: the text size, the volume, closing, videos and
+// music, directions, timers, sites, messages and files.
+import { address, directionsMap } from '../addresses.js';
+import { context } from './context.js';
+import { MY_NAME } from './names.js';
+import { digitsFor } from './numbers.js';
+import { anyOf } from './patterns.js';
+import { tooLong } from './slips.js';
+import { AI, FACTS, REAL, TEXT_DOWN, TEXT_UP } from './texts.js';
+import { REPEAT } from './topics.js';
+import { PAGES, files, openMessage } from '../demo.js';
+import { HOSTS, bare } from '../hosts.js';
+import { close, middle, setScale, show, siteView } from '../middle.js';
+import { player, setVolume, youtubeSearch } from '../player.js';
+import { siteAnswer } from '../sites.js';
+import { baseSize, sizeAt, sizing } from '../sizing.js';
+import { piano, timer } from '../sound.js';
+import { APP } from '../where.js';
+import { clamp } from '../../shared/text.js';
+
+export {
+  textSize, volume, closeIt, whoAnswers, whoMade, forParent, videoSearch, playlist, playPiano, directions, secondsIn,
+  countdown, TIMER_INSTEAD, alarm, siteNamed, MAIL_SITE, reply, mail, messages, packingList, findFile
+};
+
+// The text size: asked about the font, or which way to change it.
+const FONT_ASKED = /\b(what|which)\b[^?]*\bfonts?\b|\bfonts?\b[^?]*\b(called|named|this|that|used)\b\s*\?/i;
+const SIZE_WAYS = [
+  [/\btoo (small|tiny|little)\b|\bcan'?t (read|see)\b/i, 'up'],
+  [/\btoo (big|large|huge)\b/i, 'down'],
+  [TEXT_UP, 'up'],
+  [TEXT_DOWN, 'down'],
+  [/\b(reset|normal|default|original|usual|regular)\b/i, 'usual'],
+];
+const SIZE_STEP = 1.15;
+const SIZES = {
+  up: { to: (px) => px * SIZE_STEP, done: 'Made the text bigger', stuck: 'The text is as big as it goes here.' },
+  down: { to: (px) => px / SIZE_STEP, done: 'Made the text smaller', stuck: 'The text is as small as it goes here.' },
+  usual: { to: null, done: 'Put the text back to its usual size', stuck: 'The text is its usual size already.' },
+};
+
+function textSize(text) {
+  if (FONT_ASKED.test(text) && !TEXT_UP.test(text) && !TEXT_DOWN.test(text)) {
+    return { text: 'It\'s Atkinson Hyperlegible Next, made by the Braille Institute to be easy to read. ' +
+      'Say “bigger text” or “smaller text” to change its size.' };
+  }
+  const way = SIZE_WAYS.find((w) => w[0].test(text));
+  if (!way) {
+    return { text: 'Bigger or smaller? Say “bigger text” or “smaller text” (or “normal text size”).' };
+  }
+  const size = SIZES[way[1]];
+  const current = sizeAt(sizing.scale);
+  const scale = size.to ? clamp(size.to(current) / baseSize(), 0.6, 2.2) : 1;
+  if (Math.abs(sizeAt(scale) - current) < 0.1) return { text: size.stuck };
+  return { text: size.done + '.', done: [size.done], act: () => setScale(scale) };
+}
+
+// The volume: muted, a number, or a step up or down.
+const VOLUME_UP = new RegExp(String.raw`\b(louder|up|unmute|increase|raise|higher|greater|boost|more|bigger|` +
+  String.raw`can'?t hear|too (?:low|quiet|soft))\b`, 'i');
+
+function volume(text) {
+  if (REPEAT.test(text)) return null;
+  if (/\bmute\b/i.test(text)) return { text: 'Muted.', done: ['Muted the sound'], act: () => setVolume(0) };
+  const n = /\b(\d{1,3})\s*(%|percent\b)?/i.exec(text);
+  if (n) {
+    const p = Math.min(100, Number(n[1]));
+    return { text: 'Volume is ' + p + '%.', done: ['Set the volume to ' + p + '%'], act: () => setVolume(p) };
+  }
+  return VOLUME_UP.test(text) && !/\btoo (?:loud|high)\b/i.test(text)
+    ? { text: 'Volume is 60%.', done: ['Turned the volume up'], act: () => setVolume(60) }
+    : { text: 'Volume is 40%.', done: ['Turned the volume down'], act: () => setVolume(40) };
+}
+
+function closeIt() {
+  return { text: middle.view || siteView.on ? 'Closed it.' : 'Nothing\'s open.', act: close };
+}
+
+function whoAnswers(text) {
+  const program = /\b(person|people|human|bot|robot|real|alive|machine)\b/i.test(text)
+    ? 'I\'m a program, not a person. ' : '';
+  const who = program + (context.builtInAnswers()
+    ? 'Right now ' + AI.browser + '\'s built-in AI (' + AI.model + ') is answering, on your device, ' +
+      'with what\'s written here about Tolvane, and what it looks up on Wikipedia.'
+    : 'On this page my answers are written in advance.');
+  return { text: who + ' On a real Tolvane, Claude answers, through your own Claude plan. ' + REAL };
+}
+
+function whoMade(text) {
+  const no = /\banthropic\b/i.test(text) && /\bis (this|it)|made by\b/i.test(text) ? 'No. ' : '';
+  // "Who gave you your name": the name, and who made it.
+  const named = /\bnamed?\b/i.test(text) && !/\bwhat(?:'s| is) (?:the |their |his |her )?name\b/i.test(text)
+    ? MY_NAME + ' ' : '';
+  return { text: named + no + FACTS.indie };
+}
+
+// Someone's parent: "she", "he" or "they", by who the text names.
+function forParent(text) {
+  const woman = /\b(mother|mum|mom|grandma|grandmother)\b/i.test(text);
+  const man = /\b(father|dad|grandpa|grandfather)\b/i.test(text);
+  const they = woman && !man ? 'She just says or types what she wants'
+    : man && !woman ? 'He just says or types what he wants' : 'They just say or type what they want';
+  return { text: 'Tolvane is made for that: there\'s no desktop, no menus and no apps to learn. ' + they +
+    ', like the news or a YouTube video, and it does it, on a big, plain screen. ' +
+    'Video calls are the exception: it can\'t make them yet.\n\n' +
+    'Setting it up takes a keyboard and mouse, once: on the Windows PC you run Tolvane Setup and sign in to Claude, ' +
+    'and it makes room and installs itself next to Windows, usually in well under an hour; Windows stays. ' +
+    'The PC must start in UEFI mode (any from the last ten years) and have about 70 GB free. ' +
+    FACTS.free + ' ' + FACTS.soon };
+}
+
+// A video the page cannot find by itself: what to look for on YouTube.
+const VIDEO_LEAD = /^\s*(please\s+)?(show me|play|find|put on)\s+(me\s+)?(a\s+|some\s+)?/i;
+
+function videoSearch(text) {
+  const q = text.replace(VIDEO_LEAD, '').replace(/\s+on youtube\b/i, '').trim();
+  return youtubeSearch(q || text);
+}
+
+// A playlist of one's own is not on this page: a named one is looked for on YouTube.
+const PLAYLIST_LEAD = anyOf('i',
+  /^.*\b(?:my|the|a|some|this|that|our|your)\s+/,
+  /^(?:(?:please|play|put on|start|resume|turn on|use|do|hear|listen to)\s+)+/,
+);
+
+function playlist(text) {
+  const before = text.split(/\s*\bplaylists?\b/i)[0].replace(PLAYLIST_LEAD, '').trim();
+  const name = before.length <= 30 ? before : '';
+  return name ? youtubeSearch(name + ' playlist')
+    : playPiano('Your playlists aren\'t on this page, so here\'s some calm piano.');
+}
+
+function playPiano(words) {
+  return { text: words, done: ['Played some calm piano'], act: () => piano(player.volume) };
+}
+
+// Directions: from and to, or only where to.
+// How one goes, and where one is, said after the place: not part of the place's name.
+const TRAVEL = new RegExp(String.raw`\s+(?:on foot|` +
+  String.raw`by (?:bus|car|train|bike|bicycle|foot|subway|metro|tube|taxi|plane)|` +
+  String.raw`via \w+|walking|driving|if i leave now|in minutes)\b.*$`, 'i');
+const HERE = /^(?:here|my (?:current )?location|where i am|my place|current location)\b/i;
+const NEAREST = anyOf('i',
+  /\b(?:nearest|closest)\s+(.+?)(?:\s+(?:to|from|near)\s+(?:me|here|my\b.*))?[?.!]*$/,
+  /^(?:where(?:'s| is| are)\s+)?(?:an?\s+|the\s+|some\s+)?(.+?)\s+near (?:me|here)\b/,
+);
+
+// "Is there a pharmacy near the station": the thing, near the place.
+const NEAR_PLACE = new RegExp(String.raw`\b(?:is there|are there)(?:\s+(?:any|an?|some))?\s+(.+?)\s+` +
+  String.raw`(?:near|close to|around|next to)\s+(.+?)[?.!]*$`, 'i');
+// What is said after the place: how it is asked, not where.
+const TO_END = /\s*(?:,|\band\b|\bhow\b|\bit would\b|\bwill take\b|\btake\b|\bfrom here\b|\bin minutes\b).*$/i;
+
+function directions(text) {
+  if (tooLong(text)) return null;
+  let from = '';
+  let to = '';
+  let m = NEAR_PLACE.exec(text);
+  const near = m && (HERE.test(m[2]) || /^(?:home|me)$/i.test(m[2]) ? 'me' : m[2]);
+  if (m) to = m[1] + ' near ' + near;
+  else if ((m = NEAREST.exec(text))) to = (m[1] || m[2]).replace(TRAVEL, '') + ' near me';
+  else if ((m = /\bfrom\s+(.+?)\s+to\s+(.+?)[?.!]*$/i.exec(text))) [from, to] = [m[1], m[2]];
+  else if ((m = /\bto\s+(.+?)\s+from\s+(.+?)[?.!]*$/i.exec(text))) [to, from] = [m[1], m[2]];
+  else if ((m = /how far is\s+(.+?)\s+from\s+(.+?)[?.!]*$/i.exec(text))) [to, from] = [m[1], m[2]];
+  else to = ((/\bto\s+(.+?)[?.!]*$/i.exec(text)) || [])[1] || '';
+  to = to.replace(TRAVEL, '').replace(/^(?:(?:drive|walk|get|go|ride|fly|travel|cycle)\s+to\s+)+/i, '')
+    .replace(TO_END, '').trim();
+  if (HERE.test(from)) from = '';
+  if (!to) {
+    return { text: 'Where to? Say where you\'re going, and from where, ' +
+      'like “directions from Orchard Road to Marina Bay Sands”.' };
+  }
+  return {
+    text: from ? 'Here\'s the way from ' + from + ' to ' + to + ', on Google Maps.'
+      : 'Here\'s ' + to + ' on Google Maps. Say where you\'re starting from, and it shows the way.',
+    done: ['Opened Google Maps'],
+    act: () => show({ src: directionsMap(from, to), title: from ? 'Directions' : to }),
+  };
+}
+
+// Lengths of time as people say them: "1 hour", "90 seconds", "an hour and a half", "1h30", "half an
+// hour", "a six minute timer". Each part found is added up, in seconds.
+const TIME_UNITS = [[/^(?:h|hrs?|hours?)$/i, 3600], [/^(?:m|mins?|minutes?)$/i, 60], [/^(?:s|secs?|seconds?)$/i, 1]];
+const TIME_PART = new RegExp(String.raw`(?:(\d+(?:\.\d+)?)\s*-?\s*(hours?|hrs?|h|minutes?|mins?|m|seconds?|secs?|s)|` +
+  String.raw`\b(an?)\s+(hours?|minutes?|seconds?))\b(\s+and\s+a\s+half)?`, 'gi');
+const TIME_HALVES = [
+  [/\bhalf\s+(?:an?\s+)?hour\b/gi, 1800],
+  [/\b(?:a\s+)?quarter\s+(?:of\s+)?(?:an?\s+)?hour\b/gi, 900],
+  [/\bhalf\s+(?:a\s+)?minute\b/gi, 30],
+];
+const HOURS_MINUTES = /\b(\d+)\s*h\s*(\d{1,2})\b(?!\s*(?:s|secs?|seconds?)\b)/gi;  // 1h30
+
+function secondsIn(text) {
+  let t = digitsFor(text);
+  let total = 0;
+  for (const [pattern, seconds] of TIME_HALVES) t = t.replace(pattern, () => { total += seconds; return ' '; });
+  t = t.replace(HOURS_MINUTES, (all, h, m) => { total += Number(h) * 3600 + Number(m) * 60; return ' '; });
+  for (const m of t.matchAll(TIME_PART)) {
+    const n = m[1] ? Number(m[1]) : 1;
+    const unit = TIME_UNITS.find((u) => u[0].test(m[2] || m[4]))[1];
+    total += (n + (m[5] ? 0.5 : 0)) * unit;
+  }
+  return Math.round(total);
+}
+
+// "A 5-minute timer", "A timer for 1 hour and 30 minutes".
+function timerWords(seconds) {
+  const parts = [[Math.floor(seconds / 3600), 'hour'], [Math.floor((seconds % 3600) / 60), 'minute'],
+    [seconds % 60, 'second']].filter((p) => p[0]);
+  if (parts.length === 1) return 'A ' + parts[0][0] + '-' + parts[0][1] + ' timer';
+  const said = parts.map(([n, unit]) => n + ' ' + unit + (n === 1 ? '' : 's'));
+  return 'A timer for ' + said.slice(0, -1).join(', ') + ' and ' + said.at(-1);
+}
+
+const TIMER_MAX = 180 * 60;
+
+function countdown(text) {
+  const asked = secondsIn(text);
+  const eggs = /\beggs?\b/i.test(text);
+  const seconds = asked ? clamp(asked, 1, TIMER_MAX) : eggs ? 540 : 600;
+  const words = eggs && !asked
+    ? 'A 9-minute timer for hard-boiled eggs (6 minutes for soft), on the screen: press Start.'
+    : timerWords(seconds) + ', on the screen: press Start. ' +
+      'I made it just now: on Tolvane I can make any little page or app like this.';
+  return { text: words, done: ['Made a timer'],
+    act: () => show({ runs: true, html: timer(seconds / 60), title: 'Timer' }) };
+}
+
+// Alarms wake at a time of day, which this page cannot; a length of time from now is a timer.
+const CLOCK_TIME = anyOf('i',
+  /\b\d{1,2}(?::\d\d)?\s*(?:am|pm|a\.m\.|p\.m\.|o'?clock)/,
+  /\b(?:noon|midnight|morning|tonight|tomorrow|at \d)/,
+);
+const TIMER_INSTEAD = 'A timer counts down from now instead: say “set a timer for 20 minutes”.';
+
+function alarm(text) {
+  if (secondsIn(text) && !CLOCK_TIME.test(text)) return countdown(text);
+  return { text: 'I can\'t set alarms here: this page can\'t wake you at a time of day. ' + TIMER_INSTEAD };
+}
+
+// A site named first, with more said after it; "notes.md" is no site, and the table goes on.
+const SITE_IN = /((?:https?:\/\/)?(?:[a-z0-9-]+\.)+[a-z]{2,}(?:\/[^\s]*)?)/i;
+
+function siteNamed(text) {
+  const m = SITE_IN.exec(text);
+  const u = m ? address(m[1].replace(/[.!?,]+$/, '')) : null;
+  return u ? siteAnswer(u) : null;
+}
+
+// In the app nothing is made up: the rows about the demo's messages and files point to what is real.
+const MAIL_SITE = bare(HOSTS.gmail);
+const CHAT_SITE = 'web.whatsapp.com';
+const NO_ACCOUNTS = 'This app doesn\'t connect your email and chat accounts yet, so there are no messages here. ';
+
+const THEIRS = [
+  [/ziva/i, 'm3', 'Ziva\'s'],
+  [/vela/i, 'm2', 'Vela\'s'],
+  [/(?:)/, 'm1', 'Mum\'s'],
+];
+
+function reply(text) {
+  if (APP) {
+    return { text: 'I can\'t send messages from this app: it doesn\'t connect your email and chat accounts yet. ' +
+      'Open your mail or chat as a site, right here, and reply there: ' +
+      'say “open ' + MAIL_SITE + '” or “open ' + CHAT_SITE + '”.' };
+  }
+  const whose = THEIRS.find((t) => t[0].test(text));
+  return { text: 'I can\'t send messages: Tolvane reads your messages, but replying isn\'t possible yet. ' + whose[2] +
+    ' message is on the screen, so you can reply on your phone.', act: () => openMessage(whose[1]) };
+}
+
+function mail() {
+  if (APP) {
+    return { text: NO_ACCOUNTS + 'Your mail opens as a site, right here: ' +
+      'say “open ' + MAIL_SITE + '” (or your own mail\'s address).' };
+  }
+  return { text: 'Vela says 12:30 at the usual place works for her, for lunch on Friday. Her emails are on the screen.',
+    act: () => openMessage('m2') };
+}
+
+function messages(text) {
+  if (APP) {
+    return { text: NO_ACCOUNTS + 'Your chats open as sites, right here: ' +
+      'say “open ' + CHAT_SITE + '” or “open ' + MAIL_SITE + '”.' };
+  }
+  if (/ziva|telegram/i.test(text)) {
+    return { text: 'Ziva sent you the slides for Monday.', act: () => openMessage('m3') };
+  }
+  return { text: 'You have two new messages. ' +
+    'Your mum asks if you\'re coming to dinner at 7 tonight, and to bring the photos from the trip; ' +
+    'Vela says 12:30 works for lunch on Friday.',
+    act: () => openMessage('m1') };
+}
+
+const FIND_APP = 'Type / and a name in the message box, and I find it on this computer: ' +
+  'files show above the box as you type, and Enter opens one in its own app.';
+
+function packingList() {
+  if (APP) return { text: 'Your own lists and notes are on this computer: ' + FIND_APP };
+  return { text: 'Here\'s your packing list for Sunday.',
+    act: () => show({ html: PAGES.packing(), title: 'Packing list' }) };
+}
+
+// Files: the beach picture, or the made-up files searched for the words that are left.
+const FILE_NOISE = /\b(search|find|look for|open|show|my|me|the|file|files|for|in|a|please)\b/g;
+
+function findFile(text) {
+  const words = text.toLowerCase().replace(FILE_NOISE, ' ').replace(/\s+/g, ' ').trim();
+  if (APP) {
+    return { text: words ? 'Type / and a name in the message box, like “/' + words + '”, ' +
+      'and I find it on this computer: files show above the box as you type, and Enter opens one in its own app.'
+      : FIND_APP };
+  }
+  if (/beach|photo|picture/i.test(text)) {
+    return { text: 'Here\'s Beach.jpg, from your Pictures.',
+      act: () => show({ html: PAGES.beach(), title: 'Beach.jpg' }) };
+  }
+  const found = words ? files(words) : [];
+  if (!found.length) {
+    return { text: 'Nothing in this page\'s files matches that. ' +
+      'Type / in the message box to search them: they show above the box as you type, and Enter opens one.' };
+  }
+  const f = found[0];
+  const more = found.length - 1;
+  return { text: 'Found ' + f.name + ', in ' + f.where + '. It\'s on the screen.' +
+    (more ? ' (' + more + ' more match.)' : ''),
+    done: ['Opened ' + f.name], act: () => show({ html: PAGES[f.path](), title: f.name }) };
+}

@@ -1,0 +1,118 @@
+// Written answers about dates: today, days away, and the days until one.
+import { digitsFor } from './numbers.js';
+import { anyOf } from './patterns.js';
+import { tidy, tooLong } from './slips.js';
+import { DAY_MS, MONTHS } from '../lookups/services.js';
+import { str, title } from '../../shared/text.js';
+
+export { dateOf, daysUntil };
+
+// Dates: today, a few days away ("tomorrow", "in 10 days", "400 days from now"), and the days until one.
+const longDate = (d) => d.toLocaleDateString('en-GB',
+  { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' });
+const today = () => { const d = new Date(); d.setHours(0, 0, 0, 0); return d; };
+const daysFrom = (d, n) => { const e = new Date(d); e.setDate(e.getDate() + n); return e; };
+const DAY_SHIFTS = [
+  [/\bday after tomorrow\b/i, () => 2],
+  [/\bday before yesterday\b/i, () => -2],
+  [/\btomorrow\b|\bnext day\b/i, () => 1],
+  [/\byesterday\b/i, () => -1],
+  [/\b(?:in|after)\s+(\d+)\s+(days?|weeks?)\b|\b(\d+)\s+(days?|weeks?)\s+(?:from (?:now|today)|later|ahead|away|on)\b/i,
+    (m) => Number(m[1] || m[3]) * (/^week/i.test(m[2] || m[4]) ? 7 : 1)],
+  [/\b(\d+)\s+(days?|weeks?)\s+ago\b/i, (m) => -Number(m[1]) * (/^week/i.test(m[2]) ? 7 : 1)],
+];
+const DAYS_MAX = 100000;
+
+function dateWords(text) {
+  const said = digitsFor(str(text));
+  for (const [pattern, shift] of DAY_SHIFTS) {
+    const m = pattern.exec(said);
+    if (!m) continue;
+    const n = shift(m);
+    if (Math.abs(n) > DAYS_MAX) return null;
+    const d = longDate(daysFrom(today(), n));
+    if (n === 1) return 'Tomorrow is ' + d + '.';
+    if (n === -1) return 'Yesterday was ' + d + '.';
+    return n > 0 ? 'In ' + n + ' days it\'s ' + d + '.' : n + ' days ago it was ' + d + '.';
+  }
+  return 'It\'s ' + longDate(new Date()) + '.';
+}
+
+function dateOf(text) {
+  const words = dateWords(text);
+  return words ? { text: words } : null;
+}
+
+// Days until a day of the year: the holidays people count to, a date, or a weekday.
+const MONTH = '(jan|feb|mar|apr|may|jun|jul|aug|sep|sept|oct|nov|dec)[a-z]*';
+// "25 December", "the 25th of Dec", "December 25th": the day is group 1 or 4, the month group 2 or 3.
+const DATE_SAID = anyOf('',
+  String.raw`\b(\d{1,2})(?:st|nd|rd|th)?\s+(?:of\s+)?${MONTH}\b`,
+  String.raw`\b${MONTH}\s+(\d{1,2})(?:st|nd|rd|th)?\b`,
+);
+const WEEKDAYS = ['sunday', 'monday', 'tuesday', 'wednesday', 'thursday', 'friday', 'saturday'];
+
+// Easter Sunday (the Gregorian computus).
+function easter(y) {
+  const [a, b, c] = [y % 19, Math.floor(y / 100), y % 100];
+  const g = Math.floor((b - Math.floor((b + 8) / 25) + 1) / 3);
+  const h = (19 * a + b - Math.floor(b / 4) - g + 15) % 30;
+  const l = (32 + 2 * (b % 4) + 2 * Math.floor(c / 4) - h - (c % 4)) % 7;
+  const m = Math.floor((a + 11 * h + 22 * l) / 451);
+  const n = h + l - 7 * m + 114;
+  return new Date(y, Math.floor(n / 31) - 1, (n % 31) + 1);
+}
+
+const nthWeekday = (y, month, weekday, n) => {
+  const d = new Date(y, month, 1);
+  d.setDate(1 + ((weekday - d.getDay() + 7) % 7) + 7 * (n - 1));
+  return d;
+};
+
+const HOLIDAYS = [
+  [/\bchristmas eve\b/i, 'Christmas Eve', (y) => new Date(y, 11, 24)],
+  [/\b(?:christmas|xmas)\b/i, 'Christmas', (y) => new Date(y, 11, 25)],
+  [/\bboxing day\b/i, 'Boxing Day', (y) => new Date(y, 11, 26)],
+  [/\bnew year'?s eve\b/i, 'New Year\'s Eve', (y) => new Date(y, 11, 31)],
+  [/\bnew year/i, 'New Year\'s Day', (y) => new Date(y, 0, 1)],
+  [/\bhalloween\b/i, 'Halloween', (y) => new Date(y, 9, 31)],
+  [/\bvalentine/i, 'Valentine\'s Day', (y) => new Date(y, 1, 14)],
+  [/\b(?:st\.? )?patrick'?s day\b/i, 'St Patrick\'s Day', (y) => new Date(y, 2, 17)],
+  [/\b(?:independence day|fourth of july|4th of july|july 4(?:th)?)\b/i, 'the Fourth of July',
+    (y) => new Date(y, 6, 4)],
+  [/\bthanksgiving\b/i, 'Thanksgiving', (y) => nthWeekday(y, 10, 4, 4)],
+  [/\beaster\b/i, 'Easter', easter],
+];
+
+// The day named: a holiday, "25 December", "December 25th", or a weekday; the next one from today.
+function dayNamed(text) {
+  const t = digitsFor(tidy(text)).toLowerCase();
+  const from = today();
+  const next = (make) => { const d = make(from.getFullYear()); return d < from ? make(from.getFullYear() + 1) : d; };
+  const holiday = HOLIDAYS.find((h) => h[0].test(t));
+  if (holiday) return { name: holiday[1], day: next(holiday[2]) };
+  const m = DATE_SAID.exec(t);
+  if (m) {
+    const month = MONTHS.findIndex((name) => name.toLowerCase().startsWith((m[2] || m[3]).slice(0, 3)));
+    const date = Number(m[1] || m[4]);
+    if (month < 0 || date < 1 || date > 31) return null;
+    const day = next((y) => new Date(y, month, date));
+    return { name: day.toLocaleDateString('en-GB', { day: 'numeric', month: 'long' }), day };
+  }
+  const w = WEEKDAYS.findIndex((name) => new RegExp('\\b' + name + '\\b').test(t));
+  if (w >= 0) return { name: title(WEEKDAYS[w]), day: daysFrom(from, ((w - from.getDay() + 7) % 7) || 7) };
+  return null;
+}
+
+function daysUntil(text) {
+  if (tooLong(text)) return null;
+  const named = dayNamed(text);
+  if (!named) return null;
+  const n = Math.round((named.day - today()) / DAY_MS);
+  const when = longDate(named.day);
+  if (n === 0) return { text: named.name + ' is today: ' + when + '.' };
+  if (n === 1) return { text: named.name + ' is tomorrow: ' + when + '.' };
+  const days = n % 7 ? ' and ' + (n % 7) + ' day' + (n % 7 === 1 ? '' : 's') : '';
+  const weeks = n >= 14 ? ' (' + Math.floor(n / 7) + ' weeks' + days + ')' : '';
+  return { text: named.name + ' is in ' + n + ' days' + weeks + ': ' + when + '.' };
+}

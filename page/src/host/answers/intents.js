@@ -1,0 +1,542 @@
+// The intents table: the written answer for a text, from the first row whose pattern matches and whose
+// operation answers.
+import {
+  MAIL_SITE, TIMER_INSTEAD, alarm, closeIt, countdown, directions, findFile, forParent, mail, messages, packingList,
+  playPiano, playlist, reply, secondsIn, siteNamed, textSize, videoSearch, volume, whoAnswers, whoMade,
+} from './asks.js';
+import { coin, dice } from './chance.js';
+import { dateOf, daysUntil } from './dates.js';
+import { GOODBYE, GREETING, HELLO, HOW_ARE_YOU, THANKFUL, THANKS, WHAT_TO_ASK } from './greetings.js';
+import {
+  FORGET_NAME, FORGET_PLACE, LIVE_IN, MY_NAME, MY_NAME_ASKED, NAME_CHANGE, NAME_IS, NAME_TO, WHERE_I_LIVE, WHO_AM_I,
+  forgetName, forgetPlace, livesIn, nameAsked, nameIs, whereILive, whoAmI,
+} from './names.js';
+import { anyOf, or } from './patterns.js';
+import { mended, tidy } from './slips.js';
+import { sum } from './sums.js';
+import {
+  FACTS, FRESH, JOKES, LOOK_IT_UP, MASH, NOT_CAUGHT, OPEN_ENDED, OTHER, REAL, SEARCH_FOR, TRANSLATING, TRY, language,
+} from './texts.js';
+import { lookUp, topicOf } from './topics.js';
+import { conversion } from './units.js';
+import { definition, funFact, spelling, traffic, whereAmI } from './words.js';
+import { timeIn, timeZone } from './zones.js';
+import { HOSTS, bare } from '../hosts.js';
+import { airAnswer, newsAnswer } from '../lookups/findings.js';
+import { mapOf, weather } from '../lookups/places.js';
+import { AIRY } from '../lookups/services.js';
+import { APP } from '../where.js';
+import { str } from '../../shared/text.js';
+
+export { answer };
+
+// Any talk of a name: whose it is is worked out when it answers (`nameAsked`).
+const NAME_TALK = anyOf('i',
+  /\b(?:nick|user)?names?\b/,
+  /\bnamed\b/,
+  /\bnym\b/,
+  /\bdesignation\b/,
+  /\bcall(?:ing|ed)?\s+(?:me|you)\b/,
+  /\b(?:refer(?:red|ring)?|address(?:ed|ing)?|speak|talk)\s+to\s+(?:me|you)\s+(?:as|by)\b/,
+  /\brefer(?:red|ring)? to (?:me|you)\b/,
+  /\baddress(?:ing)?\s+(?:me|you)\b/,
+  /\b(?:called|referred to|known as)\b/,
+  /\banswer to\s*[?.!]*$/,
+  /\bintroduce yourself\b/,
+  /\bwho (?:do you think )?i am\b/,
+  /\b(?:saved|listed)\s+(?:as|under|for me)\b/,
+  /\bhave me (?:saved|listed|down)\b/,
+);
+// The assistant's own name asked for.
+const YOUR_NAME = anyOf('i',
+  /\byour (?:full |real |first |own )?name\b(?! for me)/,
+  /\bdo you have (?:a|any) name\b/,
+  /\bwhat are you called\b/,
+  /^(?=.*\b(?:what|how|which)\b)(?!.*\b(?:me|my|mine)\b).*\b(?:call|calling|refer to|address|name)\s+you\b/,
+  /\byou\s+(?:go|like to go|prefer to go)\s+by\b/,
+  /\bdo you like (?:being called|to be called)\b/,
+  /\brefer to you by\b/,
+);
+
+// The words for making something, for whoever made it, and for what was made ("this assistant").
+const MADE = or('made', 'built', 'makes', 'created', 'is behind', 'formed', 'designed', 'programmed', 'developed',
+  'invented', 'coded', 'owns');
+const MAKERS = or('creator', 'creater', 'maker', 'inventor', 'originator', 'designer', 'developer', 'manufacturer',
+  'programmer');
+const THIS_AI = or('this ai', 'this assistant');
+// Words that say who is behind something ("which company is responsible for you").
+const BEHIND = String.raw`made|built|created|design\w*|cod\w*|credit\w*|responsible|behind|sponsor\w*|` +
+  String.raw`manufactur\w*|produc\w*|engineer\w*|programm\w*|wrote|develop\w*|own\w*`;
+// Who made it, in the many words for making, and for whoever did it.
+const WHO_MADE = anyOf('i',
+  String.raw`\bwho (${MADE})\b`,
+  /\bwho'?s behind\b/,
+  /\bmade by\b/,
+  /\banthropic\b/,
+  String.raw`\b(?:what|which) (?:company|person|people|team|firm|organi[sz]ation)\b` +
+    String.raw`.*\b(?:made|built|created|programmed|designed|developed|makes|owns)\b`,
+  /\byour (?:creator|maker|developer|programmer|inventor|manufacturer|brand)s?\b/,
+  /\bwhat (?:made|created) you\b/,
+  String.raw`\bwho\b(?:\s+\S+){0,4}?\s+(?:\w+ed|built|made|wrote|gave|brought|taught|did the programming on)` +
+    String.raw`\s+(?:you|your|${THIS_AI})\b`,
+  /\b(?:were you|you were)\s+(?:\w+ed|built|made|born)\s+by\b/,
+  String.raw`\b(?:${MAKERS}|engineer|author|founder)s?\s+(?:of\s+)?(?:you|your|yourself|${THIS_AI})\b`,
+  String.raw`\b(?:your|this ai'?s|this assistant'?s)\s+` +
+    String.raw`(?:${MAKERS}|author|founder|design(?:er)? company|code|programming|design|origins?)\b`,
+  /\bresponsible for\s+(?:you|your|making you|creating you|who you are|this ai)\b/,
+  /\bgave you life\b/,
+  /\bhow did you come to be\b/,
+  String.raw`\b(?:company|companies|firm|people|person|team)\s+(?:that|who|which)\s+` +
+    String.raw`(?:\w+ed|made|built|makes|produces|designs|owns|wrote|runs|programs)\s+(?:you|your)\b`,
+  String.raw`\b(?:what|which)(?:'s)? (?:company|companies|firm|team|business|corporation)\b` +
+    String.raw`(?=.*\b(?:you|your)\b)(?=.*\b(?:${BEHIND})\b)`,
+);
+// Another song, which the page has none of.
+const SKIP = anyOf('i',
+  /\bskip\b/,
+  String.raw`\b(?:next|previous|another|different|forward|past|passed|change|after this)\b` +
+    String.raw`.*\b(?:songs?|tracks?|tunes?|hit|musical number|number on)\b`,
+  /\b(?:songs?|tracks?)\b.*\b(?:skip|next|after this)\b/,
+  /\b(?:play|hop|go|move|jump)(?: on)? (?:on )?(?:to |onto )?(?:the )?next\b/,
+);
+// Speaking more quietly, which the voice cannot.
+const WHISPER = anyOf('i',
+  /\bwhisper/,
+  /\b(?:indoor|inside|quiet|soft|library|church|inch) voices?\b/,
+  /\b(?:speak|talk)\w*(?:\s+\w+){0,3}?\s+(?:more\s+)?(?:quiet\w*|soft\w*|gently)\b/,
+  /\b(?:be|keep) quiet\b/,
+  /\bquiet mode\b/,
+  /\bnormal (?:\w+ )?mode\b/,
+  /\bdon'?t make (?:too much |any |so much )?noise\b/,
+);
+// Reminders, which the page keeps none of; "remind me in 10 minutes" is a timer, asked first.
+const REMINDERS = new RegExp(String.raw`^(?!.*\bremind me (?:of|what) (?:the )?(?:date|time|day)\b)(?:` + or(
+  /.*\bremind(?:ers?)?\b/,
+  /.*\bto remember\b/,
+  /.*\bremember (?:to|that)\b/,
+  /.*\bhelp me remember\b/,
+  /.*\btold you to\b.*\bremember\b/,
+  /.*\blist of reminders?\b/,
+  /.*\b(?:back|read|repeat|describe|tell)\b.*\bmy list\b/,
+) + ')', 'i');
+
+// The table's longer patterns, in the table's order.
+// Closing or stopping what plays or shows ("stop the music", "turn it off").
+const CLOSE = anyOf('i',
+  /^(close|stop|pause)\b/,
+  String.raw`\b(close|stop|pause|hide|turn off|switch off)\s+(the\s+|that\s+|this\s+|my\s+)?` +
+    String.raw`(it|that|this|music|videos?|page|songs?|piano|playing|youtube|timer|map)\b`,
+  /\b(turn|switch)\s+(it|that|this|the\s+(music|video|song|piano))\s+off\b/,
+);
+// The sound made louder or quieter, in words for the sound and for the change.
+const SOUND = String.raw`sound|speakers?|audio|voice box|vocals`;
+const LOUDER = String.raw`up|down|higher|lower|greater|bigger|smaller|more|less|too (?:low|loud|high|quiet|soft)`;
+const VOLUME = anyOf('i',
+  /\b(volume|louder|quieter|softer|mute|unmute)\b/,
+  /\bturn\s+(up|down|(it|that|this|the\s+(music|sound|song|video|piano|volume))\s+(up|down))\b/,
+  String.raw`\b(?:${SOUND})\b.*\b(?:${LOUDER})\b`,
+  String.raw`\b(?:increase|decrease|raise|lower|reduce|boost|bring|turn|adjust)\b.*\b(?:${SOUND})\b`,
+  /\bcan'?t hear (?:you|it|that|anything|the \w+)\b/,
+);
+const COIN = anyOf('i',
+  /\b(?:flip\w*|toss\w*|throw)\b.*\bcoins?\b/,
+  /\bcoins?\b.*\b(?:flip|toss)/,
+  /\bheads or tails\b/,
+  /\bflip (?:a |that |the |this )?(?:dime|quarter|penny|nickel)\b/,
+  /^\s*(?:(?:let'?s|can you|could you|please)\s+)?flip (?:it|for it)\b/,
+);
+const DICE = anyOf('i',
+  /\b(?:dice|die|d\d{1,4})\b.*\b(?:roll|rolled|throw|thrown)\b/,
+  /\b(?:roll\w*|role|throw|toss|cast|shoot)\b.*\b(?:dice|die|d\d{1,4})\b/,
+  /\brandom number\b/,
+  /\broll (?:the |them |some )?bones\b/,
+);
+// The meaning of life, and why we are here.
+const MEANING_OF_LIFE = anyOf('i',
+  /\b(?:meaning|point|purpose|secret|answer)\b.*\b(?:life|existence|exsistance|existance|everything)\b/,
+  /\blife'?s (?:meaning|purpose|point)\b/,
+  /\blife has (?:what|a|any) meaning\b/,
+  /\bmeaning (?:in|to) life\b/,
+  /\b(?:does|do|is there) (?:my |this |our )?life ha(?:ve|s) (?:a |any )?(?:meaning|purpose|point)\b/,
+  /\bwhy (?:do you think )?(?:are )?we(?:'re| are)? (?:even )?here\b/,
+  String.raw`\b(?:point|purpose|meaning|reason) (?:of|for) ` +
+    String.raw`(?:sentience|existence|being alive|living|us|humans?|humanity|people)\b`,
+  /\breason (?:people|we|humans) exist\b/,
+  /\bour purpose\b/,
+  /\bwhat (?:does|is) life (?:mean|all about)\b/,
+  /\blife is all about\b/,
+);
+const DEFINE = anyOf('i',
+  /\b(?:mean|means|meaning|meant|definition|definitions|define|defining|stand for|stands for)\b/,
+  /\bin a sentence\b/,
+  /\bwhat (?:the (?:heck|hell)|on earth) is\b/,
+);
+const FUN_FACT = anyOf('i',
+  String.raw`\b(?:fun|interesting|random|cool|amazing|weird|strange|neat|intriguing|awesome|surprising|` +
+    String.raw`little[- ]known)\s+(?:facts?|tidbits?|trivia|things?|stuff|information|info)\b`,
+  /\btrivia\b/,
+  /\bfacts? about\b/,
+  /\b(?:a|some|any|one|random) facts?\b/,
+  /\btidbits?\b/,
+  /\bsomething (?:fun|interesting|neat|cool|intriguing|amazing|new|surprising)\b/,
+  /\b(?:thing|fact)s? i (?:may|might|probably) (?:not|n't|never) know\b/,
+);
+// Asking where one is; asking the way somewhere is directions, further down.
+const THE_WAY = String.raw`how far|distance|directions|how long|route|way to|get to|eta|closest|nearest|time to|` +
+  String.raw`from (?:my |our )?(?:current |present )?location`;
+const WHERE_AM_I = new RegExp(String.raw`^(?!.*\b(?:${THE_WAY})\b)(?:` + or(
+  /.*\bwhere am i\b/,
+  /.*\bwhere i am\b/,
+  /.*\bmy (?:current |present |exact |gps )?(?:location|position|whereabouts|coordinates|gps)\b/,
+  /.*\bgps\b/,
+  /.*\bcoordinates\b/,
+  /.*\bwhat (?:street|road|city|town|country|state|neighbou?rhood)(?: and \w+)? (?:am i|is this|are we)\b/,
+  /.*\bwhere (?:i'?m|i am|am i|are we|we are) at\b/,
+  /.*\bi'?m lost\b/,
+  /.*\blocate me\b/,
+  /.*\bme (?:up |out )?on (?:a|the) map\b/,
+  /.*\b(?:current|present|exact) location\b/,
+  /.*\b(?:what|which) location\b.*\b(?:me|i am|i'm)\b/,
+  /.*\bshare (?:my |your |our )?location\b/,
+  /.*\b(?:let|tell|show)\b.*\b(?:know|see)\b.*\bwhere (?:i'?m|i am|we are)\b/,
+) + ')', 'i');
+const TRAFFIC = anyOf('i',
+  /\btraffic\b/,
+  /\bgridlock\b/,
+  /\bcongest\w*\b/,
+  /\bcars on the road\b/,
+  String.raw`\b(?:highway|expressway|freeway|motorway|interstate|road|roads|bridge|tunnel|commute)s? ` +
+    String.raw`(?:is |are )?(?:slow|busy|jammed|backed up|clear|bad)\b`,
+  /\brush hour\b/,
+  /\bdifferent route\b/,
+);
+// Asking who or what answers: Claude, a person, a bot. What it might be, and a few ways of asking.
+const WHAT_IT_IS = or('claude', 'chatgpt', 'gpt', 'gemini', 'ai', 'real', 'human', 'bot', 'model', 'person', 'people',
+  'robot', 'computer', 'machine', 'program');
+const ALIVE = or('real', 'bot', 'robot', 'human', 'person', 'alive', 'automated', 'machine', 'computer', 'ai',
+  'sentient', 'conscious', 'live', 'living');
+const ASKED_WHO = String.raw`are you|is this|who are you|which (ai|model)|what (ai|model)|` +
+  String.raw`am i (talking|speaking|chatting) (to|with)`;
+const WHO_ANSWERS = anyOf('i',
+  String.raw`\b(${ASKED_WHO})\b.*\b(${WHAT_IT_IS})\b`,
+  /\byou(?:'re| are) (?:a |an )?(?:real |actual )?(?:person|human|bot|robot|machine)\b/,
+  /^(who are you|are you real)\b/,
+  /\bwhat('s| is) (running|powering|behind) (you|this)\b/,
+  /\bwho('s| is) (answering|talking|running this)\b/,
+  String.raw`\b(?:are|r) (?:you|u) (?:a |an |really |actually |just |even |truly |some (?:kind|sort) of )*` +
+    String.raw`(?:${ALIVE})\b`,
+  String.raw`\byou(?:'re| are| sound| seem| look)(?: like)? (?:a |an )?(?:real |actual )?` +
+    String.raw`(?:person|human|bot|robot|machine|computer|ai)\b`,
+  String.raw`\b(?:consider|identify|regard|think of|describe|call)\b.*\b(?:yourself|you)\b` +
+    String.raw`.*\b(?:bot|robot|human|person|computer|machine|ai)\b`,
+  /\bnot (?:a )?human\b/,
+  /\b(?:anything|something) real about you\b/,
+  /\bhow real are you\b/,
+  /^\s*what are you\s*[?.!]*$/,
+  /\b(?:human|person) or (?:an? )?(?:computer|machine|bot|robot|ai)\b/,
+  /\bbot\b.*\bare you\s*[?.!]*$/,
+);
+// Asking whether it can go online, unless it is files that are to be searched.
+const ONLINE = new RegExp(String.raw`^(?!.*\b(files?|photos?|pictures?|documents?)\b)` +
+  String.raw`.*\b(can|do|could|are|why can'?t|why don'?t|why won'?t)\s+you\b` +
+  String.raw`.*\b(internet|online|the web|search|google|look (things|it|stuff|that|this) up|browse)\b`, 'i');
+// Getting Tolvane.
+const INSTALL = anyOf('i',
+  String.raw`\b(install|download|get it|get this|buy|where (can|do) i get|` +
+    String.raw`how (do|can) i (get|try|use) (it|this|tolvane)|sign ?up|waitlist)\b`,
+  /^download\b/,
+);
+const PRICE = anyOf('i',
+  /\b(price|cost|costs|paid|pay|subscription|charge)\b/,
+  /\bhow much\b(?! (?:time|snow|rain|longer|further|farther|more)\b)/,
+  /\bfree\b(?! to\b)/,
+);
+const KEEP_WINDOWS = anyOf('i',
+  /\b(delete|remove|wipe|replace|erase|lose|keep|safe)\b.*\bwindows\b/,
+  /\bwindows\b.*\b(safe|deleted?|removed?|stay|gone|still)\b/,
+  /\bdual ?boot\b/,
+);
+// Data, unless it is the weather's ("weather data").
+const NOT_WEATHER = String.raw`(?<!(?:meteorological|weather|forecast|climate) )`;
+const PRIVACY = new RegExp(String.raw`\b(privacy|private|my data|${NOT_WEATHER}data|` +
+  String.raw`secure|security|safe to use|track|spy|listening to me)\b`, 'i');
+const NEEDS = new RegExp(String.raw`\b(do i need|need|require|have to have)\b` +
+  String.raw`.*\b(airpods|headphones|earbuds|a keyboard|a mouse|a touch ?screen)\b`, 'i');
+const FOR_PARENT = new RegExp(String.raw`\b(father|mother|dad|mum|mom|parents?|grand(ma|pa|mother|father)|elderly|` +
+  String.raw`older person|senior)\b.*\b(computer|laptop|pc|windows|struggles?|technology|tech)\b`, 'i');
+// A bare hello or a wave, or asking what this is.
+const WHAT_IS_THIS = anyOf('iu',
+  String.raw`^\s*(hi|hello|hey|hiya|yo|good (morning|afternoon|evening)|\u{1F44B}|help)` +
+    String.raw`( there| claude| tolvane| everyone| all)?[\s!.,?]*$`,
+  /\bwhat can you do\b/,
+  /\bhow does (this|it) work\b/,
+  /\bwhat is (this|tolvane)\b/,
+  /^what('?s| is) this\b/,
+  /^\?+$/,
+);
+const RUDE = anyOf('i',
+  /\b(useless|stupid|dumb|rubbish|sucks?|hate you)\b/,
+  /\b(you'?re|you are|this is|that'?s|it'?s) (so )?(terrible|awful|the worst)\b/,
+);
+// A joke asked for, in the words for jokes and for laughing.
+const FUNNY = or('jokes?', 'joking', 'puns?', 'one[- ]?liners?', 'knock[- ]knock',
+  'make me (?:laugh|giggle|smile|chuckle)', '(?:a|good) laugh', 'giggle', 'chuckle',
+  'something (?:funny|amusing|hilarious|humorous)', 'anything funny', 'funn(?:y|iest)', 'amuse me', 'amusing',
+  'humou?r(?:ous)?');
+const JOKE = new RegExp(String.raw`^(?!.*\b(?:videos?|youtube|movies?|films?|clips?)\b).*\b(${FUNNY})\b`, 'i');
+// A video wanted ("funny cat videos"), or something to play that is no kind of music ("play despacito").
+const VIDEO = anyOf('i',
+  /^(?=.*\b(youtube|videos?)\b)(?=.*\b(cats?|dogs?|funny|of|about|music video)\b)/,
+  /\bplay\s+(?!(some|me some|music|a song|songs|piano|lofi|jazz|something)\b)([a-z][\w' &-]{2,40})$/,
+);
+const MUSIC = new RegExp(String.raw`\b(music|song|songs|piano|play|playing|spotify|lofi|jazz|relax|calm|chill|listen|` +
+  String.raw`tunes|album|radio)\b`, 'i');
+// The way somewhere, how far it is and how long it takes.
+const DIRECTIONS = anyOf('i',
+  String.raw`\b(directions|how (do|can|would|should) i get|how to get|route to|how far|get to|drive to|walk to|` +
+    String.raw`nearest|closest|near me)\b`,
+  /\bhow long\b.*\b(get|drive|walk|ride|fly|reach)\b/,
+  String.raw`\b(?:take|catch|ride|get on|travel by) (?:a |the )?(?:bus|train|subway|metro|tube|taxi|cab|ferry|tram)\b` +
+    String.raw`.*\bto\b`,
+  /\b(?:bus|train|subway|metro) (?:go|goes|get me|gets me|run|runs) to\b/,
+  /\b(?:way|path) to\b/,
+  /\b(?:is there|are there)\b.*\b(?:near|close to|around|next to)\b/,
+  /\beta\b/,
+  /\bhow (?:long|much time)\b.*\b(?:take|reach|commute|bus|arrive|trip|journey)\b/,
+  /\b(?:take|get|reach|commute|drive|ride)\b.*\bhow long\b/,
+  /\b(?:estimated|travel|driving|journey) time\b/,
+  /\b(?:amount of|much) time\b.*\b(?:reach|get to|take)\b/,
+  /\btime (?:taken|it takes) to\b/,
+  /\btime taken\b/,
+  /\bcommute\b/,
+  /\bdistance (?:to|from|between)\b/,
+  /\bhow early\b.*\bleave\b/,
+  /\b(?:what time|when) (?:will|would|do|should) (?:we|i) (?:arrive|get there|reach)\b/,
+  /\barrive (?:at|in)\b/,
+);
+const COUNT_DOWN = anyOf('i',
+  /\bcount(?:ing)? ?down\b/,
+  /\b(?:alert|notify|ping|buzz|beep|signal|tell|let) me(?: know)? in\b/,
+);
+// The weather's words, each maybe followed by when or where ("rain tomorrow", "cold outside"); "degrees" in a
+// unit is a conversion.
+const WEATHER_WORD = or('weather', 'rain', 'raining', 'rainy', 'forecast', 'temperature', 'temps?', 'umbrella',
+  'sunny', 'hot', 'cold', 'snow(?:ing|y|fall)?', 'freez(?:e|ing)', 'frost', 'warm', 'chilly', 'humid(?:ity)?',
+  'windy', 'storm(?:s|y)?', 'thunder(?:storms?)?', 'hail', 'sleet', 'drizzle', 'fog(?:gy)?', 'cloudy',
+  String.raw`degrees(?!\s+(?:fahrenheit|celsius|centigrade|kelvin|f|c|k)\b)`, 'uv(?: index)?',
+  String.raw`meteorolog\w*`, 'outside');
+const WEATHER = anyOf('i',
+  String.raw`\b(${WEATHER_WORD}) ?(today|tomorrow|outside|like|in|now)?\b`,
+  /\b(?:temperatures|forecasts)\b/,
+  /\b(?:weather|atmospheric) conditions\b/,
+  /\bconditions (?:like )?(?:in|at|outside|today|tomorrow|there)\b/,
+  /\b(?:the )?(?:high|low)s? (?:tonight|today|tomorrow|this week)\b/,
+);
+// The date asked for, or the day of the week, now or in some days.
+const WEEKDAY = 'monday|tuesday|wednesday|thursday|friday|saturday|sunday';
+const DATE = anyOf('i',
+  /\b(what'?s the date|what day|(today|tomorrow|yesterday)'?s date|date today|what is the date|what'?s today)\b/,
+  /^(date|today)[?.!]*$/,
+  /\b(what|which|tell|give|know|have|the)\b.*\bdate\b/,
+  /\bdate\b.*\b(today|tomorrow|yesterday|now|is it|will it be)\b/,
+  /\bcurrent date\b/,
+  /\bwhat(?:'s| is) (?:the )?day(?: of the week| today)?\s*[?.!]*$/,
+  /\bday of the week\b/,
+  /\b(?:what|which) (?:year|month) is it\b/,
+  /\bmonth and day\b/,
+  /\bcalend[ae]r\b/,
+  /\bnext day\b/,
+  /\bwhat(?:'s| is) tomorrow\b/,
+  /\b(?:what|which) day (?:will|would) it be\b/,
+  /\b(?:in|after) \S+ (?:days?|weeks?)\b.*\b(?:what|which|when) (?:will|would) it be\b/,
+  /\b(?:what|which|when) (?:will|would) it be\b.*\b(?:in|after) \S+ (?:days?|weeks?)\b/,
+  String.raw`\b(?:${WEEKDAY})\b.*\bor\b.*\b(?:${WEEKDAY})\b`,
+);
+const TIME = anyOf('i',
+  String.raw`\b(what time|the time|time now|time is it|current time|local time|time in|exact time|time right now|` +
+    String.raw`hour (?:and minute )?is it|hour and minute|on the clock|clock say)\b`,
+  /^time[?.!]*$/,
+  /^\s*when is it(?: right)? now\b/,
+);
+// Thanks or praise in a word or two, and nothing else.
+const JUST_THANKS = new RegExp(String.raw`^\s*(thanks|thank you|thx|ty|cheers|cool|great|nice|awesome|ok(ay)?|` +
+  String.raw`perfect)[\s!.,]*(very much|a lot|so much)?[\s!.]*$`, 'i');
+
+// A row that only says something: fixed words, or words worked out when it answers (the time, a joke).
+const justWords = (words) => () => ({ text: typeof words === 'function' ? words() : words });
+
+// The intents, in order: the first row whose pattern matches and whose operation answers wins.
+const INTENTS = [
+  [NAME_IS, nameIs],
+  [NAME_TO, nameIs],
+  [/\b(?:call|calls|calling|refer|address|speak|talk|go by|called|names?|i am|i'm)\b/i, nameIs],
+  [WHO_AM_I, whoAmI],
+  [FORGET_NAME, forgetName],
+  [MY_NAME_ASKED, whoAmI],
+  [NAME_CHANGE, justWords('What would you like me to call you? Say “call me” and the name.')],
+  [LIVE_IN, livesIn],
+  [FORGET_PLACE, forgetPlace],
+  [WHERE_I_LIVE, whereILive],
+  // Before closing and the volume: "stop this song and play the next one" skips, "speak more quietly" whispers.
+  [SKIP, justWords('I can\'t skip songs: the page plays its own calm piano, with no list of songs. ' +
+    'Say “play” and a song\'s name, and YouTube\'s search for it is on the screen.')],
+  [WHISPER, justWords('I can\'t whisper: the voice that reads answers aloud has one way of speaking. ' +
+    'To make it quieter, say “volume 20”.')],
+  [CLOSE, closeIt],
+  [VOLUME, volume],
+  // What the page works out by itself, before the rows about Tolvane: "how much is 10 kg in pounds" is no price.
+  [COIN, coin],
+  [DICE, dice],
+  [/\d|\b(?:convert\w*|conversion|how (?:many|much)|an?|one|per|in|into|to|as)\b/i, conversion],
+  [/\b(?:until|till|til|before|to go|away|left)\b|\bcount ?down to\b|\bwhen(?:'s| is)\b/i, daysUntil],
+  [/\btime ?zones?\b/i, timeZone],
+  [/\bspell|\bhow many [a-z]'?s\b|\bletters?\b.*\bin\b|\bhow many letters\b/i, spelling],
+  [MEANING_OF_LIFE,
+    justWords('The meaning of life is one for a real AI, or a philosopher: ' +
+      'Douglas Adams\'s computer thought about it for seven and a half million years, and said 42. ' + REAL)],
+  [DEFINE, definition],
+  [FUN_FACT, funFact],
+  // What the page cannot do, said plainly, with what comes closest.
+  [WHERE_AM_I, whereAmI],
+  [TRAFFIC, traffic],
+  [WHO_MADE, whoMade],
+  [YOUR_NAME, justWords(MY_NAME)],
+  [NAME_TALK, nameAsked],
+  [HOW_ARE_YOU, justWords('I\'m good, thanks! What would you like to try? ' + TRY)],
+  [WHO_ANSWERS, whoAnswers],
+  [ONLINE,
+    justWords('I can: ' + (APP ? 'this app looks things up for me, on Wikipedia and in the day\'s news, ' +
+        'and only the words looked up leave this computer.'
+      : 'this page looks things up for me, on Wikipedia and in the day\'s news, ' +
+        'and only the words looked up leave your browser.') +
+      ' Ask me something, or say “look it up” after a question.')],
+  [/\b(real|my real|actual)\b.*\bmessages?\b|\bmessages?\b.*\b(real|fake|made up)\b|\bare these (mine|real)\b/i,
+    justWords(APP
+      ? 'There are none here: the app doesn\'t connect your accounts yet ' +
+        '(open them as sites instead, like “open ' + MAIL_SITE + '”). ' +
+        'On Tolvane itself, Messages shows yours, from the email and chat accounts you connect.'
+      : 'No, they\'re made up for this page. ' +
+        'On a Tolvane, Messages shows yours, from the email and chat accounts you connect.')],
+  [/\b(my (actual|real|own) (computer|files|pc)|on my (computer|pc|laptop)|control my (pc|computer))\b/i,
+    justWords(APP
+      ? 'Your files, yes: type / and a name, and I find it on this computer; chosen, it opens in its own app. ' +
+        'Programs, settings and the rest of the computer stay yours to run: this app doesn\'t control them ' +
+        '(Tolvane itself, installed in place of a desktop, does).'
+      : 'Not from this page: a website can\'t reach your computer, and the files here are made up. ' +
+        'Installed, Tolvane opens your own files, from your Windows folders too.')],
+  [/\bwhat (can'?t|can not|cannot) you do\b|\byour limits\b|\bwhat don'?t you do\b/i,
+    justWords((APP
+      ? 'In this app I can only do a few things myself: calm piano music, maps, timers, the weather, the news, ' +
+        'Wikipedia\'s articles, websites right here and the files on this computer. ' +
+        'Real answers need Claude (type / for Connect Claude).'
+      : 'On this page I can only show a few things: music the browser makes, maps, timers, the weather, the news, ' +
+        'Wikipedia\'s articles and the made-up messages and files. ' +
+        'Real answers need Claude (type / for Connect Claude) or the AI built into Chrome and Edge.') +
+      ' On a Tolvane, Claude does most of what a computer does, by talking; ' +
+      'it doesn\'t run Windows or Mac apps (it uses websites instead), and Windows stays one restart away.')],
+  [INSTALL,
+    justWords(FACTS.soon + ' ' + FACTS.free + ' ' + FACTS.pc + ' Macs with M1, M2 or M3 too. ' +
+      'Until then, this page shows what it does: ' + TRY)],
+  [PRICE, justWords(FACTS.free + ' ' + FACTS.soon)],
+  [/\b(mac|macbook|imac|mac mini|macos|apple)\b/i, justWords('Yes. ' + FACTS.mac + ' ' + FACTS.soon)],
+  [KEEP_WINDOWS,
+    justWords('No. ' + FACTS.pc +
+      ' You can go back to Windows for one restart, every day, or remove Tolvane for good.')],
+  [/\bwindows ?(10|11|7|8)\b|\b(old|older|my) (laptop|pc|computer)\b.*\b(use|run|work|install)\b/i,
+    justWords('Very likely. ' + FACTS.pc + ' It installs next to Windows 10 or 11, which stays. ' + FACTS.soon)],
+  [/\b(requirements?|what do i need|system requirements|specs|minimum|need to (run|use|install))\b/i,
+    justWords('A Windows PC that starts in UEFI mode (any from the last ten years) with about 70 GB free, ' +
+      'or a Mac with M1, M2 or M3; the internet; and a Claude Pro or Max plan. ' + FACTS.use + ' ' + FACTS.soon)],
+  [PRIVACY,
+    justWords((APP
+      ? 'In this app, what you type stays on this computer, unless you connect Claude (then it goes to Anthropic). ' +
+        'For a map or the weather only the place\'s name goes out (to Open-Meteo), ' +
+        'and when something is looked up or you ask for the news, only the words looked up go out (to Wikipedia). ' +
+        'Google'
+      : 'On this page, what you type stays in your browser, unless you connect Claude (then it goes to Anthropic). ' +
+        'For a map or the weather only the place\'s name goes out (to Open-Meteo), ' +
+        'and when the AI built into Chrome and Edge, which runs on your device, looks something up ' +
+        'or you ask for the news, only the words looked up go out (to Wikipedia). Google') +
+      '\'s own pages show here when you open Google, ask for directions or look up something Wikipedia hasn\'t got: ' +
+      'those words go to Google, as they would on ' + bare(HOSTS.google) + '. ' + FACTS.private)],
+  [NEEDS, justWords('No. ' + FACTS.use + ' AirPods are for talking to it.')],
+  [/\b(operating system|an os|is (this|it) an? (os|operating))\b/i,
+    justWords('Yes, in a way: Tolvane runs the whole computer, with Claude in charge instead of a desktop. ' +
+      'Underneath, it uses Linux (Ubuntu on a PC) for Wi-Fi, sound and the screen, next to Windows or macOS. ' +
+      'This page shows its screen. ' + TRY)],
+  [FOR_PARENT, forParent],
+  [GOODBYE, justWords('Bye for now! I\'m here whenever you want me.')],
+  [THANKS, justWords('Any time.')],
+  [WHAT_IS_THIS,
+    justWords(HELLO)],
+  [GREETING, justWords(HELLO)],
+  [WHAT_TO_ASK, justWords(HELLO)],
+  [RUDE,
+    justWords('Sorry I\'m not much help yet: on this page my answers are written in advance. ' + REAL + ' ' + TRY)],
+  // Jokes before music ("listen to a funny joke"), unless a video is what is wanted.
+  [JOKE,
+    justWords(() => JOKES[Math.floor(Math.random() * JOKES.length)])],
+  [AIRY, (text) => ({ search: text, later: () => airAnswer(text) })],
+  [VIDEO, videoSearch],
+  [/\bplaylists?\b/i, playlist],
+  [MUSIC, () => playPiano('Playing some calm piano.')],
+  [DIRECTIONS, directions],
+  [/\b(map|maps|where is|where's|show me .+ on a map)\b/i, mapOf],
+  [/\b(alarms?|wake me|woken up|wake-up call|(?:get|wake) up at)\b|\bring\b.*\bat \d/i, alarm],
+  [/\b(timer|countdown|stopwatch|remind me in|tell me when|time is up)\b|\bboil(ing)? (an? )?eggs?\b/i, countdown],
+  [COUNT_DOWN, (text) => (secondsIn(text) ? countdown(text) : null)],
+  [REMINDERS, justWords('I can\'t keep reminders here: this page keeps no list for later. ' + TIMER_INSTEAD)],
+  [WEATHER, weather],
+  [/\b(news|headlines)\b/i, () => ({ search: 'news', news: true, later: newsAnswer })],
+  [/^(open |go to |visit |show me )?(https?:\/\/)?((?:[a-z0-9-]+\.)+[a-z]{2,})\b/i, siteNamed],
+  [/\b(reply|answer|send|write back|text)\b.*\b(mum|mom|vela|ziva|her|him|them|message|email)\b/i, reply],
+  [/\b(vela|lunch|email|emails|e-mail|mail|inbox|gmail|outlook)\b/i, mail],
+  [/\b(bigger|larger|smaller|text size|font|fonts|zoom|enlarge|shrink|magnify)\b/i, textSize],
+  [/\b(mum|mom|whatsapp|telegram|texts?|messages?|ziva)\b/i, messages],
+  [/\bpacking( list)?\b|\b(open|show) (my )?(list|notes?)\b/i, packingList],
+  [/\b(wi-?fi|internet|network|online|connected)\b/i, justWords(APP
+    ? 'I\'m on this computer\'s own connection: its Wi-Fi and network are in the computer\'s own settings.'
+    : 'You\'re on Home Wi-Fi, and the internet\'s working.')],
+  [/\b(airpods|bluetooth|headphones|earbuds)\b/i,
+    justWords('Type / and choose Connect AirPods, and you can talk to me through them.')],
+  [/\b(file|files|find|search|photo|photos|pictures?|beach|budget|resume|cv|recipes?|taxes)\b/i, findFile],
+  [/\b(bored|boring|something fun|entertain me)\b/i,
+    () => playPiano('How about some music? I\'ve put on some calm piano. ' +
+      'Or try “show me a map of Tokyo”, or ask me for the weather anywhere.')],
+  [DATE, dateOf],
+  [TIME, timeIn],
+  [JUST_THANKS, justWords('Any time.')],
+  [THANKFUL, justWords('Any time.')],
+  [/\b(?:math|maths|calculat(?:e|or|ion)|arithmetic|sums?)\b/i,
+    justWords('What should I work out? Say it as you would to a person, like “12 times 7”, “5 squared” ' +
+      'or “15% of 80”.')],
+
+];
+
+// The written answer for a text; never empty.
+function fromTable(words) {
+  for (const [pattern, operation] of INTENTS) {
+    const a = pattern.test(words) ? operation(words) : null;
+    if (a) return a;
+  }
+  return null;
+}
+
+function answer(text) {
+  const code = language(str(text));
+  if (code) return { text: OTHER[code] };
+  const words = tidy(text);
+  const total = sum(words);
+  if (total) return total;
+  if (MASH.test(words)) return NOT_CAUGHT();
+  if (LOOK_IT_UP.test(words) || SEARCH_FOR.test(words)) {
+    const found = lookUp(words);
+    if (found) return found;
+  }
+  if (OPEN_ENDED.test(words) || TRANSLATING.test(words)) return { ai: true };
+  // Typed as it came first; then once more with its slips mended ("wether" is the weather).
+  const fixed = mended(words);
+  const a = fromTable(words) || (fixed !== words ? fromTable(fixed) : null);
+  if (a) return a;
+  return FRESH.test(fixed) ? { ai: true, search: topicOf(fixed) } : { ai: true };
+}

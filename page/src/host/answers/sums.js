@@ -1,0 +1,203 @@
+// Written answers that work out sums.
+import { digitsFor } from './numbers.js';
+import { anyOf, or } from './patterns.js';
+import { tooLong } from './slips.js';
+
+export { sum };
+
+// Sums. A percentage first; else arithmetic, worked out by a small parser that reads it as JavaScript
+// would (precedence, signs, ** to the right, no leading zeros): typed text is never run as code.
+// The look-behind starts a number only at its first digit, which keeps a long run of digits from
+// being tried from every position (the match is the same).
+const PERCENT = /(?<!\d)(\d+(?:\.\d+)?)\s*(?:%|percent)\s+of\s+(\d+(?:\.\d+)?)/i;
+// A number, whole or with decimals, as a group.
+const NUM = String.raw`(\d+(?:\.\d+)?)`;
+// A percentage as people ask for one: of a sum of money, off a price, or a tip on a bill.
+const PERCENT_SAID = new RegExp(String.raw`(?<!\d)${NUM}\s*(?:%|percent)\s+` +
+  String.raw`(off(?:\s+of)?|(?:tip|discount|tax)\s+(?:on|for|of)|of|on)\s+(?:an?\s+)?${NUM}`, 'i');
+const MONEY = /[$£€]\s*(?=\d)|(?<=\d)\s*(?:dollars?|bucks|euros?|usd)\b/gi;
+// An area from its sides, and a sum split some ways.
+const SQUARE_UNIT = String.raw`(?:square|sq\.?)\s*` +
+  String.raw`(?:feet|foot|ft|met(?:er|re)s?|yards?|inches|miles|kilomet(?:er|re)s?)`;
+const AREA = anyOf('i',
+  String.raw`\b${SQUARE_UNIT}\b.*?${NUM}\s*(?:by|x|×|\*)\s*${NUM}`,
+  String.raw`\barea\b.*?${NUM}\s*(?:by|x|×)\s*${NUM}`,
+);
+const SPLIT = anyOf('i',
+  String.raw`${NUM}\D*?\b(?:split|divide|share)\b\D*?\b(\d+)\s+ways\b`,
+  String.raw`\b(?:split|divide|share)\b\D*?${NUM}\D*?\b(\d+)\s+ways\b`,
+);
+const SUM_TAIL = /[?=!]+\s*$/;  // a typed "!" at the end is said, not a factorial
+const FRACTIONS = { half: 2, halves: 2, third: 3, quarter: 4, fourth: 4, fifth: 5, sixth: 6, seventh: 7, eighth: 8,
+  ninth: 9, tenth: 10 };
+// How people say a sum, turned into its signs, in order: names of operations that wrap their numbers
+// first ("the sum of 2 and 3"), then powers and roots, fractions, and the single words for signs.
+const SUM_WORDS = [
+  [/\bhow many times\b/gi, ' '],
+  [/(\d+(?:\.\d+)?)\s+go(?:es)?\s+into\s+(\d+(?:\.\d+)?)/gi, '$2 / $1'],
+  [/(?<![\d/])(\d+)\s*\/\s*(\d+)\s+of\s+(?=[\d(√])/gi, '($1/$2) * '],
+  [/(\d)\s*factorial\b/gi, '$1!'],
+  [/\b(?:the )?sum of\s+([\d.]+)\s+and\s+/gi, '$1 + '],
+  [/\badd\s+([\d.]+)\s+(?:and|to)\s+/gi, '$1 + '],
+  [/\b(?:the )?product of\s+([\d.]+)\s+and\s+/gi, '$1 * '],
+  [/\bmultiply\s+([\d.]+)\s+(?:by|and|with)\s+/gi, '$1 * '],
+  [/\b(?:the )?difference between\s+([\d.]+)\s+and\s+/gi, '$1 - '],
+  [/\bsubtract\s+([\d.]+)\s+from\s+([\d.]+)/gi, '$2 - $1'],
+  [/\bdivide\s+([\d.]+)\s+by\s+/gi, '$1 / '],
+  [/(\d)\s+to the\s+(\d+)(?:st|nd|rd|th)?\s+power\b/gi, '$1 ** $2'],
+  [/\bto the power(?: of)?\b|\braised to(?: the power of)?\b|\^/gi, ' ** '],
+  [/(\d)\s*squared\b/gi, '$1 ** 2'],
+  [/(\d)\s*cubed\b/gi, '$1 ** 3'],
+  [/\b(?:the )?square root of\s*|\bsqrt\s*/gi, '√'],
+  [/(?<![\d.]\s*)\b(?:a\s+)?(half|third|quarter)\s+of\b/gi, '1 $1 of'],
+  [/\b(\d+)\s+(halves|half|thirds?|quarters?|fourths?|fifths?|sixths?|sevenths?|eighths?|ninths?|tenths?)\b/gi,
+    (all, n, f) => '(' + n + '/' + FRACTIONS[f.toLowerCase().replace(/s$/, '')] + ')'],
+  [/\)\s*of\s+(?=[\d(√])/gi, ') * '],
+  [/\btimes\b|\bmultiplied by\b|×|(?<=\d\s*)x(?=\s*[\d(])/gi, '*'],
+  [/\bplus\b|\badded to\b/gi, '+'],
+  [/\bminus\b|\btake away\b/gi, '-'],
+  [/\bdivided\s+b(?:y|uy|ye|i)\b|\bover\b|÷/gi, '/'],
+];
+// Words around a sum that say nothing about it ("what is", "can you work out").
+const SUM_FILLER = new RegExp(String.raw`\b(?:` + or("what'?s", 'whats', 'what', 'is', 'are', 'does', 'do', 'the',
+  'sum', 'total', 'answer', 'result', 'value', 'calculate', 'compute', 'work', 'out', 'solve', 'evaluate', 'please',
+  'pls', 'can', 'could', 'would', 'will', 'you', 'tell', 'me', 'give', 'how', 'much', 'equals?', 'to', 'get', 'if', 'i',
+  'need', 'want', 'know', 'for', 'quick', 'math', 'maths', 'of', 'it', 'that', 'by', 'help', 'with', 'hey', 'now', 'a',
+  'be', 'many', 'provide', 'find', 'figure', 'determine', 'show', 'let', 'us', 'say', 'number', 'exactly', 'am',
+  'wondering', 'wonder', 'solution', 'calculation', 'there', 'thanks', 'thank', 'should', 'exact'
+  ) + String.raw`)\b`, 'gi');
+const SUM_CHARS = /^[\d\s.+\-*/()√!]+$/;
+const SUM_OP = /\d\s*(?:[+\-*/]|\*\*)\s*[\d(√]|√\s*[\d(]|\d\s*!/;
+const FACTORIAL_MAX = 170;  // the largest whose value is a finite number
+// Numbers that only look like sums: a phone number, a date, a version.
+const NOT_SUMS = [
+  /\d{3}-\d{4}\b/,                  // 555-1234, (555) 123-4567
+  /(?<!\d)\d+-\d+-\d/,              // 1-800-555-0199, 2024-12-05
+  /\d{1,4}\/\d{1,2}\/\d{1,4}/,      // 12/5/2024
+  /(?<!\d)\d+\.\d+\.\d/,            // 1.2.3
+  /^\s*\+\d/,                       // +44 20 7946 0958
+];
+const SUM_TOKEN = /\s*(\*\*|\+\+|--|\d+\.?\d*|\.\d+|\S)/y;
+const SUM_DEPTH = 64;  // brackets, signs and powers nested deeper than this are no sum
+
+function tokensOf(s) {
+  const list = [];
+  SUM_TOKEN.lastIndex = 0;
+  for (let m = SUM_TOKEN.exec(s); m; m = SUM_TOKEN.exec(s)) list.push(m[1]);
+  return list;
+}
+
+function calculate(s) {
+  const list = tokensOf(s);
+  let at = 0;
+  const fail = () => { throw new SyntaxError('no sum'); };
+  const deeper = (depth) => (depth > SUM_DEPTH ? fail() : depth + 1);
+  const sign = () => list[at] === '+' || list[at] === '-';
+
+  function factorial(v) {
+    if (!Number.isInteger(v) || v < 0 || v > FACTORIAL_MAX) fail();
+    let f = 1;
+    for (let k = 2; k <= v; k++) f *= k;
+    return f;
+  }
+
+  function primary(depth) {
+    const t = list[at++];
+    let v;
+    if (t === '(') {
+      v = additive(deeper(depth));
+      if (list[at++] !== ')') fail();
+    } else {
+      if (t === undefined || !/^(\d|\.\d)/.test(t) || /^0\d/.test(t)) fail();
+      v = Number(t);
+    }
+    while (list[at] === '!') { at += 1; v = factorial(v); }
+    return v;
+  }
+
+  function unary(depth) {
+    if (list[at] === '√') {
+      at += 1;
+      return Math.sqrt(unary(deeper(depth)));
+    }
+    if (!sign()) return primary(depth);
+    const op = list[at++];
+    const v = unary(deeper(depth));
+    return op === '-' ? -v : +v;
+  }
+
+  // As in JavaScript, a signed base needs brackets: -2 ** 2 is an error, (-2) ** 2 is 4.
+  function power(depth) {
+    if (sign() || list[at] === '√') {
+      const v = unary(depth);
+      if (list[at] === '**') fail();
+      return v;
+    }
+    const base = primary(depth);
+    if (list[at] !== '**') return base;
+    at += 1;
+    return base ** power(deeper(depth));
+  }
+
+  function multiplicative(depth) {
+    let v = power(depth);
+    while (list[at] === '*' || list[at] === '/') {
+      const op = list[at++];
+      const r = power(depth);
+      v = op === '*' ? v * r : v / r;
+    }
+    return v;
+  }
+
+  function additive(depth) {
+    let v = multiplicative(depth);
+    while (sign()) {
+      const op = list[at++];
+      const r = multiplicative(depth);
+      v = op === '+' ? v + r : v - r;
+    }
+    return v;
+  }
+
+  try {
+    const v = additive(0);
+    return at === list.length ? v : null;
+  } catch (e) {
+    return null; // not a valid expression, or nested too deep
+  }
+}
+
+function sumWords(shown, value) {
+  if (typeof value !== 'number' || !Number.isFinite(value)) return null;
+  const two = Math.round(value * 100) / 100;
+  const six = Math.round(value * 1e6) / 1e6;
+  return { text: shown + ' is ' + two + (two !== six ? ' (' + six + ')' : '') + '.' };
+}
+
+function sum(text) {
+  const said = digitsFor(text).replace(MONEY, '').replace(/(?<=\d),(?=\d{3}\b)/g, '');
+  const p = PERCENT.exec(said);
+  if (p) return sumWords(p[1] + '% of ' + p[2], Number(p[1]) * Number(p[2]) / 100);
+  const q = PERCENT_SAID.exec(said);
+  if (q) {
+    const [part, whole] = [Number(q[1]) * Number(q[3]) / 100, Number(q[3])];
+    return /^off/i.test(q[2]) ? sumWords(q[1] + '% off ' + q[3], whole - part) : sumWords(q[1] + '% of ' + q[3], part);
+  }
+  const area = !tooLong(said) && AREA.exec(said);
+  if (area) {
+    const [a, b] = area[1] ? [area[1], area[2]] : [area[3], area[4]];
+    return sumWords(a + ' * ' + b, Number(a) * Number(b));
+  }
+  const split = !tooLong(said) && SPLIT.exec(said);
+  if (split) {
+    const [a, b] = split[1] ? [split[1], split[2]] : [split[3], split[4]];
+    return sumWords(a + ' / ' + b, Number(a) / Number(b));
+  }
+  if (NOT_SUMS.some((shape) => shape.test(said))) return null;
+  let e = said.replace(SUM_TAIL, '');
+  SUM_WORDS.forEach((w) => { e = e.replace(w[0], w[1]); });
+  e = e.replace(SUM_FILLER, ' ');
+  if (!SUM_CHARS.test(e) || !SUM_OP.test(e)) return null;
+  const shown = e.replace(/\s+/g, ' ').replace(/√ /g, '√').trim();
+  return sumWords(shown, calculate(shown));
+}

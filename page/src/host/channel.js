@@ -1,0 +1,127 @@
+// The screen's messages, by type; the sheets the host shows; start-up once the screen is ready.
+import { did } from './actions.js';
+import { nanoCheck, nanoDownload } from './answerers/built-in.js';
+import { connectClaude, forget } from './answerers/claude-turn.js';
+import { gemmaCheck, gemmaRemove, gemmaStart } from './answerers/gemma.js';
+import { modelChosen, serverChosen } from './answerers/server-connect.js';
+import { connecting, modelName, server, serverForget } from './answerers/server.js';
+import { ACCOUNTS, EARLIER, MESSAGES, PAGES, actionsList, openMessage } from './demo.js';
+import { status } from './hints.js';
+import { HOSTS, bare } from './hosts.js';
+import { sayHere } from './lookups/places.js';
+import { close, layout, scrollOpen, setHole, setScale, show } from './middle.js';
+import { pin, withPin } from './pins.js';
+import { call, closeSheet } from './screen.js';
+import { sizing } from './sizing.js';
+import { appSearch, search, slashCommand } from './slash.js';
+import { send } from './turns.js';
+import { askComputerName, greetWith } from './user.js';
+import { readAloud, startTalking } from './voice/voice.js';
+import { APP } from './where.js';
+import { KEYS, store } from '../shared/storage.js';
+import { clip, errText, isObject, list, noop, now, own, str } from '../shared/text.js';
+
+export { hasStarted, handle };
+
+const KEEP_FEEDBACK = 100;
+let started = false;
+const hasStarted = () => started;
+
+function accountsSheet() {
+  const text = APP ? [
+    'On Tolvane itself (installed in place of a desktop), Gmail, Outlook, iCloud Mail, Telegram, WhatsApp, X, ' +
+      'Instagram, Facebook, TikTok and LinkedIn connect here, and their messages come into Messages, newest first.',
+    'The app doesn\'t connect accounts yet: open them as sites, right here (say “open ' + bare(HOSTS.gmail) + '”).',
+  ] : [
+    'On Tolvane, Gmail, Outlook, iCloud Mail, Telegram, WhatsApp, X, Instagram, Facebook, TikTok and LinkedIn ' +
+      'connect here, and their messages come into Messages, newest first. Sign-ins stay on your computer.',
+    'The demo can\'t connect accounts.',
+  ];
+  return { id: 'accounts', title: 'Connect an account', ok: 'OK', text: text };
+}
+
+const SHEETS = {
+  claude: (values) => connectClaude(str(values.key).trim()),
+  'claude-off': () => { forget(); closeSheet(); did('Disconnected Claude'); },
+  server: (values) => serverChosen(values),
+  'server-model': (values) => modelChosen(values),
+  'server-off': () => {
+    const name = modelName(server.model);
+    serverForget();
+    closeSheet();
+    did('Disconnected ' + name);
+  },
+  talk: () => { closeSheet(); startTalking(); },
+  nano: () => nanoDownload(),
+  gemma: () => { closeSheet(); Promise.resolve().then(() => gemmaStart(true)).catch(noop); },
+  'gemma-remove': () => { closeSheet(); gemmaRemove(); },
+};
+
+function submitSheet(form, values) {
+  if (own(SHEETS, form)) SHEETS[form](isObject(values) ? values : {});
+  else closeSheet();
+}
+
+// Screen messages, by type.
+function keepFeedback(m) {
+  const record = { ts: now(), good: !!m.good, on: !!m.on, prompt: clip(m.prompt, 300), answer: clip(m.text, 600) };
+  store(KEYS.feedback, list(store(KEYS.feedback)).concat([record]).slice(-KEEP_FEEDBACK));
+}
+
+function searchFor(m) {
+  const q = str(m.q);
+  if (APP) return appSearch(m.n, q);
+  const results = search(q);
+  call('searchResults', m.n, q, results, results.length ? '' : 'Nothing here matches “' + q + '”.');
+}
+
+function openFile(m) {
+  const path = str(m.path);
+  if (APP) {
+    return APP.app('open_file', { path: path })
+      .then((name) => did('Opened ' + str(name)), (e) => call('notice', errText(e), 'warn'));
+  }
+  if (own(PAGES, path)) show({ html: PAGES[path]() });
+}
+
+
+const HANDLERS = {
+  ready: () => start(),
+  send: (m) => send(str(m.text)),
+  hole: (m) => setHole({ x: Number(m.x) || 0, y: Number(m.y) || 0, w: Number(m.w) || 0, h: Number(m.h) || 0 }),
+  close_content: () => close(),
+  scroll_open: (m) => scrollOpen(str(m.how)),
+  open_message: (m) => openMessage(str(m.id)),
+  pin: (m) => pin(str(m.list), str(m.id), !!m.on),
+  goto: (m) => call('earlier', EARLIER, m.id, m.ts),
+  speak: (m) => readAloud(str(m.text)),
+  feedback: keepFeedback,
+  search: searchFor,
+  open_file: openFile,
+  command: (m) => slashCommand(str(m.id)),
+  text_scale: (m) => setScale(sizing.scale * (Number(m.factor) || 1)),
+  panels: (m) => store(KEYS.panels, { left: !!m.left, right: !!m.right }),
+  add_account: () => call('accountForm', accountsSheet()),
+  account: (m) => submitSheet(str(m.form), m.values),
+  account_cancel: () => { connecting(null); closeSheet(); },
+};
+
+function handle(msg) {
+  if (isObject(msg) && own(HANDLERS, msg.type)) HANDLERS[msg.type](msg);
+}
+
+// Start-up, when the screen is ready: everything it shows from the host, in this order.
+function start() {
+  started = true;
+  call('openInPage', !APP);
+  layout();
+  greetWith();
+  sayHere();
+  if (APP) askComputerName();
+  const panels = store(KEYS.panels);
+  if (panels != null) call('panels', panels);
+  call('doneList', actionsList());
+  call('messagesList', MESSAGES.map(withPin), ACCOUNTS);
+  status();
+  Promise.resolve().then(nanoCheck).catch(noop).then(gemmaCheck).catch(noop);
+}

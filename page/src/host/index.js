@@ -1,0 +1,69 @@
+// The host: the computer behind the conversation screen. It tells where the page runs, handles every message the
+// screen posts, answers, shows things in the middle, and keeps the little that is remembered. This bundle loads
+// before the screen's, so the channel exists when the screen posts "ready"; it publishes only the channel
+// (window.webkit.messageHandlers.tolvane) and window.tolvaneApp, where the app's native half reports.
+
+import { nano, nanoOffer } from './answerers/built-in.js';
+import { gemmaOffers } from './answerers/gemma.js';
+import { tellAnswers } from './answers/context.js';
+import { handle, hasStarted } from './channel.js';
+import { followLink, swipeEnd, swipeStart } from './gestures.js';
+import { useHints } from './hints.js';
+import { covered, downloaded, layout, middle, show, siteMoved, siteView } from './middle.js';
+import { hostOf } from './pages.js';
+import { call } from './screen.js';
+import { HINTS, commands } from './slash.js';
+import { send } from './turns.js';
+import { appHeard } from './voice/app-ears.js';
+import { sendHeardTo } from './voice/voice.js';
+import { APP } from './where.js';
+import { clip, isObject, isWeb } from '../shared/text.js';
+
+// The parts that the parts they use cannot ask back: the written answers, the box's hint, and what is heard.
+tellAnswers({
+  modelNotes: () => [nanoOffer, ...gemmaOffers].map((note) => note()).join(''),
+  builtInAnswers: () => nano.state === 'available' && !!nano.session,
+  commands,
+});
+useHints(HINTS);
+sendHeardTo(send);
+
+// The native half's events (app only): a load's title and address in the site view, a download, an address to
+// open, and what its recogniser heard.
+window.tolvaneApp = function (m) {
+  if (!APP || !isObject(m)) return;
+  if (typeof m.ear === 'number') return appHeard(m);
+  const inSight = siteView.on && middle.open;
+  if (typeof m.title === 'string' && m.title.trim() && inSight) call('mode', 'content', clip(m.title, 80));
+  if (typeof m.url === 'string') siteMoved(m.url);
+  if (typeof m.downloaded === 'string') downloaded(m);
+  if (typeof m.open === 'string' && isWeb(m.open)) show({ src: m.open, title: hostOf(m.open) });
+};
+
+// Listeners, installed before the screen's own so the host sees these events first.
+window.addEventListener('resize', () => { if (hasStarted()) layout(); });
+window.addEventListener('touchstart', swipeStart, { capture: true, passive: true });
+window.addEventListener('touchend', swipeEnd, { capture: true, passive: true });
+if (APP) {
+  window.addEventListener('click', followLink, true);
+  new MutationObserver(covered).observe(document.documentElement,
+    { attributes: true, attributeFilter: ['class'], subtree: true });
+}
+
+// The channel from the screen: JSON texts, each handled on its own turn of the event loop, in order.
+const channel = {
+  messageHandlers: {
+    tolvane: {
+      postMessage(s) {
+        let msg;
+        try { msg = JSON.parse(s); } catch (e) { return; }
+        setTimeout(() => handle(msg), 0);
+      },
+    },
+  },
+};
+try {
+  Object.defineProperty(window, 'webkit', { value: channel, configurable: true, writable: true });
+} catch (e) {
+  window.webkit = channel;
+}

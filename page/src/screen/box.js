@@ -1,0 +1,245 @@
+// The message box: its size, sending, editing, the live bubble of what is heard, the hint that fits, the lift over
+// an on-screen keyboard, the typing delays and the keys the box takes itself. The "/" list is search.js.
+export { fitInput, clearBox, sendNow, editText, setLive, partial, fitHint, hint, composing, bare, typesOne, isPaste,
+  onBoxKey, fitComposer, listenBox };
+
+import { str } from '../shared/text.js';
+import { post, touchAlone } from './dom.js';
+import { focusBox } from './focus.js';
+import { follow, jumpDown, keepFollowing, scrollLog } from './follow.js';
+import { $, body, boxEl, column, composer, input, liveText, resultsEl } from './page.js';
+import { checkSearch, chosenResult, markResult, searching, stepResult } from './search.js';
+import { reportHole } from './view.js';
+
+// The message box: sending, keys, editing, the live bubble, the hint and the lift
+const KEYS_MS = 3000;           // typing delays are reported this often
+const LIFT_MIN_PX = 2;          // a smaller keyboard lift is noise
+const ZOOM_EPSILON = 0.01;      // a visual viewport scaled further than this is pinch-zoomed
+const placeholder = input ? input.getAttribute('placeholder') || '' : '';
+// The box's own hints, longest first: all of it, without Escape, and its first words alone.
+const HINTS = [placeholder, placeholder.replace(' or press “Esc”', ''), placeholder.split(' or ')[0]];
+const hintCanvas = document.createElement('canvas').getContext('2d');
+let hintNow = '';
+let hintFrame = 0;
+let kb = 0;
+let delays = [];
+let keysTimer = 0;
+
+// Where the browser sizes the box to its text itself, no key has to lay the page out to measure it.
+const sizesItself = Boolean(window.CSS && CSS.supports && CSS.supports('field-sizing', 'content'));
+
+function fitInput() {
+  if (!input) return;
+  if (!sizesItself) {
+    input.style.height = 'auto';
+    input.style.height = input.scrollHeight + 'px';
+  }
+  body.classList.toggle('drafting', input.value.trim() !== '');
+  body.classList.toggle('typed', input.value !== '');
+  checkSearch();
+}
+
+function onResultClick(e) {
+  const row = e.target.closest('.res');
+  if (!row) return;
+  markResult(Array.from(resultsEl.querySelectorAll('.res')).indexOf(row));
+  openResult();
+}
+
+// The chosen row: a command, a file, or the ask line (which needs words to ask about).
+function openResult() {
+  const q = input.value.slice(1).trim();
+  const item = chosenResult();
+  if (!item && !q) return;
+  clearBox();
+  if (item && item.command != null) post({ type: 'command', id: str(item.command) });
+  else if (item) post({ type: 'open_file', path: str(item.path) });
+  else post({ type: 'send', text: `Find “${q}” on my computer.` });
+  jumpDown();
+  doneTyping();
+}
+
+function clearBox() {
+  input.value = '';
+  fitInput();
+}
+
+// On a touchscreen alone the on-screen keyboard goes away after sending, so the answer shows.
+function doneTyping() {
+  if (!touchAlone()) return;
+  input.blur();
+  post({ type: 'keyboard', show: false });
+}
+
+function sendNow() {
+  if (searching) {
+    openResult();
+    return;
+  }
+  const text = input.value.trim();
+  if (!text) return;
+  clearBox();
+  post({ type: 'send', text });
+  keepFollowing();
+  doneTyping();
+}
+
+function onBoxClick(e) {
+  if (e.target === input || e.target.closest('button, #results')) return;
+  focusBox(true);
+}
+
+// With words selected the selection stays, so they can be copied.
+function onMouseUp() {
+  const selection = window.getSelection();
+  if (!selection || selection.isCollapsed) focusBox(false);
+}
+
+function editText(text) {
+  input.value = str(text);
+  fitInput();
+  focusBox(true);
+  input.setSelectionRange(input.value.length, input.value.length);
+}
+
+function setLive(text) {
+  if (liveText) liveText.textContent = text;
+  body.classList.toggle('hearing', text !== '');
+}
+
+function partial(text) {
+  text = str(text);
+  setLive(text);
+  if (text) jumpDown();
+  else follow();
+}
+
+// The longest hint that fits, measured with a canvas rather than by laying text out. The Escape
+// hint only where Escape has panels to bring in and a real keyboard to press it on.
+function fitHint() {
+  if (!input) return;
+  const own = body.classList.contains('panel') && !touchAlone() ? HINTS : HINTS.slice(1);
+  const candidates = hintNow ? [hintNow] : own;
+  const style = getComputedStyle(input);
+  const room = input.clientWidth - (parseFloat(style.paddingLeft) || 0)
+    - (parseFloat(style.paddingRight) || 0) - 2;
+  if (hintCanvas) {
+    hintCanvas.font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+  }
+  const fits = (text) => !hintCanvas || hintCanvas.measureText(text).width <= room;
+  const hint = candidates.find(fits) || candidates[candidates.length - 1];
+  if (input.getAttribute('placeholder') !== hint) input.setAttribute('placeholder', hint);
+}
+
+function fitHintSoon() {
+  if (!hintFrame) hintFrame = requestAnimationFrame(() => { hintFrame = 0; fitHint(); });
+}
+
+function hint(text) {
+  hintNow = str(text);
+  fitHint();
+}
+
+// The composer's height and the keyboard's lift are set on the boxes that keep clear of them, not on
+// the root: a custom property there is inherited by every element, so each new line in the box, or
+// each step of a keyboard coming up, would restyle the whole conversation.
+const keepingClear = [column, composer, $('welcome'), $('toast')].filter(Boolean);
+
+function keepClear(property, value) {
+  for (const el of keepingClear) el.style.setProperty(property, value);
+}
+
+// How far an on-screen keyboard covers the box; nothing while the page is pinch-zoomed.
+function fitKeyboard() {
+  const view = window.visualViewport;
+  if (!view || !boxEl) return;
+  const bottom = boxEl.getBoundingClientRect().bottom + kb;
+  let lift = Math.max(0, Math.round(bottom - (view.offsetTop + view.height)));
+  if (lift < LIFT_MIN_PX || Math.abs(view.scale - 1) > ZOOM_EPSILON) lift = 0;
+  if (lift === kb) return;
+  kb = lift;
+  keepClear('--kb', kb + 'px');
+  body.classList.toggle('keyboard', kb > 0);
+  follow();
+  reportHole();
+}
+
+// Typing delay: from the key to two frames later, when its letter is on the screen.
+function measure(e) {
+  const at = e.timeStamp;
+  requestAnimationFrame(() => requestAnimationFrame(() => {
+    delays.push(Math.max(0, Math.round(performance.now() - at)));
+    if (!keysTimer) keysTimer = setTimeout(reportKeys, KEYS_MS);
+  }));
+}
+
+function reportKeys() {
+  keysTimer = 0;
+  const ms = delays;
+  delays = [];
+  post({ type: 'keys', ms });
+}
+
+// Keys that read back through the conversation: always, or only while the box is empty
+const READING_KEYS = {
+  PageUp: { how: 'page_up', always: true },
+  PageDown: { how: 'page_down', always: true },
+  ArrowUp: { how: 'up' },
+  ArrowDown: { how: 'down' },
+  Home: { how: 'top' },
+  End: { how: 'bottom' },
+};
+
+const RESULT_STEPS = { ArrowDown: 1, ArrowUp: -1 };
+const composing = (e) => e.isComposing || e.keyCode === 229;
+const bare = (e) => !(e.ctrlKey || e.altKey || e.metaKey);
+const typesOne = (e) => Array.from(e.key).length === 1;
+const isPaste = (e) => (e.ctrlKey || e.metaKey) && (e.key === 'v' || e.key === 'V');
+
+function onBoxKey(e) {
+  if (composing(e)) return;
+  const step = searching ? RESULT_STEPS[e.key] : 0;
+  if (step) {
+    e.preventDefault();
+    stepResult(step);
+    return;
+  }
+  if (e.key === 'Enter' && bare(e) && !e.shiftKey) {
+    e.preventDefault();
+    sendNow();
+    return;
+  }
+  const reading = READING_KEYS[e.key];
+  if (reading && (reading.always || input.value === '')) {
+    e.preventDefault();
+    scrollLog(reading.how);
+    return;
+  }
+  if (typesOne(e) && bare(e)) measure(e);
+}
+
+function fitComposer() {
+  keepClear('--composer-h', composer.offsetHeight + 'px');
+  follow();
+  reportHole();
+}
+
+// Escape is listened for first, by keys.js.
+function listenBox() {
+  document.addEventListener('mouseup', onMouseUp);
+  if (boxEl) boxEl.addEventListener('click', onBoxClick);
+  if (resultsEl) {
+    // Pressing on a row must not take the focus from the box.
+    resultsEl.addEventListener('mousedown', (e) => e.preventDefault());
+    resultsEl.addEventListener('click', onResultClick);
+  }
+  if (window.ResizeObserver) {
+    if (input) new ResizeObserver(fitHintSoon).observe(input);
+    if (resultsEl) new ResizeObserver(() => reportHole()).observe(resultsEl);
+  }
+  if (window.visualViewport) {
+    window.visualViewport.addEventListener('resize', fitKeyboard);
+    window.visualViewport.addEventListener('scroll', fitKeyboard);
+  }
+  if (document.fonts) document.fonts.ready.then(fitHint, () => {});
+}

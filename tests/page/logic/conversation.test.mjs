@@ -1,0 +1,157 @@
+// The conversation engine with a stand-in transport: turns one at a time and in order, tool rounds, the words
+// every ending gets, and a failed turn taken back. The screen is a recorder of what reaches window.CO.
+import './browser-stand-in.mjs';
+import { test, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+
+const { conversationTurn } = await import('../../../page/src/host/answerers/conversation.js');
+const { MAX_REQUESTS } = await import('../../../page/src/host/answerers/claude.js');
+
+const screen = [];
+globalThis.CO = new Proxy({}, { get: (_, name) => (...args) => { screen.push([name, ...args]); } });
+beforeEach(() => { screen.length = 0; localStorage.clear(); });
+
+// The words the screen showed for an answer, and the calls it got, by name.
+const shown = (id) => screen.filter(([name, to]) => name === 'ai' && to === id).map(([, , s]) => s).join('');
+const calls = (...names) => screen.filter(([name]) => names.includes(name));
+
+// A transport that plays a script, one reply a request. A reply: `words` streamed, then `stop`, `uses` (tool uses),
+// `again`; `gate` (a promise the request waits for), `during(way)` (run before it returns), `fail` (thrown).
+function transport(script) {
+  const requests = [];
+  const way = {
+    state: { talk: [], system: '', queue: Promise.resolve(), key: 'sk-test' },
+    connected: true,
+    on: () => way.connected,
+    who: () => 'Claude',
+    prompt: () => 'The system prompt.',
+    async request(onText, you, uts, from) {
+      const reply = script.shift();
+      requests.push({ from, talk: way.state.talk.map((m) => m.role) });
+      if (reply.gate) await reply.gate;
+      (reply.words ?? []).forEach(onText);
+      if (reply.during) reply.during(way);
+      if (reply.fail) throw reply.fail;
+      return reply;
+    },
+    step: (reply) => ({ kept: { role: 'assistant', content: (reply.words ?? []).join('') }, again: !!reply.again,
+      uses: reply.uses ?? [], stop: reply.stop ?? (reply.uses ? 'tool_use' : 'end_turn') }),
+    results: (results) => [{ role: 'user', content: results }],
+    closing: (text) => ({ role: 'assistant', content: text }),
+    trouble: (e, key) => `Trouble with ${key}: ${e.message}`,
+  };
+  return { way, requests };
+}
+
+test('a turn shows its words as they come, between its start and its end, and is kept', async () => {
+  const { way, requests } = transport([{ words: ['Hello', ' there.'] }, { words: ['Again.'] }]);
+  await conversationTurn(way, 'hi', 'p1', 5, 'a1');
+  assert.deepEqual(screen, [['aiStart', 'a1'], ['ai', 'a1', 'Hello'], ['ai', 'a1', ' there.'], ['aiDone', 'a1']]);
+  assert.equal(way.state.system, 'The system prompt.');
+  assert.match(way.state.talk[0].content, /^\[.+\] hi$/);
+  assert.deepEqual(way.state.talk.slice(1), [{ role: 'assistant', content: 'Hello there.' }]);
+
+  way.prompt = () => 'Another prompt.';
+  await conversationTurn(way, 'and again', 'p2', 6, 'a2');
+  assert.equal(way.state.system, 'The system prompt.', 'the prompt is asked for only when a conversation begins');
+  assert.deepEqual(requests.map((r) => r.from), [0, 2]);
+  assert.deepEqual(way.state.talk.map((m) => m.role), ['user', 'assistant', 'user', 'assistant']);
+});
+
+test('turns go one at a time, in the order sent: a second waits for the first to end', async () => {
+  let open;
+  const gate = new Promise((resolve) => { open = resolve; });
+  const { way, requests } = transport([{ words: ['First.'], gate }, { words: ['Second.'] }]);
+  const first = conversationTurn(way, 'one', 'p1', 1, 'a1');
+  const second = conversationTurn(way, 'two', 'p2', 2, 'a2');
+  await new Promise(setImmediate);
+  assert.deepEqual(calls('aiStart'), [['aiStart', 'a1'], ['aiStart', 'a2']], 'both show at once');
+  assert.equal(requests.length, 1, 'the second is not sent while the first is answered');
+  open();
+  await Promise.all([first, second]);
+  assert.deepEqual(screen.slice(2),
+    [['ai', 'a1', 'First.'], ['aiDone', 'a1'], ['ai', 'a2', 'Second.'], ['aiDone', 'a2']]);
+  assert.deepEqual(requests, [{ from: 0, talk: ['user'] }, { from: 2, talk: ['user', 'assistant', 'user'] }]);
+});
+
+test('a tool round runs the tools, sends their results in the order of the uses, and goes on', async () => {
+  const uses = [
+    { id: 'u1', name: 'set_name', input: { name: 'Zoë\tAnn' } },
+    { id: 'u2', name: 'no_such_tool', input: {} },
+  ];
+  const { way, requests } = transport([
+    { words: ['Let me'], uses },
+    { words: ['…'], again: true },
+    { words: ['Done.'] },
+  ]);
+  await conversationTurn(way, 'call me Zoë', 'p1', 5, 'a1');
+  assert.equal(shown('a1'), 'Let me … Done.', 'each round\'s words begin one space after the last round\'s');
+  assert.deepEqual(way.state.talk.slice(1), [
+    { role: 'assistant', content: 'Let me' },
+    { role: 'user', content: [
+      { type: 'tool_result', tool_use_id: 'u1', content: 'Kept: the greeting calls them Zoë Ann now.' },
+      { type: 'tool_result', tool_use_id: 'u2', content: 'There\'s no tool called no_such_tool here.' },
+    ] },
+    { role: 'assistant', content: '…' },
+    { role: 'assistant', content: 'Done.' },
+  ]);
+  assert.deepEqual(requests.map((r) => r.from), [0, 0, 0]);
+  const [[, action]] = calls('done');
+  assert.deepEqual([action.text, action.prompt_id, action.prompt_ts], ['Set your name to Zoë Ann', 'p1', 5]);
+});
+
+test('every turn ends in words: why it stopped, where its own words don\'t say', async (t) => {
+  const CUT = 'The answer was cut off: Claude reached the length an answer may have (its thinking counts too). ' +
+    'Say “go on” and it carries on.';
+  const STOPPED = 'I stopped there: that took more steps than one message may. Say “go on” to carry on.';
+  const GONE = 'Claude was disconnected before it answered.';
+  const use = { id: 'u', name: 'no_such_tool', input: {} };
+  const cases = [
+    ['cut off', [{ words: ['Half an ans'], stop: 'max_tokens' }], 'Half an ans\n\n' + CUT],
+    ['declined, after words', [{ words: ['Well.'], stop: 'refusal' }], 'Well.\n\nClaude declined to answer that.'],
+    ['declined', [{ stop: 'refusal' }], 'Claude declined to answer that.'],
+    ['nothing said', [{ words: [''] }], 'Nothing came back from Claude. Try asking again.'],
+    ['out of rounds', Array.from({ length: MAX_REQUESTS }, () => ({ uses: [use] })), STOPPED],
+    ['out of rounds, after words', Array.from({ length: MAX_REQUESTS }, () => ({ words: ['Step.'], uses: [use] })),
+      Array(MAX_REQUESTS).fill('Step.').join(' ')],
+    ['disconnected before', [], GONE, (way) => { way.connected = false; }],
+    ['disconnected during', [{ words: [' '], during: (way) => { way.state.talk = []; } }], ' ' + GONE],
+  ];
+  for (const [name, script, words, before] of cases) {
+    await t.test(name, async () => {
+      screen.length = 0;
+      const { way, requests } = transport(script);
+      if (before) before(way);
+      await conversationTurn(way, 'ask', 'p', 1, name);
+      assert.equal(shown(name), words);
+      assert.equal(script.length, 0, 'every reply was asked for');
+      assert.deepEqual(calls('aiDone'), [['aiDone', name]]);
+      if (name.startsWith('out of rounds')) {
+        assert.equal(requests.length, MAX_REQUESTS);
+        assert.deepEqual(way.state.talk.at(-1), { role: 'assistant', content: STOPPED }, 'the roles still take turns');
+      }
+      if (name.startsWith('disconnected')) assert.deepEqual(way.state.talk, []);
+    });
+  }
+});
+
+test('a failed turn is taken back, its words end in the trouble, and the next turn goes on', async () => {
+  const use = { id: 'u', name: 'no_such_tool', input: {} };
+  const { way, requests } = transport([
+    { words: ['Fine.'] },
+    { words: ['Let me'], uses: [use] }, { words: ['half'], fail: new Error('overloaded') },
+    { fail: new Error('down') },
+    { words: ['Back.'] },
+  ]);
+  await conversationTurn(way, 'one', 'p1', 1, 'a1');
+  await conversationTurn(way, 'two', 'p2', 2, 'a2');
+  assert.equal(shown('a2'), 'Let me half\n\nTrouble with sk-test: overloaded');
+  assert.deepEqual(way.state.talk.map((m) => m.role), ['user', 'assistant']);
+  await conversationTurn(way, 'three', 'p3', 3, 'a3');
+  assert.equal(shown('a3'), 'Trouble with sk-test: down');
+  await conversationTurn(way, 'four', 'p4', 4, 'a4');
+  assert.equal(shown('a4'), 'Back.');
+  assert.deepEqual(requests.map((r) => r.from), [0, 2, 2, 2, 2]);
+  assert.match(way.state.talk[2].content, /\] four$/);
+  assert.deepEqual(calls('aiDone').map(([, id]) => id), ['a1', 'a2', 'a3', 'a4']);
+});

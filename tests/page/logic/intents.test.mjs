@@ -1,0 +1,127 @@
+// The written answers as a whole: which kind of answer a request gets from the intents table. A kind is the
+// answer's words (a pattern), the Action it did, an answer looked up later, or a turn left to an AI.
+import './browser-stand-in.mjs';
+import { test, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { answer } from '../../../page/src/host/answers/intents.js';
+
+globalThis.CO = new Proxy({}, { get: () => () => {} });
+// Monday 10 March 2025, mid-afternoon.
+const TODAY = new Date(2025, 2, 10, 15, 30).getTime();
+// Chance fixed too: a coin comes up tails, a die of n sides rolls 1 + ⌊0.85 n⌋.
+beforeEach((t) => {
+  localStorage.clear();
+  t.mock.timers.enable({ apis: ['Date'], now: TODAY });
+  t.mock.method(Math, 'random', () => 0.85);
+});
+
+const LATER = 'looked up later';
+const AI = 'left to an AI';
+const did = (action) => ({ done: action });
+
+// The expected kind when the answer is of it, else the answer itself, so a table shows every request that missed.
+function kindOf(a, want) {
+  const fits = want instanceof RegExp ? want.test(a.text ?? '')
+    : want === LATER ? typeof a.later === 'function'
+      : want === AI ? a.ai === true && a.text === undefined
+        : (a.done ?? []).includes(want.done);
+  return fits ? want : a.later ? { ...a, later: LATER } : a;
+}
+const kinds = (cases) => cases.map(([typed, want]) => [typed, kindOf(answer(typed), want)]);
+
+test('requests the page answers itself, in words', () => {
+  const cases = [
+    ['hello', /^Hi! I'm Tolvane/],
+    ['good morning claude', /^Hi! I'm Tolvane/],
+    ['how are you', /^I'm good, thanks!/],
+    ['thank you so much', /^Any time\.$/],
+    ['bye', /^Bye for now!/],
+    ['hola', /^¡Hola!/],
+    ['what is 15% of 80', /^15% of 80 is 12\.$/],
+    ['what is 5 minus 7', /^5 - 7 is -2\.$/],
+    ['how much is 10 kg in pounds', /^10 kilograms are 22\.05 pounds\.$/],
+    ['how many days until friday', /^Friday is in 4 days: Friday, 14 March 2025\.$/],
+    ['what day is it tomorrow', /^Tomorrow is Tuesday, 11 March 2025\.$/],
+    ['what time is it', /^It's \d{1,2}[:.]\d\d\b/],
+    ['what is the time in tokyo', /^It's .+ in Tokyo \(Japan Standard Time, UTC\+9\)\.$/],
+    ['what time zone is paris in', /^Paris is on Central European Standard Time/],
+    ['how do you spell necessary', /N-E-C-E-S-S-A-R-Y/],
+    ['flip a coin', /^Tails\.$/],
+    ['heads or tails? I call heads', /^Tails\. Not your call this time\.$/],
+    ['roll a d20', /^You rolled an 18 \(a 20-sided die\)\.$/],
+    ['roll an 8 sided die', /^You rolled a 7 \(an 8-sided die\)\.$/],
+    ['roll 3 dice', /^You rolled 6, 6 and 6: 18 in all \(3 dice of 6 sides\)\.$/],
+    ['what is your name', /^I'm Tolvane/],
+    ['what is my name', /^I don't know your name yet/],
+    ['who made you', /independent project/],
+    ['are you a bot', /^I'm a program/],
+    ['what is the meaning of life', /\b42\b/],
+    ['wake me up at 7', /^I can't set alarms here/],
+    ['remind me to call mum', /^I can't keep reminders here/],
+    ['skip this song', /^I can't skip songs/],
+    ['speak more quietly', /^I can't whisper/],
+    ['how far is paris', /^Where to\?/],
+    ['asdfghjkl', /^I didn't catch that\./],
+  ];
+  assert.deepEqual(kinds(cases), cases);
+});
+
+test('requests that do something show their Action', () => {
+  const cases = [
+    ['call me Ann', did('Set your name to Ann')],
+    ['set a timer for 5 minutes', did('Made a timer')],
+    ['play some music', did('Played some calm piano')],
+    ['volume 20', did('Set the volume to 20%')],
+    ['turn it up', did('Turned the volume up')],
+    ['open google.com', did('Opened google.com')],
+    ['directions to the airport', did('Opened Google Maps')],
+    ['show me a map of tokyo', did('Opened openstreetmap.org')],
+    ['play despacito', did('Showed a link to YouTube\'s search for “despacito”')],
+  ];
+  assert.deepEqual(kinds(cases), cases);
+});
+
+test('requests answered from a look-up, or left to an AI', () => {
+  const cases = [
+    ['weather in paris', LATER],
+    ['wether tomorow', LATER],
+    ['thanks, and what is the weather', LATER],
+    ['news', LATER],
+    ['what does serendipity mean', LATER],
+    ['I live in Paris', LATER],
+    ['write me a poem about cats', AI],
+    ['translate hello to french', AI],
+    ['who won the world cup in 2022', AI],
+    ['my phone is 555-1234', AI],
+    ['1 / 0', AI],
+    ['', AI],
+  ];
+  assert.deepEqual(kinds(cases), cases);
+  assert.equal(answer('who won the world cup in 2022').search, 'won the world cup in 2022');
+});
+
+test('hostile requests get an answer: huge, repeated, and broken text', () => {
+  const cases = [
+    ['a'.repeat(5000), /^I didn't catch that\./],
+    ['call me '.repeat(2000), /./],
+    ['what is the weather '.repeat(500), /./],
+    ['1 + '.repeat(3000) + '1', / is 3001\.$/],
+    ['\ud83d'.repeat(1000), /./],
+    ['((((('.repeat(2000), /./],
+  ];
+  for (const [typed, want] of cases) {
+    const a = answer(typed);
+    assert.ok(a.ai === true || typeof a.later === 'function' || want.test(a.text), typed.slice(0, 40));
+  }
+});
+
+test('a reminder is not taken for a question about Tolvane', {
+  todo: 'the rows for installing ("buy", "download") and prices ("pay") come before the reminders\' row',
+}, () => {
+  const cases = [
+    ['remind me to buy milk', /^I can't keep reminders here/],
+    ['remind me to pay rent', /^I can't keep reminders here/],
+    ['remind me to download the report', /^I can't keep reminders here/],
+  ];
+  assert.deepEqual(kinds(cases), cases);
+});

@@ -1,0 +1,74 @@
+// The time in other places and their time zones: cities, zones' short names, countries and states, summer
+// time, and places found on the map (its service replaced by a stand-in fetch).
+import './browser-stand-in.mjs';
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { timeIn, timeZone } from '../../../page/src/host/answers/zones.js';
+
+const WINTER = Date.UTC(2025, 0, 15, 12, 0);
+const SUMMER = Date.UTC(2025, 6, 15, 12, 0);
+const MINUS = '\u2212';
+// The time of day in a zone as the page says it, in the machine's own language.
+const at = (now, timeZone) => new Date(now).toLocaleTimeString([], { timeZone, hour: 'numeric', minute: '2-digit' });
+
+test('the time in a city, a zone\'s short name, or a state; summer time follows the date', (t) => {
+  const cases = [
+    [WINTER, 'what time is it in tokyo', 'Asia/Tokyo', 'Tokyo (Japan Standard Time, UTC+9)'],
+    [WINTER, 'time in new york', 'America/New_York', `New York (Eastern Standard Time, UTC${MINUS}5)`],
+    [WINTER, 'what time is it in IST', 'Asia/Kolkata', 'IST (India Standard Time, UTC+5:30)'],
+    [WINTER, 'time in london', 'Europe/London', 'London (Greenwich Mean Time, UTC)'],
+    [WINTER, 'time in adelaide', 'Australia/Adelaide', 'Adelaide (Australian Central Daylight Time, UTC+10:30)'],
+    [WINTER, 'what time is it in punta gorda florida', 'America/New_York',
+      `Florida (Eastern Standard Time, UTC${MINUS}5)`],
+    [SUMMER, 'time in london', 'Europe/London', 'London (British Summer Time, UTC+1)'],
+    [SUMMER, 'time in new york', 'America/New_York', `New York (Eastern Daylight Time, UTC${MINUS}4)`],
+    [SUMMER, 'time in adelaide', 'Australia/Adelaide', 'Adelaide (Australian Central Standard Time, UTC+9:30)'],
+  ];
+  t.mock.timers.enable({ apis: ['Date'], now: WINTER });
+  const got = cases.map(([now, typed]) => { t.mock.timers.setTime(now); return timeIn(typed)?.text; });
+  assert.deepEqual(got, cases.map(([now, , zone, place]) => `It's ${at(now, zone)} in ${place}.`));
+  assert.deepEqual(timeIn('what time is it'), { text: `It's ${at(SUMMER)}.` });
+});
+
+test('the zone a place is on, and the zone of this device', (t) => {
+  t.mock.timers.enable({ apis: ['Date'], now: SUMMER });
+  const cases = [
+    ['what time zone is tokyo in', 'Asia/Tokyo', 'Tokyo is on Japan Standard Time (UTC+9)'],
+    ['pst time zone', 'America/Los_Angeles', `PST is on Pacific Daylight Time (UTC${MINUS}7)`],
+    ['which time zone is arizona', 'America/Phoenix', `Arizona is on Mountain Standard Time (UTC${MINUS}7)`],
+    ['time zone in india', 'Asia/Kolkata', 'India is on India Standard Time (UTC+5:30)'],
+  ];
+  assert.deepEqual(cases.map(([typed]) => timeZone(typed)?.text),
+    cases.map(([, zone, words]) => `${words}: it's ${at(SUMMER, zone)} there now.`));
+  assert.match(timeZone('what is my time zone').text,
+    /^This device is on .+ \(UTC[^)]*\), the zone of .+: it's .+ now\.$/);
+  // Asked the time, a question about a zone is answered with the time.
+  assert.match(timeZone('what time is it in est').text, /^It's .+ in EST \(Eastern Daylight Time, UTC.4\)\.$/);
+});
+
+test('a place the tables don\'t name is found on the map, or said not found', async (t) => {
+  t.mock.timers.enable({ apis: ['Date'], now: WINTER });
+  const found = { results: [{ name: 'Springfield', country: 'United States', latitude: 39.8, longitude: -89.65,
+    timezone: 'America/Chicago' }] };
+  const asked = [];
+  let reply = found;
+  t.mock.method(globalThis, 'fetch', async (url) => { asked.push(new URL(url)); return Response.json(reply); });
+
+  const a = timeIn('what time is it in springfield');
+  assert.equal(a.text, undefined);
+  assert.equal(asked.length, 0, 'looked up only when the answer is wanted');
+  assert.deepEqual(await a.later(),
+    { text: `It's ${at(WINTER, 'America/Chicago')} in Springfield (Central Standard Time, UTC${MINUS}6).` });
+  assert.equal(asked[0].searchParams.get('name'), 'springfield');
+
+  reply = { results: [] };
+  assert.match((await timeZone('time zone of nowhereville').later()).text, /^I couldn't find Nowhereville on the map/);
+});
+
+test('a city whose zone was renamed is known by its name today', {
+  todo: 'Intl lists the old names (Europe/Kiev, Asia/Calcutta, Asia/Katmandu): the new ones go to the map',
+}, () => {
+  for (const city of ['kyiv', 'kolkata', 'kathmandu']) {
+    assert.match(timeIn('time in ' + city)?.text ?? 'looked up on the map', /^It's /, city);
+  }
+});
