@@ -20,6 +20,7 @@ configure:
 	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(TYPE)
 
 build: configure
+	@test -d node_modules || { echo "make build: the page's npm packages are missing; run make deps first." >&2; exit 1; }
 	@cmake --build $(BUILD)
 
 run: deps build

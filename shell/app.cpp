@@ -94,6 +94,13 @@ platform::ViewHandlers main_handlers(platform::Window& window, MainState& state)
     hand_over(uri);
     return false;
   };
+  // Nor may the engine's error page for one that could not be reached: the page stays,
+  // and is asked to open it as if it had been refused.
+  handlers.page_failed = [&state, hand_over](const std::string& uri) {
+    if (same_origin(state.page, uri) || !is_web_scheme(uri)) return false;
+    hand_over(uri);
+    return true;
+  };
   handlers.new_window = [&window](const std::string& uri) {
     if (is_web_scheme(uri)) send_page_event(window, {{"open", uri}});
   };
@@ -114,7 +121,7 @@ platform::ViewHandlers main_handlers(platform::Window& window, MainState& state)
 }
 
 platform::Status App::prepare() {
-  auto started = PageServer::start();
+  auto started = PageServer::start({kPagePorts.begin(), kPagePorts.end()}, ServerLimits::sharing(descriptor_limit()));
   if (auto* failure = std::get_if<std::string>(&started)) return *failure;
   server_ = std::move(std::get<std::unique_ptr<PageServer>>(started));
   main_.page = page_address(server_->port());
@@ -122,7 +129,15 @@ platform::Status App::prepare() {
   return std::nullopt;
 }
 
+void App::open(const std::vector<std::string>& addresses) {
+  if (!window_) return;
+  for (const std::string& text : addresses) {
+    if (auto address = open_address_from(text.c_str())) main_.held.send(*window_, {{"open", *address}});
+  }
+}
+
 platform::Status App::populate(platform::Window& window) {
+  window_ = &window;
   if (auto address = open_address_from(std::getenv("TOLVANE_OPEN"))) main_.pending.fill(std::move(*address));
   services_ = std::make_unique<CommandServices>(machine_services(window));
   platform::ViewSpec spec;

@@ -90,12 +90,16 @@ class App {
   platform::Status prepare();
   // Reads TOLVANE_OPEN and lays the main view, with the bridge, over the window.
   platform::Status populate(platform::Window& window);
+  // Addresses handed over after start-up (a later start's TOLVANE_OPEN, addresses on a
+  // command line): each web address among them is sent to the page to open, once it is loaded.
+  void open(const std::vector<std::string>& addresses);
 
  private:
   std::unique_ptr<PageServer> server_;  // serves for the life of the process
   RedirectDelay delay_;
   MainState main_;
   std::unique_ptr<CommandServices> services_;
+  platform::Window* window_ = nullptr;
 };
 
 }  // namespace tolvane::app

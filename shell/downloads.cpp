@@ -32,14 +32,25 @@ std::string_view cut(std::string_view text, std::size_t bytes) {
 
 bool is_trimmed(char c) { return c == ' ' || c == '.'; }
 
+// Characters that are not shown but change how the rest is shown: C0 and C1 controls,
+// and the bidirectional marks, embeddings, overrides and isolates, with which
+// "invoice\u202Efdp.exe" reads as "invoiceexe.pdf".
+bool is_hidden_control(gunichar c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 }  // namespace
 
 std::string safe_download_name(std::string_view suggested) {
   const auto slash = suggested.find_last_of("/\\");
   if (slash != std::string_view::npos) suggested.remove_prefix(slash + 1);
   std::string name;
-  for (const char c : valid_utf8(suggested))
-    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) name += c;
+  const std::string valid = valid_utf8(suggested);
+  for (const char* at = valid.c_str(); *at; at = g_utf8_next_char(at)) {
+    const char* next = g_utf8_next_char(at);
+    if (!is_hidden_control(g_utf8_get_char(at))) name.append(at, static_cast<std::size_t>(next - at));
+  }
   // No hidden file, and no name that is only dots and spaces.
   const auto first = name.find_first_not_of(" .");
   if (first == std::string::npos) return "download";

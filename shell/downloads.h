@@ -10,7 +10,8 @@
 namespace tolvane {
 
 // A plain file name from whatever a site suggests: no folders, no leading dot, no
-// control characters, valid UTF-8, at most 255 bytes; "download" when nothing is left.
+// control characters nor bidirectional controls, valid UTF-8, at most 255 bytes;
+// "download" when nothing is left.
 std::string safe_download_name(std::string_view suggested);
 
 // "name (n).ext" for "name.ext"; "name (n)" for a name without an extension.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -92,7 +93,7 @@ class Walk {
         clock_(plan.clock ? plan.clock : Clock(steady_seconds)),
         home_(without_trailing_slash(plan.home)) {}
 
-  std::vector<SearchHit> run(WalkStats* stats) {
+  SearchOutcome run(WalkStats* stats) {
     const double start = clock_();
     for (const std::string& root : plan_.roots) queue_.push_back({without_trailing_slash(root), "", 0});
     while (!queue_.empty()) {
@@ -101,26 +102,34 @@ class Walk {
       // The budget is checked between folders only: a folder once started is listed whole.
       if (entries_ >= plan_.budget.entries || clock_() - start > plan_.budget.seconds) break;
       if (folder.canonical.empty()) folder.canonical = canonical_path(folder.shown);
-      if (folder.canonical.empty() || !visited_.insert(folder.canonical).second) continue;
-      list(folder);
+      const int error = folder.canonical.empty() ? errno : 0;
+      if (!error && !visited_.insert(folder.canonical).second) continue;
+      const int failed = error ? error : list(folder);
+      // A root that is not there, or is not a folder, is only not this user's; any other
+      // failure hides files that may match.
+      if (failed && folder.depth == 0 && failed != ENOENT && failed != ENOTDIR)
+        unreadable_.push_back({folder.shown, valid_utf8(where_of(folder.shown, home_)), failed});
     }
     if (stats) *stats = {entries_, listed_.size()};
-    return best_hits();
+    return {best_hits(), std::move(unreadable_)};
   }
 
  private:
-  void list(const Folder& folder) {
+  // Lists the folder; gives the errno when it cannot be opened, else 0.
+  int list(const Folder& folder) {
     int fd = open(folder.canonical.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) return errno;
     DIR* dir = fdopendir(fd);
     if (!dir) {
+      const int error = errno;
       close(fd);
-      return;
+      return error;
     }
     const std::size_t index = listed_.size();
     listed_.push_back(folder.shown);
     while (const dirent* entry = readdir(dir)) consider(dirfd(dir), *entry, index, folder);
     closedir(dir);
+    return 0;
   }
 
   void consider(int dir_fd, const dirent& entry, std::size_t index, const Folder& folder) {
@@ -196,6 +205,7 @@ class Walk {
   std::unordered_set<std::string> visited_;
   std::vector<std::string> listed_;
   std::vector<Candidate> candidates_;
+  std::vector<UnreadableRoot> unreadable_;
   std::size_t entries_ = 0;
   std::uint64_t seq_ = 0;
   std::string lower_name_;  // reused for every entry
@@ -212,7 +222,7 @@ struct SearchJob {
   SearchPlan plan;
   Found* found;
   std::function<void(Result)> done;
-  std::vector<SearchHit> hits;  // written by the worker
+  SearchOutcome outcome;  // written by the worker
 };
 
 // GLib's queues already order the hand-offs between the caller and the worker; taking
@@ -225,7 +235,7 @@ void walk_in_thread(GTask* task, gpointer, gpointer data, GCancellable*) {
   auto* job = static_cast<SearchJob*>(data);
   handed_over();
   try {
-    job->hits = search(job->query, job->plan);
+    job->outcome = search_folders(job->query, job->plan);
     handed_over();
     g_task_return_boolean(task, TRUE);
   } catch (const std::exception& e) {
@@ -245,10 +255,8 @@ void on_walked(GObject*, GAsyncResult* result, gpointer data) {
     job->done(Result::fail(std::move(text)));
     return;
   }
-  job->found->remember(job->hits);
-  nlohmann::ordered_json answer = nlohmann::ordered_json::array();
-  for (const SearchHit& hit : job->hits) answer.push_back(to_json(hit));
-  job->done(std::move(answer));
+  job->found->remember(job->outcome.hits);
+  job->done(search_answer(job->outcome));
 }
 
 }  // namespace
@@ -265,8 +273,29 @@ SearchPlan machine_search_plan() {
   return plan;
 }
 
-std::vector<SearchHit> search(const std::string& query, const SearchPlan& plan, WalkStats* stats) {
+SearchOutcome search_folders(const std::string& query, const SearchPlan& plan, WalkStats* stats) {
   return Walk(query, plan).run(stats);
+}
+
+std::vector<SearchHit> search(const std::string& query, const SearchPlan& plan, WalkStats* stats) {
+  return search_folders(query, plan, stats).hits;
+}
+
+nlohmann::ordered_json search_answer(const SearchOutcome& outcome) {
+  nlohmann::ordered_json hits = nlohmann::ordered_json::array();
+  for (const SearchHit& hit : outcome.hits) hits.push_back(to_json(hit));
+  if (outcome.unreadable.empty()) return hits;
+  nlohmann::ordered_json unreadable = nlohmann::ordered_json::array();
+  std::string note = "Tolvane couldn't look in ";
+  for (std::size_t i = 0; i < outcome.unreadable.size(); ++i) {
+    const UnreadableRoot& root = outcome.unreadable[i];
+    std::string why = valid_utf8(g_strerror(root.error));
+    unreadable.push_back({{"folder", root.where}, {"why", why}});
+    if (!why.empty() && why[0] >= 'A' && why[0] <= 'Z') why[0] = static_cast<char>(why[0] - 'A' + 'a');
+    if (i > 0) note += i + 1 == outcome.unreadable.size() ? " or " : ", ";
+    note += root.where + " (" + why + ")";
+  }
+  return {{"hits", std::move(hits)}, {"unreadable", std::move(unreadable)}, {"note", note + "."}};
 }
 
 void Found::remember(const std::vector<SearchHit>& hits) {

@@ -57,8 +57,27 @@ struct WalkStats {
   std::size_t folders = 0;  // listed
 };
 
-// The walk itself; blocking. Hits come best first.
+// A root that exists but could not be listed (no permission, no descriptor left, …):
+// its files may match, so the answer must not read as "nothing matches".
+struct UnreadableRoot {
+  std::string path;
+  std::string where;  // as the page shows folders: "~/Documents"
+  int error = 0;      // errno
+};
+
+struct SearchOutcome {
+  std::vector<SearchHit> hits;  // best first
+  std::vector<UnreadableRoot> unreadable;
+};
+
+// The walk itself; blocking. A missing root is no failure: not every home has Music.
+SearchOutcome search_folders(const std::string& query, const SearchPlan& plan, WalkStats* stats = nullptr);
 std::vector<SearchHit> search(const std::string& query, const SearchPlan& plan, WalkStats* stats = nullptr);
+
+// search_files's answer: the array of hits when every root was read; otherwise
+// {"hits": [...], "unreadable": [{"folder": "~/Documents", "why": "Permission denied"}],
+//  "note": "Tolvane couldn't look in ~/Documents (permission denied)."}.
+nlohmann::ordered_json search_answer(const SearchOutcome& outcome);
 
 // The paths recent searches returned: at most `capacity`, the oldest leaving first;
 // a path found again keeps its place. Each is kept as the page was shown it, with the

@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 constexpr std::string_view kHelp =
-    "Usage: tolvane [--serve | --automation | --version | --help]\n"
+    "Usage: tolvane [--serve | --automation | --version | --help | ADDRESS...]\n"
     "\n"
     "Tolvane shows a conversation with an assistant that does things on this computer.\n"
     "\n"
@@ -22,11 +24,14 @@ constexpr std::string_view kHelp =
     "  --automation  open the window for a WebDriver (WebKitWebDriver) to drive\n"
     "  --version     print the version and exit\n"
     "  --help        print this help and exit\n"
+    "  ADDRESS       a web address (http or https) to open once the page has loaded; with\n"
+    "                Tolvane already running, it opens in that window\n"
     "\n"
     "Environment: TOLVANE_OPEN=https://... opens that address once the page has loaded.\n";
 
 int serve() {
-  auto started = tolvane::PageServer::start();
+  auto started = tolvane::PageServer::start({tolvane::kPagePorts.begin(), tolvane::kPagePorts.end()},
+                                            tolvane::ServerLimits::sharing(tolvane::descriptor_limit()));
   if (auto* failure = std::get_if<std::string>(&started)) {
     std::cerr << *failure << "\n";
     return 1;
@@ -46,16 +51,19 @@ int serve() {
 }
 
 // Opens the window on the page; returns when it closes.
-int run_app(bool automation) {
+int run_app(bool automation, std::vector<std::string> addresses = {}) {
   tolvane::app::App app;
   return tolvane::platform::run(tolvane::app::window_spec(),
                                 {[&] { return app.prepare(); },
-                                 [&](tolvane::platform::Window& window) { return app.populate(window); }, automation});
+                                 [&](tolvane::platform::Window& window) { return app.populate(window); },
+                                 [&](std::vector<std::string> later) { app.open(later); }, std::move(addresses),
+                                 automation});
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  tolvane::raise_descriptor_limit();
   const std::string_view arg = argc > 1 ? argv[1] : "";
   if (arg == "--version") {
     std::cout << "tolvane " << TOLVANE_VERSION << "\n";
@@ -67,6 +75,16 @@ int main(int argc, char** argv) {
   }
   if (arg == "--serve") return serve();
   if (arg.empty() || arg == "--automation") return run_app(arg == "--automation");
-  std::cerr << "tolvane: unknown option " << arg << "\n" << kHelp;
-  return 2;
+  if (arg.starts_with("-")) {
+    std::cerr << "tolvane: unknown option " << arg << "\n" << kHelp;
+    return 2;
+  }
+  std::vector<std::string> addresses(argv + 1, argv + argc);
+  for (const std::string& address : addresses) {
+    if (!tolvane::app::open_address_from(address.c_str())) {
+      std::cerr << "tolvane: " << address << " isn't a web address (http or https).\n";
+      return 2;
+    }
+  }
+  return run_app(false, std::move(addresses));
 }

@@ -3,20 +3,28 @@
 #include "assets.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
-#include <ctime>
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <ctime>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <set>
+#include <system_error>
 
 namespace tolvane {
 namespace {
@@ -55,8 +63,16 @@ struct ParsedHead {
   std::string version;
 };
 
-// Splits "METHOD SP TARGET SP VERSION" and the header lines; nothing when the
-// head is not HTTP/1.x as we can read it.
+bool is_token_char(char c) {
+  static constexpr std::string_view kSpecials = "!#$%&'*+-.^_`|~";
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+         kSpecials.find(c) != std::string_view::npos;
+}
+
+bool is_token(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), is_token_char); }
+
+// Splits "METHOD SP TARGET SP HTTP/1.x" and the header lines; nothing when the head is
+// not HTTP/1.x as RFC 9112 writes it (a 400).
 std::optional<ParsedHead> parse_head(std::string_view head) {
   ParsedHead parsed;
   bool first = true;
@@ -73,17 +89,35 @@ std::optional<ParsedHead> parse_head(std::string_view head) {
       parsed.request.method = line.substr(0, sp1);
       parsed.request.target = line.substr(sp1 + 1, sp2 - sp1 - 1);
       parsed.version = line.substr(sp2 + 1);
-      if (!parsed.version.starts_with("HTTP/1.")) return std::nullopt;
+      if (!is_token(parsed.request.method) || parsed.request.target.empty()) return std::nullopt;
+      if (parsed.version.size() != 8 || !parsed.version.starts_with("HTTP/1.") || !std::isdigit(static_cast<unsigned char>(parsed.version[7])))
+        return std::nullopt;
       continue;
     }
     if (line.empty()) continue;
     const auto colon = line.find(':');
-    if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+    if (colon == std::string_view::npos || !is_token(line.substr(0, colon))) return std::nullopt;
     parsed.request.headers.emplace_back(std::string(line.substr(0, colon)),
                                         std::string(trim(line.substr(colon + 1))));
   }
   if (first) return std::nullopt;
   return parsed;
+}
+
+// The request's body length from its Content-Length headers: 0 without any, nothing
+// when one is not a plain decimal number or two disagree (RFC 9112 6.3: a 400, and the
+// connection closed, since where the next request starts is unknown).
+std::optional<std::uint64_t> body_length(const PageRequest& request) {
+  std::optional<std::uint64_t> length;
+  for (const auto& [key, value] : request.headers) {
+    if (!equals_ci(key, "content-length")) continue;
+    std::uint64_t n = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (error != std::errc() || end != value.data() + value.size()) return std::nullopt;
+    if (length && *length != n) return std::nullopt;
+    length = n;
+  }
+  return length.value_or(0);
 }
 
 std::optional<std::string_view> header(const PageRequest& request, std::string_view name) {
@@ -96,6 +130,43 @@ bool host_matches(const PageRequest& request, std::string_view expected_host) {
   for (const auto& [key, value] : request.headers)
     if (equals_ci(key, "host") && value == expected_host) return true;
   return false;
+}
+
+// The target's path, and whether it is for this server: an origin-form target
+// ("/path") is when a Host header names the server; an absolute-form one
+// ("http://127.0.0.1:42851/path") when its own authority does, the Host header then
+// being ignored (RFC 9112 3.2.2).
+std::optional<std::string_view> our_path(const PageRequest& request, std::string_view expected_host) {
+  std::string_view target = request.target;
+  if (target.starts_with('/')) {
+    if (!host_matches(request, expected_host)) return std::nullopt;
+    return target;
+  }
+  constexpr std::string_view kScheme = "http://";
+  if (target.size() < kScheme.size() || !equals_ci(target.substr(0, kScheme.size()), kScheme)) return std::nullopt;
+  target.remove_prefix(kScheme.size());
+  const auto path_at = std::min(target.find_first_of("/?#"), target.size());
+  if (target.substr(0, path_at) != expected_host) return std::nullopt;
+  target.remove_prefix(path_at);
+  if (target.empty() || target.front() != '/') return std::string_view("/");
+  return target;
+}
+
+// An answer without a body: a refusal, or an error of the request.
+PageResponse bare(int status) {
+  PageResponse response;
+  response.status = status;
+  return response;
+}
+
+std::string_view status_line(int status) {
+  switch (status) {
+    case 200: return "HTTP/1.1 200 OK\r\n";
+    case 400: return "HTTP/1.1 400 Bad Request\r\n";
+    case 408: return "HTTP/1.1 408 Request Timeout\r\n";
+    case 431: return "HTTP/1.1 431 Request Header Fields Too Large\r\n";
+    default: return "HTTP/1.1 404 Not Found\r\n";
+  }
 }
 
 std::string http_date() {
@@ -113,9 +184,17 @@ std::string http_date() {
 
 // ---- sockets -------------------------------------------------------------------------
 
-int bind_loopback(std::uint16_t port) {
+std::string why(int error) { return std::system_category().message(error); }
+
+// A listening socket on the port, or the errno that stopped it.
+struct Bound {
+  int fd = -1;
+  int error = 0;
+};
+
+Bound bind_loopback(std::uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return -1;
+  if (fd < 0) return {-1, errno};
   const int yes = 1;
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -123,11 +202,15 @@ int bind_loopback(std::uint16_t port) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0 ||
       ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, kBacklog) != 0) {
+    const int error = errno;
     ::close(fd);
-    return -1;
+    return {-1, error};
   }
-  return fd;
+  return {fd, 0};
 }
+
+// Another program has the port, or may not let us have it: the next one is tried.
+bool port_unavailable(int error) { return error == EADDRINUSE || error == EACCES || error == EPERM || error == EADDRNOTAVAIL; }
 
 // One client connection: bytes read and not yet used, and the answer being written.
 struct Connection {
@@ -136,9 +219,11 @@ struct Connection {
   std::string head;
   std::shared_ptr<const Asset> body;  // shared with every other client sent the same asset
   std::size_t sent = 0;       // over head then body
-  std::size_t discard = 0;    // bytes of a request body still to skip
+  std::uint64_t discard = 0;  // bytes of a request body still to skip
   bool close_after = false;
   Clock::time_point last_active = Clock::now();  // the last byte read or written
+  bool arriving = false;         // part of a request has come, not all of it
+  Clock::time_point arriving_since;
 
   std::size_t body_size() const { return body ? body->bytes.size() : 0; }
   bool writing() const { return sent < head.size() + body_size(); }
@@ -150,13 +235,16 @@ class Loop {
       : listener_(listener), wake_(wake), host_(std::move(host)), limits_(limits), report_(std::move(report)) {}
   ~Loop() {
     for (auto& c : connections_) ::close(c.fd);
+    if (spare_ >= 0) ::close(spare_);
   }
-  void run();
+  // Serves until woken; gives the sentence saying why when it has to stop by itself.
+  std::string run();
 
  private:
   void accept_all();
   bool make_room();
   bool service(Connection& c, short revents);  // false when the connection is done
+  bool keep(Connection& c, short revents, Clock::time_point now);
   bool read_some(Connection& c);
   bool flush(Connection& c);
   void next_requests(Connection& c);
@@ -170,33 +258,51 @@ class Loop {
   std::function<void(ServerLoad)> report_;
   SharedAssets assets_;
   std::vector<Connection> connections_;
+  int spare_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);  // given up to take a connection off the queue
 };
 
-void Loop::run() {
+std::string Loop::run() {
   std::vector<pollfd> fds;
   for (;;) {
     report_(load());
     fds.assign({{wake_, POLLIN, 0}, {listener_, POLLIN, 0}});
     for (const auto& c : connections_)
       fds.push_back({c.fd, static_cast<short>(c.writing() ? POLLOUT : POLLIN), 0});
-    if (::poll(fds.data(), fds.size(), 1000) < 0 && errno != EINTR) return;
-    if (fds[0].revents) return;
+    if (::poll(fds.data(), fds.size(), 1000) < 0) {
+      if (errno == EINTR) continue;
+      return "Tolvane's page server stopped: waiting for its connections failed (" + why(errno) + ").";
+    }
+    if (fds[0].revents) return {};
+    if (fds[1].revents & (POLLERR | POLLNVAL))
+      return "Tolvane's page server stopped: its listening socket failed.";
     // New connections are taken after the existing ones are served, so the
-    // indices of fds and connections_ stay aligned here. A connection that moves no
-    // byte either way for the quiet time is closed, a stalled reader's answer with it.
+    // indices of fds and connections_ stay aligned here.
     const auto now = Clock::now();
     std::vector<Connection> kept;
     kept.reserve(connections_.size());
     for (std::size_t i = 0; i < connections_.size(); ++i) {
       Connection& c = connections_[i];
-      const short revents = fds[i + 2].revents;
-      const bool alive = revents ? service(c, revents) : now - c.last_active < limits_.quiet;
-      if (alive) kept.push_back(std::move(c));
+      if (keep(c, fds[i + 2].revents, now)) kept.push_back(std::move(c));
       else ::close(c.fd);
     }
     connections_ = std::move(kept);
     if (fds[1].revents) accept_all();
   }
+}
+
+// A connection that moves no byte either way for the quiet time is closed, a stalled
+// reader's answer with it; so is one whose request has not all come by its deadline,
+// however it trickles in (told so with a 408 when it will take it).
+bool Loop::keep(Connection& c, short revents, Clock::time_point now) {
+  if (revents && !service(c, revents)) return false;
+  if (!revents && now - c.last_active >= limits_.quiet) return false;
+  if (c.arriving && !c.writing() && now - c.arriving_since >= limits_.whole_request) {
+    c.arriving = false;
+    c.in.clear();
+    respond(c, bare(408), false);
+    return flush(c) && c.writing();
+  }
+  return true;
 }
 
 // Closes the connection that has been quiet longest, so a new one always gets in.
@@ -213,9 +319,26 @@ void Loop::accept_all() {
   for (;;) {
     int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     // Out of descriptors: one given back by the quietest connection lets this one in.
-    if (fd < 0 && (errno == EMFILE || errno == ENFILE) && make_room())
-      fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    // With none of ours to give back, the spare lets it be taken off the queue and
+    // closed, so the listener does not stay ready for ever.
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+      if (make_room()) {
+        fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      } else if (spare_ >= 0) {
+        ::close(spare_);
+        fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+        spare_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) continue;
+      }
+    }
     if (fd < 0) return;
+    // Descriptors are numbered from the lowest free, so a high number means the process
+    // holds nearly that many: the rest of the app needs what is left.
+    if (limits_.descriptors_left_alone && static_cast<std::size_t>(fd) >= limits_.descriptors_left_alone) {
+      ::close(fd);
+      continue;
+    }
     if (connections_.size() >= limits_.connections) make_room();
     Connection c;
     c.fd = fd;
@@ -256,6 +379,7 @@ bool Loop::read_some(Connection& c) {
   if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
   c.in.append(buffer, static_cast<std::size_t>(n));
   c.last_active = Clock::now();
+  if (!c.arriving) c.arriving = true, c.arriving_since = c.last_active;
   return true;
 }
 
@@ -285,35 +409,35 @@ bool Loop::flush(Connection& c) {
 void Loop::next_requests(Connection& c) {
   while (!c.writing() && !c.close_after) {
     if (c.discard) {
-      const std::size_t n = std::min(c.discard, c.in.size());
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(c.discard, c.in.size()));
       c.in.erase(0, n);
       c.discard -= n;
       if (c.discard) return;
     }
+    // Empty lines before a request line are ignored (RFC 9112 2.2).
+    c.in.erase(0, std::min(c.in.find_first_not_of("\r\n"), c.in.size()));
     auto end = c.in.find("\r\n\r\n");
     std::size_t after = end + 4;
     if (const auto lf = c.in.find("\n\n"); lf != std::string::npos && lf < end) end = lf, after = lf + 2;
     if (end == std::string::npos) {
-      if (c.in.size() > kMaxHead) respond(c, {}, false);
+      if (c.in.size() > kMaxHead) respond(c, bare(431), false);
       return;
     }
-    if (end > kMaxHead) return respond(c, {}, false);
+    if (end > kMaxHead) return respond(c, bare(431), false);
     const auto parsed = parse_head(std::string_view(c.in).substr(0, end));
     c.in.erase(0, after);
-    if (!parsed) return respond(c, {}, false);
-
+    if (!parsed) return respond(c, bare(400), false);
     const PageRequest& request = parsed->request;
+    const auto length = body_length(request);
+    if (!length) return respond(c, bare(400), false);
+
     bool keep_alive = parsed->version == "HTTP/1.1";
     if (const auto connection = header(request, "connection"))
       keep_alive = keep_alive ? !contains_ci(*connection, "close") : contains_ci(*connection, "keep-alive");
-    if (header(request, "transfer-encoding")) keep_alive = false;  // a chunked body is not worth reading
-    if (const auto length = header(request, "content-length")) {
-      char* stop = nullptr;
-      const std::string text(*length);
-      const unsigned long long n = std::strtoull(text.c_str(), &stop, 10);
-      if (text.empty() || *stop != '\0') keep_alive = false;
-      else c.discard = n;
-    }
+    // A chunked body is not worth reading: the connection ends with the answer.
+    if (header(request, "transfer-encoding")) keep_alive = false;
+    else c.discard = *length;
+    c.arriving = c.discard > 0 || !c.in.empty();
     respond(c, answer(request, host_, assets_), keep_alive);
     if (!flush(c)) c.close_after = true;
   }
@@ -321,7 +445,7 @@ void Loop::next_requests(Connection& c) {
 
 void Loop::respond(Connection& c, PageResponse response, bool keep_alive) {
   c.head = response_head(response, keep_alive);
-  c.body = std::move(response.asset);
+  c.body = response.head_only ? nullptr : std::move(response.asset);
   c.sent = 0;
   c.close_after = !keep_alive;
 }
@@ -339,19 +463,21 @@ std::shared_ptr<const Asset> SharedAssets::get(const EmbeddedAsset& entry) {
 }
 
 PageResponse answer(const PageRequest& request, std::string_view expected_host, SharedAssets& assets) {
-  if (!host_matches(request, expected_host) || request.method != "GET") return {};
-  std::string_view path = request.target;
-  path = path.substr(0, path.find_first_of("?#"));
+  const bool head = request.method == "HEAD";
+  if (request.method != "GET" && !head) return {};
+  auto path = our_path(request, expected_host);
+  if (!path) return {};
+  path = path->substr(0, path->find_first_of("?#"));
   if (path == "/") path = "/index.html";
-  const EmbeddedAsset* entry = find_asset(path);
+  const EmbeddedAsset* entry = find_asset(*path);
   if (!entry) return {};
   auto asset = assets.get(*entry);
   if (!asset) return {};
-  return {200, std::move(asset)};
+  return {200, std::move(asset), head};
 }
 
 std::string response_head(const PageResponse& response, bool keep_alive) {
-  std::string head = response.status == 200 ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n";
+  std::string head(status_line(response.status));
   if (response.status == 200) {
     head += "Content-Type: " + response.asset->content_type + "\r\n";
     head += "Cache-Control: no-cache\r\n";
@@ -366,15 +492,18 @@ std::string response_head(const PageResponse& response, bool keep_alive) {
 
 std::variant<std::unique_ptr<PageServer>, std::string> PageServer::start(const std::vector<std::uint16_t>& ports,
                                                                          ServerLimits limits) {
+  const std::string cannot = "Tolvane couldn't start its page: ";
   for (const std::uint16_t port : ports) {
-    const int listener = bind_loopback(port);
-    if (listener < 0) continue;
+    const Bound bound = bind_loopback(port);
+    if (bound.fd < 0 && port_unavailable(bound.error)) continue;
+    if (bound.fd < 0) return cannot + "no socket could be opened (" + why(bound.error) + ").";
     const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake < 0) {
-      ::close(listener);
-      break;
+      const int error = errno;
+      ::close(bound.fd);
+      return cannot + "its server thread could not be set up (" + why(error) + ").";
     }
-    return std::unique_ptr<PageServer>(new PageServer(listener, wake, port, limits));
+    return std::unique_ptr<PageServer>(new PageServer(bound.fd, wake, port, limits));
   }
   return std::string(kPortsTaken);
 }
@@ -394,12 +523,43 @@ ServerLoad PageServer::load() const {
   return {connections_.load(), writing_.load(), bytes_held_.load()};
 }
 
+std::string PageServer::failure() const {
+  const std::lock_guard lock(failure_mutex_);
+  return failure_;
+}
+
 void PageServer::run() {
-  Loop(listener_, wake_, "127.0.0.1:" + std::to_string(port_), limits_, [this](ServerLoad load) {
+  std::string failure = Loop(listener_, wake_, "127.0.0.1:" + std::to_string(port_), limits_, [this](ServerLoad load) {
     connections_ = load.connections;
     writing_ = load.writing;
     bytes_held_ = load.bytes_held;
   }).run();
+  if (failure.empty()) return;
+  std::cerr << failure << std::endl;
+  const std::lock_guard lock(failure_mutex_);
+  failure_ = std::move(failure);
+}
+
+ServerLimits ServerLimits::sharing(std::uint64_t descriptors) {
+  ServerLimits limits;
+  limits.connections = static_cast<std::size_t>(std::clamp<std::uint64_t>(descriptors / 8, 8, 1000));
+  limits.descriptors_left_alone = static_cast<std::size_t>(std::min<std::uint64_t>(descriptors / 4 * 3, SIZE_MAX));
+  return limits;
+}
+
+std::uint64_t descriptor_limit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+  return limit.rlim_cur == RLIM_INFINITY ? 1u << 20 : static_cast<std::uint64_t>(limit.rlim_cur);
+}
+
+std::uint64_t raise_descriptor_limit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  return descriptor_limit();
 }
 
 }  // namespace tolvane

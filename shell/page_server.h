@@ -3,7 +3,9 @@
 // time; a poll loop lets idle keep-alive connections wait without holding up the
 // page's other requests. What it holds is bounded: a connection's unread request
 // bytes, and each decoded asset once however many clients are being sent it;
-// a connection quiet for too long, or the quietest when there are too many, is closed.
+// a connection quiet for too long, one whose request has not all come in time, or the
+// quietest when there are too many, is closed. The number kept is a share of the
+// process's descriptors, so other local programs can never use up the app's own.
 #pragma once
 
 #include "assets.h"
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -26,16 +29,24 @@ inline constexpr std::array<std::uint16_t, 3> kPagePorts{42851, 42852, 42853};
 inline constexpr std::string_view kPortsTaken =
     "Tolvane couldn't start its page: ports 42851 to 42853 are all taken.";
 
+// Raises this process's soft limit on open descriptors to its hard limit (the desktop's
+// soft limit, often 1024, is a relic of select(), which nothing here uses), and gives
+// the soft limit now in force.
+std::uint64_t raise_descriptor_limit();
+// The soft limit in force.
+std::uint64_t descriptor_limit();
+
 // A parsed request, as far as serving needs it.
 struct PageRequest {
   std::string method;
-  std::string target;
+  std::string target;  // origin-form ("/demo/chat.js") or absolute-form ("http://host/demo/chat.js")
   std::vector<std::pair<std::string, std::string>> headers;
 };
 
 struct PageResponse {
-  int status = 404;
-  std::shared_ptr<const Asset> asset;  // none for a 404
+  int status = 404;                    // 200, 400, 404, 408 or 431
+  std::shared_ptr<const Asset> asset;  // only for a 200
+  bool head_only = false;              // HEAD: the head a GET gets, without its body
 
   std::size_t body_size() const { return asset ? asset->bytes.size() : 0; }
 };
@@ -52,17 +63,29 @@ class SharedAssets {
 };
 
 // The serving logic, free of sockets: the Host and method checks, the path rules
-// and the asset lookup.
+// and the asset lookup. GET and HEAD are served; an absolute-form target names the
+// host itself, in place of the Host header.
 PageResponse answer(const PageRequest& request, std::string_view expected_host, SharedAssets& assets);
 
 // The response's bytes before its body: status line, the asset headers in their
 // order, then the framing the HTTP layer adds.
 std::string response_head(const PageResponse& response, bool keep_alive);
 
-// What the server holds on to. The defaults serve the app; tests shorten the wait.
+// What the server holds on to. The defaults serve the app; tests shorten the waits.
 struct ServerLimits {
-  std::size_t connections = 1000;  // past this, the longest-quiet connection makes room
+  std::size_t connections = 128;  // past this, the longest-quiet connection makes room
   std::chrono::milliseconds quiet = std::chrono::seconds(10);  // no bytes either way: closed
+  // From a request's first byte until all of it (head and body) has come: a client
+  // trickling a byte now and then is not quiet, but is closed after this.
+  std::chrono::milliseconds whole_request = std::chrono::seconds(10);
+  // A connection accepted while the process holds this many descriptors is closed at
+  // once: the rest of the app (the web views' sockets and pipes, the file search) needs them.
+  std::size_t descriptors_left_alone = 0;  // 0: no such check
+
+  // The limits for a process allowed `descriptors` open at once: an eighth of them for
+  // connections, at most 1000 (the page itself needs a handful), and none taken past
+  // three quarters.
+  static ServerLimits sharing(std::uint64_t descriptors);
 };
 
 // The server's state as its thread last left it, for tests and measurements.
@@ -86,6 +109,9 @@ class PageServer {
   std::uint16_t port() const { return port_; }
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
   ServerLoad load() const;
+  // Why the serving thread stopped, when it stopped by itself (it also says so on
+  // standard error); empty while it serves.
+  std::string failure() const;
 
  private:
   PageServer(int listener, int wake, std::uint16_t port, ServerLimits limits);
@@ -96,6 +122,8 @@ class PageServer {
   std::uint16_t port_;
   ServerLimits limits_;
   std::atomic<std::size_t> connections_{0}, writing_{0}, bytes_held_{0};
+  mutable std::mutex failure_mutex_;
+  std::string failure_;
   std::thread thread_;
 };
 

@@ -81,7 +81,9 @@ platform::ViewHandlers site_handlers(Window& window) {
   };
   handlers.title = [&window](const std::string& title) { send_page_event(window, {{"title", title}}); };
   handlers.downloaded = [&window](const platform::DownloadOutcome& download) {
-    send_page_event(window, {{"downloaded", download_name(download)}, {"ok", download.ok}});
+    nlohmann::json event{{"downloaded", download_name(download)}, {"ok", download.ok}};
+    if (!download.error.empty()) event["error"] = download.error;
+    send_page_event(window, event);
   };
   return handlers;
 }

@@ -62,6 +62,8 @@ std::string known_words(std::string_view text, const std::function<bool(const st
   return words;
 }
 
+std::size_t word_count(std::string_view words) { return words.empty() ? 0 : 1 + std::count(words.begin(), words.end(), ' '); }
+
 std::string joined(const std::vector<std::string>& choices) {
   std::string out;
   for (const std::string& choice : choices) out += (out.empty() ? "" : " | ") + choice;
@@ -134,11 +136,17 @@ std::string to_jsgf(const SpeechGrammar& grammar, const std::function<bool(const
       if (!words.empty() && seen.insert(words).second) slots[name].push_back(std::move(words));
     }
   }
+  std::map<std::string, std::size_t> slot_cost;
+  for (const auto& [name, choices] : slots) {
+    for (const std::string& choice : choices) slot_cost[name] += word_count(choice);
+  }
   std::vector<std::string> phrases;
   std::set<std::string> used, seen;
+  std::size_t cost = 0;
   for (const std::string& phrase : grammar.phrases) {
     std::string rule;
     std::vector<std::string> names;
+    std::size_t phrase_cost = 0;
     bool whole = true;
     for (std::string_view token : tokens(phrase)) {
       std::string part;
@@ -146,14 +154,17 @@ std::string to_jsgf(const SpeechGrammar& grammar, const std::function<bool(const
         whole = slots.count(std::string(slot)) > 0;
         part = "<s_" + std::string(slot) + ">";
         names.emplace_back(slot);
+        if (whole) phrase_cost += slot_cost[std::string(slot)];
       } else {
         part = known_words(token, known);
         whole = !part.empty() || spoken_words(token).empty();
+        phrase_cost += word_count(part);
       }
       if (!whole) break;
       if (!part.empty()) rule += (rule.empty() ? "" : " ") + part;
     }
-    if (!whole || rule.empty() || !seen.insert(rule).second) continue;
+    if (!whole || rule.empty() || cost + phrase_cost > kMaxGrammarCost || !seen.insert(rule).second) continue;
+    cost += phrase_cost;
     used.insert(names.begin(), names.end());
     phrases.push_back(std::move(rule));
   }

@@ -34,6 +34,12 @@ std::string spoken_words(std::string_view text);
 // mostly the same ("open you tube" for "open youtube"); otherwise the general model's do.
 bool grammar_heard_it(std::string_view command, std::string_view general);
 
+// What compiling a grammar costs grows with the words it holds once every slot is
+// written out in full where a phrase names it (the recognizer copies the slot's choices
+// into each such phrase). A grammar is kept within this many: phrases past it are left
+// out, the earliest kept.
+inline constexpr std::size_t kMaxGrammarCost = 20000;
+
 // The grammar as JSGF with one public rule <said>, or "" when no phrase survives.
 std::string to_jsgf(const SpeechGrammar& grammar, const std::function<bool(const std::string& word)>& known);
 

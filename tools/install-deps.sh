@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Programs the tests start, by package: WebKitWebDriver (webkit2gtk-driver), xvfb-run (xvfb), xwd (x11-apps),
-# xwininfo (x11-utils), xdotool, dbus-daemon, weston, flite, chromium.
+# xwininfo (x11-utils), xdotool, dbus-daemon, weston, flite, chromium; a sound server as a desktop has one
+# (pulseaudio, paplay and pactl from pulseaudio-utils), and GStreamer's way to it (gstreamer1.0-pulseaudio).
 packages=(
   g++ cmake ninja-build pkg-config
   libbrotli-dev brotli nlohmann-json3-dev
@@ -16,6 +17,7 @@ packages=(
   dpkg-dev librsvg2-bin desktop-file-utils appstream dbus-daemon x11-utils
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good flite weston
+  pulseaudio pulseaudio-utils gstreamer1.0-pulseaudio
 )
 # The benchmarks compare with nginx under wrk's load, fetching with curl.
 [[ ${1:-} == bench ]] && packages+=(nginx-light wrk curl)

@@ -50,4 +50,8 @@ std::unique_ptr<Ears> machine_ears();
 // Ears hearing these recordings, one per listening, then silence.
 std::unique_ptr<Ears> recorded_ears(std::vector<std::string> files);
 
+// The names of the grammars' searches the recognizer holds (each takes megabytes); none
+// before its models are loaded. For tests; waits for the recognizer's work queued before.
+std::vector<std::string> held_grammar_searches();
+
 }  // namespace tolvane::platform

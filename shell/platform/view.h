@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolvane::platform {
 
@@ -30,6 +31,7 @@ struct DownloadOutcome {
   std::string destination;  // the saved file's path; may be empty
   std::string uri;          // the address downloaded
   bool ok = false;
+  std::string error = {};   // when the shell itself stopped it: the sentence saying why
 };
 
 // What a view tells its owner. Any of them may be left empty.
@@ -40,6 +42,10 @@ struct ViewHandlers {
   // engine cannot tell a frame's navigation from the page's before this); false
   // refuses the page, which leaves the one shown as it was.
   std::function<bool(const std::string& uri)> allow_page;
+  // A new page's load failed before any of it came (a host that does not resolve, a
+  // refused connection); true keeps the page shown as it was, in place of the engine's
+  // error page.
+  std::function<bool(const std::string& uri)> page_failed;
   // The page asked for a new window at `uri`; the window itself is always refused.
   std::function<void(const std::string& uri)> new_window;
   std::function<void(const std::string& uri, Load)> load;
@@ -96,12 +102,17 @@ struct WindowSpec {
 struct Startup {
   std::function<Status()> prepare;          // before any window exists
   std::function<Status(Window&)> populate;  // once the window exists
+  // Addresses to open once the window exists: this start's arguments, and those of any
+  // later start, with that start's TOLVANE_OPEN first.
+  std::function<void(std::vector<std::string> addresses)> open;
+  std::vector<std::string> arguments;       // this start's addresses
   bool automation = false;                  // let a WebDriver drive the views
 };
 
 // Initialises the toolkit, runs `prepare`, opens the window, runs `populate` and then
-// the event loop until the window closes. Returns the process's exit status; a failed
-// step is reported on standard error and no window stays open.
+// the event loop until the window closes. A later start while it runs hands its
+// addresses over and ends. Returns the process's exit status; a failed step is
+// reported on standard error and no window stays open.
 int run(const WindowSpec& window, const Startup& startup);
 
 }  // namespace tolvane::platform

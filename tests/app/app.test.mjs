@@ -58,8 +58,8 @@ const removeTree = (dir) => {
 };
 after(async () => { await sites.close(); removeTree(home); });
 
-async function openPage(extraEnv = {}) {
-  const driver = await Driver.launch(binary, { ...env, ...extraEnv });
+async function openPage(extraEnv = {}, wrapper = []) {
+  const driver = await Driver.launch(binary, { ...env, ...extraEnv }, wrapper);
   try {
     await until(() => driver.run('return !!window.shellBridge && document.readyState === "complete"'), 'the page');
   } catch (error) {
@@ -261,14 +261,15 @@ describe('the window and its page', () => {
     assert.equal((await app.handles()).length, before);
   });
 
-  test('another origin never takes the page\'s place: refused unseen, then handed to the page', async () => {
+  test('another origin never takes the page\'s place: refused unseen or failed, then handed to the page', async () => {
     // Another copy of the page server, on the next free port: its page is another origin too.
     const copy = spawn(binary, ['--serve'], { env, stdio: ['ignore', 'pipe', 'ignore'] });
     try {
       let said = '';
       copy.stdout.on('data', (d) => { said += d; });
       const copyOrigin = await until(() => said.match(/http:\/\/127\.0\.0\.1:\d+/)?.[0], 'the other server');
-      for (const url of [`${sites.origin}/away.html`, `${copyOrigin}/index.html`]) {
+      // A host that does not resolve fails before any page comes: no error page takes the page's place.
+      for (const url of [`${sites.origin}/away.html`, `${copyOrigin}/index.html`, 'http://no-such-host.invalid/']) {
         await app.run(RECORD);
         await app.run('window.__same = true; location.href = arguments[0]', url);
         assert.deepEqual(await waitEvent((e) => 'open' in e, 'the open event', 10000), { open: url });
@@ -395,6 +396,93 @@ describe('talking', () => {
     }
   });
 
+  // What was said and what was read out, in the order the page did them: "you:" with each message said
+  // (at its place when it first showed, with its words as they end), "read:" with each text given to the
+  // speech synthesis.
+  const TURNS = `window.__turns = [];
+    const speak = speechSynthesis.speak.bind(speechSynthesis);
+    speechSynthesis.speak = (u) => { window.__turns.push('read:' + u.text); speak(u); };
+    const at = new Map();  // each message's place in the log, its words kept up to date as they grow
+    new MutationObserver(() => {
+      for (const you of document.querySelectorAll('.you')) {
+        if (!you.textContent) continue;
+        if (!at.has(you)) at.set(you, window.__turns.push('') - 1);
+        window.__turns[at.get(you)] = 'you:' + you.textContent;
+      }
+    }).observe(document.body, { childList: true, subtree: true, characterData: true });`;
+  const TIMER = ['set a timer for five minutes', 'you:set a timer for 5 minutes'];
+  const BIGGER = ['make the text bigger', 'you:make the text bigger'];
+  const TIME = ['what time is it', 'you:what time is it'];
+  // Every message said, in order, each followed by its answer being read out before the next is said.
+  async function conversation(app, heard) {
+    const turns = await until(async () => {
+      const log = await app.run('return window.__turns');
+      const said = log.filter((t) => t.startsWith('you:'));
+      const last = log.lastIndexOf(said.at(-1));
+      return said.length === heard.length && log.slice(last).some((t) => t.startsWith('read:') && t.trim() !== 'read:') && log;
+    }, 'every thing said answered and read out', 120000);
+    assert.deepEqual(turns.filter((t) => t.startsWith('you:')), heard);
+    heard.forEach((you, i) => {
+      const from = turns.indexOf(you), to = i + 1 < heard.length ? turns.indexOf(heard[i + 1]) : turns.length;
+      assert.ok(turns.slice(from, to).some((t) => t.trim() !== 'read:' && t.startsWith('read:')),
+        `the answer to ${you} read out before what came next: ${JSON.stringify(turns)}`);
+    });
+  }
+
+  for (const things of [[TIMER, BIGGER], [TIMER, BIGGER, TIME]]) {
+    // Not yet passing: "make the text bigger" comes out as "make the text of the year", and the order the
+    // page's messages show in is still being looked into.
+    test(`${things.length} things said in a row are each answered, in order, and read out between`, {
+      todo: 'the second thing said is misheard, and the messages show out of order',
+    }, async () => {
+      const files = things.map(([text], i) => say(`turn${i}`, text));
+      const app = await openPage({ TOLVANE_HEAR_FROM: files.join(':') });
+      try {
+        await app.run(TURNS);
+        await startTalking(app);
+        await conversation(app, things.map(([, you]) => you));
+      } finally {
+        await app.quit();
+      }
+    });
+  }
+
+  // Through a sound server, as on a desktop: run.sh starts PulseAudio with a null sink as the default
+  // output and its monitor as the default input, so the app's microphone (pulsesrc) hears what paplay
+  // plays into the sink, and the page's speech is played there too. WebKitGTK 2.50.6's speech synthesis
+  // (webkitflitesrc) kills the web process when given an utterance at volume 0 with a sound server there,
+  // which the page's talking does as it starts: skipped until the page no longer does.
+  const PULSE = process.env.TOLVANE_TEST_PULSE_SERVER;
+  test('through a sound server, things said into the microphone are answered and read out in order', {
+    skip: !PULSE ? 'no sound server (tests/app/run.sh starts one)'
+      : 'until the page never gives WebKit an utterance at volume 0',
+  }, async () => {
+    const things = [TIMER, BIGGER, TIME];
+    const files = things.map(([text], i) => say(`spoken${i}`, text));
+    const app = await openPage({ PULSE_SERVER: PULSE });
+    try {
+      await app.run(TURNS);
+      await startTalking(app);
+      const heard = things.map(([, you]) => you);
+      for (let i = 0; i < files.length; i++) {
+        // Said once the page listens again: after the answer before has been read out.
+        await until(async () => {
+          const log = await app.run('return window.__turns');
+          const said = log.filter((t) => t.startsWith('you:')).length;
+          return said === i && !(await app.run('return speechSynthesis.speaking || speechSynthesis.pending'))
+            && (i === 0 || log.slice(log.lastIndexOf(heard[i - 1])).some((t) => t.trim() !== 'read:' && t.startsWith('read:')));
+        }, `the page ready for thing ${i + 1}`, 120000);
+        execFileSync('paplay', [`--server=${PULSE}`, files[i]]);
+        await until(async () => (await app.run('return window.__turns')).includes(heard[i]), `${heard[i]} heard`, 60000);
+      }
+      await conversation(app, heard);
+      const actions = await app.run(`return document.getElementById('done-list').textContent`);
+      assert.doesNotMatch(actions, /Recorded speech/);
+    } finally {
+      await app.quit();
+    }
+  });
+
   test('without a microphone the sheet says so, and talking stays off', async () => {
     const app = await openPage({ PULSE_SERVER: 'unix:/nonexistent' });  // no sound server, so no microphone
     try {
@@ -410,6 +498,42 @@ describe('talking', () => {
       await app.run(`window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify({ type: 'command', id: 'airpods' }))`);
       await until(async () => (await sheet(app))?.title === 'Talking', 'the sheet again');
     } finally {
+      await app.quit();
+    }
+  });
+});
+
+// Another local program holding more connections to the page server than the app has descriptors
+// to spare, each sending a byte now and then: the app keeps what it needs for itself.
+describe('a flood of slow connections to the page server', () => {
+  const user = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-flood-')));
+  after(() => removeTree(user));
+
+  test('a file search and a site view still work', async () => {
+    fs.mkdirSync(path.join(user, 'Documents'));
+    fs.writeFileSync(path.join(user, 'Documents/holiday-plan.pdf'), '%PDF-1.4\n');
+    // The desktop's soft limit of 1024 descriptors, and a hard limit the app may raise it to.
+    const app = await openPage({ HOME: user }, ['prlimit', '--nofile=1024:4096']);
+    const sockets = [];
+    const trickle = setInterval(() => sockets.forEach((s) => s.writable && s.write('x')), 2000);
+    try {
+      const port = Number(await app.run('return location.port'));
+      for (let i = 0; i < 1100; i++) {
+        const socket = net.connect(port, '127.0.0.1');
+        socket.on('error', () => {});
+        socket.write('GET / HTTP/1.1\r\n');
+        sockets.push(socket);
+      }
+      await until(() => sockets.every((s) => !s.connecting), 'every connection made');
+      const { value: hits } = await app.run(INVOKE, 'search_files', { query: 'holiday' });
+      assert.deepEqual(hits.map((h) => h.name), ['holiday-plan.pdf']);
+      await app.run(RECORD);
+      await app.run(INVOKE, 'show_site', { url: `${sites.origin}/title.html`, x: 0, y: 0, w: 300, h: 200 });
+      await until(async () => (await app.run('return window.__events')).some((e) => e.title === 'Second'),
+        'the site view\'s page');
+    } finally {
+      clearInterval(trickle);
+      sockets.forEach((s) => s.destroy());
       await app.quit();
     }
   });
@@ -434,9 +558,9 @@ describe('TOLVANE_OPEN', () => {
 });
 
 // Runs the binary without a driver; resolves with its exit code and standard error.
-function runAlone(extraEnv) {
+function runAlone(extraEnv, args = []) {
   return new Promise((resolve) => {
-    const child = spawn(binary, [], { env: { ...env, ...extraEnv }, stdio: ['ignore', 'ignore', 'pipe'] });
+    const child = spawn(binary, args, { env: { ...env, ...extraEnv }, stdio: ['ignore', 'ignore', 'pipe'] });
     let stderr = '';
     child.stderr.on('data', (d) => { stderr += d; });
     const timer = setTimeout(() => child.kill(), 60000);
@@ -510,6 +634,30 @@ describe('starting twice', () => {
       assert.deepEqual(windows(), [window]);
       assert.equal(await answers(42852), false, 'the second start bound a port');
       assert.equal(first.exitCode, null);
+    } finally {
+      first.kill();
+      bus.stop();
+      await new Promise((r) => (first.exitCode !== null ? r() : first.once('exit', r)));
+    }
+  });
+
+  test('a later start hands its TOLVANE_OPEN and its addresses to the window there is', async () => {
+    const bus = await sessionBus();
+    const first = spawn(binary, [], { env: { ...env, DBUS_SESSION_BUS_ADDRESS: bus.address }, stdio: 'ignore' });
+    try {
+      await until(() => answers(42851), 'the first app\'s page');
+      const later = [
+        [{ TOLVANE_OPEN: `${sites.origin}/later-env.html` }, [], '/later-env.html'],
+        [{}, [`${sites.origin}/later-argument.html`], '/later-argument.html'],
+      ];
+      for (const [extraEnv, args, opened] of later) {
+        const { code, stderr } = await runAlone({ DBUS_SESSION_BUS_ADDRESS: bus.address, ...extraEnv }, args);
+        assert.deepEqual([code, stderr], [0, '']);
+        await until(() => sites.fromSite(opened) === 1, `${opened} in the first window's site view`);
+      }
+      assert.equal(await answers(42852), false, 'no second app');
+      const refused = await runAlone({ DBUS_SESSION_BUS_ADDRESS: bus.address }, ['example.com']);
+      assert.deepEqual([refused.code, refused.stderr], [2, "tolvane: example.com isn't a web address (http or https).\n"]);
     } finally {
       first.kill();
       bus.stop();

@@ -8,12 +8,29 @@ set -euo pipefail
 bin=$(realpath "${1:-build/tolvane}")
 here=$(cd "$(dirname "$0")" && pwd)
 "$here/../need.sh" xvfb-run:xvfb xauth:xauth WebKitWebDriver:webkit2gtk-driver xdotool:xdotool xwd:x11-apps \
-  xwininfo:x11-utils dbus-daemon:dbus-daemon weston:weston flite:flite
+  xwininfo:x11-utils dbus-daemon:dbus-daemon weston:weston flite:flite pulseaudio:pulseaudio paplay:pulseaudio-utils \
+  pactl:pulseaudio-utils
 
 if [[ -z ${TOLVANE_APP_TESTS_ISOLATED:-} && $(id -u) -eq 0 ]] && command -v ip >/dev/null && unshare -n true 2>/dev/null; then
   export TOLVANE_APP_TESTS_ISOLATED=1
   exec unshare -n bash -c 'ip link set lo up && exec "$0" "$@"' "$0" "$bin"
 fi
+
+# A sound server as a desktop has one, for the tests that talk through it (TOLVANE_TEST_PULSE_SERVER): PulseAudio
+# with a null sink as the default output and the sink's monitor as the default input, so what is played into the
+# sink is what the microphone hears. The other tests run without one.
+sound=$(mktemp -d)
+pulseaudio -n --daemonize=no --use-pid-file=no --system=no --exit-idle-time=-1 --disallow-exit \
+  --load="module-native-protocol-unix socket=$sound/native auth-anonymous=1" \
+  --load="module-null-sink sink_name=tolvane_speakers" >"$sound/log" 2>&1 &
+pulse=$!
+cleanup() { kill "$pulse" 2>/dev/null; wait "$pulse" 2>/dev/null; rm -rf "$sound"; }
+trap cleanup EXIT
+export TOLVANE_TEST_PULSE_SERVER=unix:$sound/native
+for _ in $(seq 100); do pactl --server="$TOLVANE_TEST_PULSE_SERVER" info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl --server="$TOLVANE_TEST_PULSE_SERVER" set-default-sink tolvane_speakers \
+  && pactl --server="$TOLVANE_TEST_PULSE_SERVER" set-default-source tolvane_speakers.monitor \
+  || { echo "PulseAudio did not start:" >&2; cat "$sound/log" >&2; exit 1; }
 
 # A stalled run fails rather than holding up the rest of `make test`.
 echo "== under X11 (Xvfb)"
@@ -26,7 +43,7 @@ chmod 700 "$runtime"
 XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --socket=tolvane-tests --idle-time=0 \
   --width=1600 --height=1000 --no-config >"$runtime/weston.log" 2>&1 &
 weston=$!
-trap 'kill $weston 2>/dev/null; wait $weston 2>/dev/null; rm -rf "$runtime"' EXIT
+trap 'kill $weston 2>/dev/null; wait $weston 2>/dev/null; rm -rf "$runtime"; cleanup' EXIT
 for _ in $(seq 600); do [[ -S $runtime/tolvane-tests ]] && break; sleep 0.1; done
 [[ -S $runtime/tolvane-tests ]] || { echo "Weston did not start:" >&2; cat "$runtime/weston.log" >&2; exit 1; }
 env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=tolvane-tests GDK_BACKEND=wayland \

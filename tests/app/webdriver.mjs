@@ -38,7 +38,8 @@ export async function until(check, what, timeoutMs = 60000, everyMs = 100) {
 }
 
 export class Driver {
-  static async launch(binary, env) {
+  // `wrapper`: a program and its arguments that start the app in its place (prlimit, say).
+  static async launch(binary, env, wrapper = []) {
     const port = await freePort();
     const proc = spawn('WebKitWebDriver', [`--port=${port}`, '--host=local'], { env, stdio: ['ignore', 'ignore', 'pipe'] });
     let log = '';
@@ -46,7 +47,9 @@ export class Driver {
     const driver = new Driver(`http://127.0.0.1:${port}`, proc, () => log);
     await until(() => fetch(`${driver.base}/status`).then((r) => r.ok, () => false), 'WebKitWebDriver');
     const { sessionId } = await driver.request('POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': wrapper.length
+        ? { binary: wrapper[0], args: [...wrapper.slice(1), binary, '--automation'] }
+        : { binary, args: ['--automation'] } } },
     });
     driver.id = sessionId;
     return driver;

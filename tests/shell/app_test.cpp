@@ -52,8 +52,9 @@ struct MainView {
   }
 };
 
-// Another origin's page is refused before it shows; the page, which never left, is
-// asked to open it 1.5 seconds on.
+// Another origin's page is refused before it shows, and one that could not be reached is
+// not replaced by an error page; the page, which never left, is asked to open it 1.5
+// seconds on.
 TEST(App, AnotherOriginsPageIsRefusedAndHandedToThePageLater) {
   MainView view;
   view.on.load(kPage, platform::Load::finished);
@@ -62,11 +63,15 @@ TEST(App, AnotherOriginsPageIsRefusedAndHandedToThePageLater) {
     EXPECT_TRUE(view.on.allow_page(own)) << own;
   for (const char* other : {"https://Example.com:443/path?q", "http://127.0.0.1:42851/index.html"})
     EXPECT_FALSE(view.on.allow_page(other)) << other;
+  EXPECT_FALSE(view.on.page_failed("http://127.0.0.1:42852/index.html")) << "its own page's failure shows";
+  EXPECT_FALSE(view.on.page_failed("ftp://example.com/"));
+  EXPECT_TRUE(view.on.page_failed("http://no-such-host.invalid/"));
   EXPECT_TRUE(view.main.ops.empty()) << "the page is not reloaded";
   EXPECT_TRUE(view.main.scripts.empty()) << "nothing at once";
   view.delay_passes();
   EXPECT_EQ(view.main.scripts, (std::vector<std::string>{kCall + R"({"open":"https://Example.com/path?q"}))",
-                                                         kCall + R"({"open":"http://127.0.0.1:42851/index.html"}))"}));
+                                                         kCall + R"({"open":"http://127.0.0.1:42851/index.html"}))",
+                                                         kCall + R"({"open":"http://no-such-host.invalid/"}))"}));
 }
 
 // A page shown without being asked (one kept from before) is sent back; the event waits for

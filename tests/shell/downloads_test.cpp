@@ -32,6 +32,12 @@ TEST(DownloadNames, AreMadeSafe) {
       {"report. ", "report"},
       {"caf\xE9.txt", "caf\uFFFD.txt"},
       {"résumé (final).docx", "résumé (final).docx"},
+      // Bidirectional controls would show "invoiceexe.pdf"; C1 controls show as nothing.
+      {"invoice\u202Efdp.exe", "invoicefdp.exe"},
+      {"\u2067a\u2069\u200F\u061Cb\u202Ac\u202C\u200E.txt", "abc.txt"},
+      {"x\u0085y\u009B.txt", "xy.txt"},
+      {"\u202E.bashrc", "bashrc"},
+      {"\u05E9\u05DC\u05D5\u05DD.txt", "\u05E9\u05DC\u05D5\u05DD.txt"},  // right-to-left letters stay
   };
   for (const auto& [suggested, safe] : cases) EXPECT_EQ(safe_download_name(suggested), safe) << suggested;
 

@@ -7,6 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
 #include <thread>
 
 #include <map>
@@ -153,6 +156,32 @@ TEST_F(FileSearch, UnreadableAndMissingFoldersAreSkipped) {
   if (geteuid() != 0) {  // root reads it anyway
     EXPECT_THAT(found, ::testing::Not(::testing::Contains("report locked.txt")));
   }
+}
+
+// Run as root here, a folder without permissions still opens: no descriptors left makes
+// a root that exists unreadable instead.
+TEST_F(FileSearch, ARootThatCouldNotBeReadIsToldAndAMissingOneIsNot) {
+  tree.file("home/Documents/report.txt");
+  plan.roots = {tree.at("home/Missing"), docs};
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowest = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  close(lowest);
+  rlimit none = saved;
+  none.rlim_cur = static_cast<rlim_t>(lowest);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  const SearchOutcome outcome = search_folders("report", plan);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(search_answer(outcome).dump(),
+            R"({"hits":[],"unreadable":[{"folder":"~/Documents","why":"Too many open files"}],)"
+            R"("note":"Tolvane couldn't look in ~/Documents (too many open files)."})");
+  // Once it can be read, the answer is the plain list of hits again; a root that is a file is no folder of theirs.
+  plan.roots.push_back(tree.file("home/not a folder"));
+  EXPECT_EQ(search_answer(search_folders("report", plan)).dump(),
+            to_json(find("report").at(0)).dump().insert(0, "[") + "]");
+  const SearchOutcome two{{}, {{"/h/Documents", "~/Documents", EACCES}, {"/h/Music", "~/Music", EIO}}};
+  EXPECT_EQ(search_answer(two)["note"],
+            "Tolvane couldn't look in ~/Documents (permission denied) or ~/Music (input/output error).");
 }
 
 TEST_F(FileSearch, WhereIsWrittenFromTheHomeFolder) {

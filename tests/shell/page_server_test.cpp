@@ -3,7 +3,10 @@
 #include "page_server.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -164,7 +167,9 @@ TEST_F(PageServerTest, RefusesOtherHostsAndMethodsWithAnEmptyBody) {
       "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1:1\r\n\r\n",
       "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1:" + port + "0\r\n\r\n",
       "GET /index.html HTTP/1.1\r\n\r\n",
-      "HEAD /index.html HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n\r\n",
+      "HEAD /index.html HTTP/1.1\r\nHost: localhost:" + port + "\r\n\r\n",
+      "GET http://localhost:" + port + "/index.html HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n\r\n",
+      "GET https://127.0.0.1:" + port + "/index.html HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n\r\n",
       "POST /index.html HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nContent-Length: 3\r\n\r\nabc",
       "get /index.html HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n\r\n",
   };
@@ -197,22 +202,70 @@ TEST_F(PageServerTest, KeepAliveServesRequestsInTurn) {
 
 TEST_F(PageServerTest, SurvivesHostileInput) {
   const std::string big(100 * 1024, 'a');
-  const std::string hostile[] = {
-      "GET /" + big + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n",
-      "GET / HTTP/1.1\r\nHost: " + host() + "\r\nX-Big: " + big + "\r\n\r\n",
-      std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\0\0\xff\xfe\r\n\r\n", 20),
-      "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n",
-      "GET\r\n\r\n",
-      "GET / HTTP/1.1\r\nno colon here\r\n\r\n",
-      "\r\n\r\n",
+  const struct {
+    std::string raw;
+    int status;
+  } hostile[] = {
+      {"GET /" + big + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n", 431},
+      {"GET / HTTP/1.1\r\nHost: " + host() + "\r\nX-Big: " + big + "\r\n\r\n", 431},
+      {std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\0\0\xff\xfe\r\n\r\n", 20), 400},
+      {"PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", 400},
+      {"GET\r\n\r\n", 400},
+      {"GET / HTTP/1.1\r\nno colon here\r\n\r\n", 400},
+      {"GET / HTTP/1.1\r\nHost : " + host() + "\r\n\r\n", 400},
   };
-  for (const auto& raw : hostile) {
+  for (const auto& [raw, status] : hostile) {
     SCOPED_TRACE(raw.substr(0, 40));
     const Reply r = request(raw);
-    EXPECT_EQ(r.status, 404);
+    EXPECT_EQ(r.status, status);
     EXPECT_EQ(r.body, "");
+    EXPECT_EQ(header_of(r, "Connection"), "close");
   }
   EXPECT_EQ(get("/").status, 200);
+}
+
+// Requests as HTTP/1.1 frames them, on one connection: what is answered, and whether the
+// connection goes on to serve the next request.
+TEST_F(PageServerTest, FramingAsHttp11Says) {
+  const std::string h = "Host: " + host() + "\r\n";
+  const std::string chat = lookup_asset("/demo/chat.js")->bytes;
+  const struct {
+    const char* what;
+    std::string raw;
+    int status;
+    std::string body;
+    bool goes_on;
+  } cases[] = {
+      {"a negative length", "POST / HTTP/1.1\r\n" + h + "Content-Length: -1\r\n\r\n", 400, "", false},
+      {"a length past 64 bits", "POST / HTTP/1.1\r\n" + h + "Content-Length: 18446744073709551616\r\n\r\n", 400, "", false},
+      {"a signed length", "POST / HTTP/1.1\r\n" + h + "Content-Length: +3\r\n\r\nabc", 400, "", false},
+      {"two lengths that differ", "POST / HTTP/1.1\r\n" + h + "Content-Length: 0\r\nContent-Length: 5\r\n\r\nGET /", 400, "", false},
+      {"a list of lengths", "POST / HTTP/1.1\r\n" + h + "Content-Length: 3, 3\r\n\r\nabc", 400, "", false},
+      {"two lengths alike", "POST / HTTP/1.1\r\n" + h + "Content-Length: 3\r\nContent-Length: 3\r\n\r\nabc", 404, "", true},
+      {"empty lines first", "\r\n\n\r\nGET /demo/chat.js HTTP/1.1\r\n" + h + "\r\n", 200, chat, true},
+      {"the absolute form", "GET http://" + host() + "/demo/chat.js?x HTTP/1.1\r\nHost: elsewhere\r\n\r\n", 200, chat, true},
+      {"the absolute form without a path", "GET HTTP://" + host() + " HTTP/1.1\r\n\r\n", 200, page(), true},
+      {"HEAD", "HEAD /demo/chat.js HTTP/1.1\r\n" + h + "\r\n", 200, "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int fd = connect_to(server_->port());
+    send_all(fd, c.raw + "GET /demo/md.js HTTP/1.1\r\n" + h + "\r\n");
+    std::string pending;
+    const Reply first = read_reply(fd, pending);
+    EXPECT_EQ(first.status, c.status);
+    EXPECT_TRUE(first.body == c.body);
+    const Reply next = read_reply(fd, pending);
+    EXPECT_EQ(!next.closed, c.goes_on);
+    if (c.goes_on) {
+      EXPECT_EQ(next.status, 200);
+    }
+    ::close(fd);
+  }
+  // HEAD gives GET's head: its type and its length, without the body.
+  const Reply head = get("/demo/chat.js", "HEAD");
+  EXPECT_EQ(header_of(head, "Content-Type"), "text/javascript");
+  EXPECT_EQ(header_of(head, "Content-Length"), std::to_string(chat.size()));
 }
 
 TEST_F(PageServerTest, SilentAndIdleClientsDoNotHoldUpThePage) {
@@ -267,7 +320,8 @@ TEST_F(PageServerTest, StalledReadersShareOneCopyAndAreClosedWhenNothingMoves) {
 
 TEST_F(PageServerTest, ThePageAnswersWhileMoreIdleConnectionsAreHeldThanItKeeps) {
   server_.reset();
-  auto started = PageServer::start({kPagePorts.begin(), kPagePorts.end()}, {50, std::chrono::seconds(10)});
+  // A process allowed 400 descriptors keeps an eighth of them for connections.
+  auto started = PageServer::start({kPagePorts.begin(), kPagePorts.end()}, ServerLimits::sharing(400));
   ASSERT_TRUE(std::holds_alternative<std::unique_ptr<PageServer>>(started));
   server_ = std::move(std::get<std::unique_ptr<PageServer>>(started));
   std::vector<int> idle;
@@ -278,6 +332,38 @@ TEST_F(PageServerTest, ThePageAnswersWhileMoreIdleConnectionsAreHeldThanItKeeps)
   EXPECT_EQ(r.body, page());
   EXPECT_LE(server_->load().connections, 50u);
   for (int fd : idle) ::close(fd);
+}
+
+// A client trickling its request is not quiet, but is cut off once the whole-request
+// deadline has passed: told so with a 408, then closed.
+TEST_F(PageServerTest, ARequestMustArriveWholeInTime) {
+  server_.reset();
+  ServerLimits limits;
+  limits.whole_request = std::chrono::seconds(1);
+  auto started = PageServer::start({kPagePorts.begin(), kPagePorts.end()}, limits);
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<PageServer>>(started));
+  server_ = std::move(std::get<std::unique_ptr<PageServer>>(started));
+  for (const std::string& trickle : {"GET / HTTP/1.1\r\nHost: " + host() + "\r\nX-Slow: " + std::string(2000, 'a'),
+                                     "POST / HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: 9999\r\n\r\n" +
+                                         std::string(2000, 'b'),
+                                     std::string(2000, '\n')}) {
+    SCOPED_TRACE(trickle.substr(0, 20));
+    const int fd = connect_to(server_->port());
+    bool answered = false;
+    // A byte every 50 ms, until the server answers; the request never ends on its own.
+    for (std::size_t i = 0; i < trickle.size() && !answered; ++i) {
+      send_all(fd, trickle.substr(i, 1));
+      pollfd wait{fd, POLLIN, 0};
+      answered = ::poll(&wait, 1, 50) == 1;
+    }
+    ASSERT_TRUE(answered);
+    const Reply r = read_reply(fd);
+    EXPECT_EQ(r.status, 408);
+    std::string rest;
+    EXPECT_TRUE(read_reply(fd, rest).closed);
+    ::close(fd);
+  }
+  EXPECT_EQ(get("/").status, 200);
 }
 
 TEST_F(PageServerTest, LargestAssetArrivesWhole) {
@@ -323,6 +409,31 @@ TEST(PageServerPorts, TakesTheFirstFreePortOrSaysAllAreTaken) {
   ASSERT_TRUE(std::holds_alternative<std::string>(started));
   EXPECT_EQ(std::get<std::string>(started), "Tolvane couldn't start its page: ports 42851 to 42853 are all taken.");
   release();
+}
+
+// With no descriptor to spare, start-up says so, not that the ports are taken.
+TEST(PageServerPorts, AFailureOfItsOwnIsToldAsItself) {
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);  // descriptors are taken lowest first
+  ::close(lowest);
+  const struct {
+    rlim_t allowed;  // descriptors numbered below this may be opened
+    const char* said;
+  } cases[] = {
+      {rlim_t(lowest), "Tolvane couldn't start its page: no socket could be opened (Too many open files)."},
+      {rlim_t(lowest) + 1,
+       "Tolvane couldn't start its page: its server thread could not be set up (Too many open files)."},
+  };
+  for (const auto& c : cases) {
+    rlimit tight = saved;
+    tight.rlim_cur = c.allowed;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const auto started = PageServer::start();
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    ASSERT_TRUE(std::holds_alternative<std::string>(started));
+    EXPECT_EQ(std::get<std::string>(started), c.said);
+  }
 }
 
 }  // namespace

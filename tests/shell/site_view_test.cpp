@@ -186,12 +186,14 @@ TEST(SiteView, HandlersReportToTheMainViewAndKeepNewWindowsInTheSite) {
   on.load("https://example.com/in", platform::Load::finished);
   on.title("Example \u2014 home");
   on.downloaded({"", "https://example.com/dir/", false});
+  on.downloaded({"", "https://example.com/a.pdf", false, "Tolvane couldn't save a.pdf in /dl: No space left on device."});
   const std::string call = "window.tolvaneApp && window.tolvaneApp(";
   EXPECT_EQ(main.scripts, (std::vector<std::string>{
                               call + R"({"url":"https://example.com/"}))",
                               call + R"({"url":"https://example.com/in"}))",
                               call + "{\"title\":\"Example \u2014 home\"})",
                               call + R"({"downloaded":"","ok":false}))",
+                              call + R"({"downloaded":"a.pdf","error":"Tolvane couldn't save a.pdf in /dl: No space left on device.","ok":false}))",
                           }));
 }
 

@@ -52,6 +52,25 @@ TEST(SpeechGrammar, SlotsAreFilledAndChoicesWithUnknownWordsLeftOut) {
             "<s_place> = rome | new york;\n");
 }
 
+// Thirty phrases naming a slot of a thousand choices would be thirty copies of the slot:
+// those past the cost are left out, and a cheap phrase after them still fits.
+TEST(SpeechGrammar, PhrasesPastTheCostAreLeftOutTheEarliestKept) {
+  json places = json::array();
+  for (int i = 0; i < 1000; ++i) places.push_back("place" + std::to_string(i));
+  json phrases = json::array({"play some music"});
+  for (int i = 0; i < 30; ++i) phrases.push_back("weather in <place> w" + std::to_string(i));
+  phrases.push_back("open youtube");
+  const auto any_word = [](const std::string&) { return true; };
+  const std::string jsgf = to_jsgf(grammar_from_json({{"phrases", phrases}, {"slots", {{"place", places}}}}), any_word);
+  // 3 words, then 1003 a phrase: 19 of them fit in 20000.
+  for (int i = 0; i < 30; ++i) {
+    const bool kept = jsgf.find("weather in <s_place> w" + std::to_string(i) + " ") != std::string::npos;
+    EXPECT_EQ(kept, i < 19) << i;
+  }
+  EXPECT_NE(jsgf.find("public <said> = play some music | "), std::string::npos);
+  EXPECT_NE(jsgf.find(" | open youtube;"), std::string::npos);
+}
+
 TEST(SpeechGrammar, NothingUsableGivesNoGrammar) {
   for (const char* text : {R"({})", R"([])", R"({"phrases": "play"})", R"({"phrases": ["hum hum"]})",
                            R"({"phrases": ["open <site>"], "slots": {"site": ["gmail"]}})"}) {
@@ -227,6 +246,20 @@ TEST(Recognizer, ListeningOnGoesOnAfterAThingSaidAndStopEndsItOnce) {
   for (int i = 0; i < 20; ++i) g_main_context_iteration(nullptr, FALSE);
   EXPECT_EQ(quiet.ended, 1);
   EXPECT_TRUE(quiet.words.empty());
+}
+
+// A grammar, then none, then another: only the last one's search is held.
+TEST(Recognizer, AChangeOfGrammarLetsTheOldOneGoOnEveryPath) {
+  testing::FileTree tree;
+  const std::string up = speak(tree, "up", "turn it up");
+  auto ears = platform::recorded_ears({up, up, up, up});
+  const SpeechGrammar other = grammar_from_json(json::parse(R"({"phrases": ["turn it up", "turn it down"]})"));
+  for (const SpeechGrammar* grammar : {&kCommands, static_cast<const SpeechGrammar*>(nullptr), &other, &kCommands}) {
+    const Heard heard = listen(*ears, false, grammar ? *grammar : SpeechGrammar{});
+    EXPECT_EQ(finals(heard), std::vector<std::string>{"turn it up"});
+    EXPECT_LE(platform::held_grammar_searches().size(), 1u);
+  }
+  EXPECT_EQ(platform::held_grammar_searches().size(), 1u);
 }
 
 TEST(Recognizer, AMissingModelIsSaidInWords) {

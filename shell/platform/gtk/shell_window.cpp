@@ -179,9 +179,31 @@ void on_activate(GtkApplication* application, gpointer data) {
   if (launch.status == 0) open_window(application, launch);
 }
 
+// Every start's command line comes here, a later start's through the session bus with its
+// environment: its TOLVANE_OPEN and its addresses are this window's to open.
+int on_command_line(GApplication* application, GApplicationCommandLine* line, gpointer data) {
+  auto& launch = *static_cast<Launch*>(data);
+  std::vector<std::string> addresses;
+  if (g_application_command_line_get_is_remote(line)) {
+    if (const char* open = g_application_command_line_getenv(line, "TOLVANE_OPEN")) addresses.emplace_back(open);
+  }
+  gint count = 0;
+  gchar** arguments = g_application_command_line_get_arguments(line, &count);
+  for (gint i = 1; i < count; ++i) addresses.emplace_back(arguments[i]);
+  g_strfreev(arguments);
+  g_application_activate(application);
+  if (launch.window && !addresses.empty() && launch.startup.open) launch.startup.open(std::move(addresses));
+  return launch.status;
+}
+
 }  // namespace
 
 int run(const WindowSpec& spec, const Startup& startup) {
+  // WebKitGTK's DMA-BUF renderer shows a blank window on NVIDIA's proprietary driver (seen with 2.4x and
+  // 2.50); its GL compositing without DMA-BUF works there. Set before WebKit starts its processes, and
+  // never over the user's own choice. It can go once WebKitGTK draws on that driver through DMA-BUF.
+  if (g_file_test("/proc/driver/nvidia/version", G_FILE_TEST_EXISTS) || g_file_test("/sys/module/nvidia", G_FILE_TEST_IS_DIR))
+    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   g_set_prgname(kApplicationId);
   g_set_application_name(spec.title.c_str());
   if (!gtk_init_check()) {
@@ -191,11 +213,17 @@ int run(const WindowSpec& spec, const Startup& startup) {
   // One window per session: a second start finds the first on the session bus, asks it to come to the
   // front and ends, before it binds any port. Without a session bus (GLib then runs the application
   // alone) every start opens its own window. An app driven by a WebDriver is always its own.
-  GtkApplication* application =
-      gtk_application_new(kApplicationId, startup.automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS);
+  const auto flags = GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_SEND_ENVIRONMENT |
+                                       (startup.automation ? G_APPLICATION_NON_UNIQUE : 0));
+  GtkApplication* application = gtk_application_new(kApplicationId, flags);
   Launch launch{spec, startup};
   g_signal_connect(application, "activate", G_CALLBACK(on_activate), &launch);
-  const int status = g_application_run(G_APPLICATION(application), 0, nullptr);
+  g_signal_connect(application, "command-line", G_CALLBACK(on_command_line), &launch);
+  // Only the addresses go to GLib, which passes them to whichever process holds the window.
+  std::vector<char*> argv{const_cast<char*>(kApplicationId)};
+  for (const std::string& address : startup.arguments) argv.push_back(const_cast<char*>(address.c_str()));
+  argv.push_back(nullptr);
+  const int status = g_application_run(G_APPLICATION(application), static_cast<int>(argv.size() - 1), argv.data());
   g_object_unref(application);
   return launch.status ? launch.status : status;
 }

@@ -164,11 +164,18 @@ void WebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoint
 }
 
 // A load that turned into a download, or whose page was refused, shows nothing new: its
-// end is not a page's load.
-gboolean WebView::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
-  static_cast<WebView*>(data)->given_up_ =
+// end is not a page's load. Nor does one that failed before any of its page came, when
+// the owner keeps the page as it was rather than the engine's error page.
+gboolean WebView::on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error, gpointer data) {
+  auto* self = static_cast<WebView*>(data);
+  self->given_up_ =
       g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
-  return FALSE;
+  const auto& failed = self->spec_.handlers.page_failed;
+  if (self->given_up_ || event != WEBKIT_LOAD_STARTED || !failed ||
+      g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
+    return FALSE;
+  self->given_up_ = failed(uri ? uri : "");
+  return self->given_up_;
 }
 
 void WebView::on_title(GObject* object, GParamSpec*, gpointer data) {
@@ -251,6 +258,7 @@ namespace {
 struct DownloadWatch {
   std::function<void(const DownloadOutcome&)> report;  // empty: nobody is told
   std::string own_file;                                // the file this download created
+  std::string error;                                   // why the shell stopped it, when it did
   bool failed = false;
 };
 
@@ -264,6 +272,7 @@ DownloadWatch* watch_of(WebKitDownload* download) {
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
   auto reserved = reserve_download(downloads_folder(), suggested ? suggested : "");
   if (reserved.index() != 0) {
+    watch_of(download)->error = std::get<1>(reserved);
     webkit_download_cancel(download);
     return TRUE;
   }
@@ -286,7 +295,7 @@ void on_download_finished(WebKitDownload* download, gpointer) {
   if (!watch->report) return;
   const char* destination = webkit_download_get_destination(download);
   const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
-  watch->report({destination ? destination : "", uri ? uri : "", !watch->failed});
+  watch->report({destination ? destination : "", uri ? uri : "", !watch->failed, watch->error});
 }
 
 }  // namespace
@@ -296,7 +305,7 @@ void relay_downloads(WebKitNetworkSession* session, std::function<const WebView*
   auto on_started = +[](WebKitNetworkSession*, WebKitDownload* download, gpointer data) {
     const WebView* view = (*static_cast<Find*>(data))(webkit_download_get_web_view(download));
     // The report outlives the view: a download goes on after its site view is closed.
-    auto* watch = new DownloadWatch{view ? view->handlers().downloaded : nullptr, {}, false};
+    auto* watch = new DownloadWatch{view ? view->handlers().downloaded : nullptr, {}, {}, false};
     g_object_set_data_full(G_OBJECT(download), "tolvane-watch", watch,
                            [](gpointer watch) { delete static_cast<DownloadWatch*>(watch); });
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);

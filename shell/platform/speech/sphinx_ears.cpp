@@ -1,9 +1,11 @@
 // The app's ears: GStreamer brings the microphone's sound, as 16 kHz mono samples, to
-// an appsink whose streaming thread is the recognizer's worker. PocketSphinx decodes
-// every utterance twice over, side by side: against the grammar of what the page
+// an appsink, whose streaming thread hands them to the decoders' own thread. PocketSphinx
+// decodes every utterance twice over, side by side: against the grammar of what the page
 // understands (exact for commands, and silent on anything else) and with the general
 // English model (for free text, and for the words shown while they are said). The
-// grammar's answer wins when it has one.
+// grammar's answer wins when it has one. Everything done with the decoders (samples,
+// finishing an utterance, compiling a grammar) is done on their thread, in order, so the
+// main loop never waits on them: finishing 20 s of speech takes seconds.
 #include "platform/hearing.h"
 
 #include <gst/app/gstappsink.h>
@@ -11,6 +13,8 @@
 #include <pocketsphinx.h>
 
 #include <atomic>
+#include <future>
+#include <utility>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -25,6 +29,9 @@ constexpr const char* kModelFolder = "/usr/share/pocketsphinx/model/en-us";
 constexpr const char* kSamples = "audio/x-raw,format=S16LE,rate=16000,channels=1,layout=interleaved";
 constexpr int kRate = 16000;
 constexpr int kPartialEvery = kRate / 4;  // samples between two looks at the words so far
+// Sound that never falls silent (a radio, a fan taken for speech) is cut into utterances
+// of this many samples, so one never holds more than this in the decoders.
+constexpr std::size_t kLongestUtterance = 30 * kRate;
 
 constexpr const char* kNoModel =
     "Tolvane can't turn speech into text here: its English speech model is missing (the package pocketsphinx-en-us).";
@@ -68,27 +75,41 @@ ps_decoder_t* new_decoder(const ModelFiles& files, bool general) {
 struct Models {
   ps_decoder_t* general = nullptr;
   ps_decoder_t* commands = nullptr;
-  std::string grammar;  // the JSGF the commands' decoder searches with, "" for none
-  unsigned version = 0;  // a new grammar is a new search: the one in use is never replaced
+  std::string grammar;   // the JSGF last asked for
+  std::string search;    // the commands' decoder's search for it, "" for none
+  unsigned version = 0;  // each grammar gets a search of a new name
 
   ~Models() {
     if (general) ps_free(general);
     if (commands) ps_free(commands);
   }
 
-  // Main thread, while nothing listens.
+  // Decoders' thread. The search of the grammar before goes on every path, so none
+  // is left behind (each holds megabytes).
   bool use_grammar(const std::string& jsgf) {
-    if (jsgf == grammar) return !grammar.empty();
-    const std::string old = "said" + std::to_string(version);
+    if (jsgf == grammar) return !search.empty();
+    grammar = jsgf;
+    if (!search.empty()) ps_unset_search(commands, std::exchange(search, "").c_str());
+    if (jsgf.empty()) return false;
     const std::string name = "said" + std::to_string(++version);
-    grammar.clear();
-    if (jsgf.empty() || ps_set_jsgf_string(commands, name.c_str(), jsgf.c_str()) < 0 ||
-        ps_set_search(commands, name.c_str()) < 0) {
+    if (ps_set_jsgf_string(commands, name.c_str(), jsgf.c_str()) < 0) return false;
+    if (ps_set_search(commands, name.c_str()) < 0) {
+      ps_unset_search(commands, name.c_str());
       return false;
     }
-    ps_unset_search(commands, old.c_str());
-    grammar = jsgf;
+    search = name;
     return true;
+  }
+
+  // The names of the grammars' searches the commands' decoder holds, for tests (not the
+  // decoder's own, "_default_pl").
+  std::vector<std::string> searches() const {
+    std::vector<std::string> names;
+    for (ps_search_iter_t* it = ps_search_iter(commands); it; it = ps_search_iter_next(it)) {
+      const std::string name = ps_search_iter_val(it);
+      if (!name.starts_with('_')) names.push_back(name);
+    }
+    return names;
   }
 };
 
@@ -107,8 +128,18 @@ void on_main(std::function<void()> work) {
   g_source_unref(idle);
 }
 
-// One listening: a pipeline and the state of the utterance being heard. The decoders
-// are used by the streaming thread while it runs, and by the main thread once stopped.
+// Runs `work` on the decoders' thread, after whatever it already has waiting.
+void on_decoders(std::function<void()> work) {
+  static GThreadPool* const pool = g_thread_pool_new(
+      [](gpointer data, gpointer) {
+        const std::unique_ptr<std::function<void()>> work(static_cast<std::function<void()>*>(data));
+        (*work)();
+      },
+      nullptr, 1, FALSE, nullptr);
+  g_thread_pool_push(pool, new std::function<void()>(std::move(work)), nullptr);
+}
+
+// One listening: a pipeline and the state of the utterance being heard.
 struct Listening : std::enable_shared_from_this<Listening> {
   HearingEvents events;
   bool continuous = false;
@@ -116,12 +147,19 @@ struct Listening : std::enable_shared_from_this<Listening> {
   std::shared_ptr<Models> models;
   GstElement* pipeline = nullptr;
   guint bus_watch = 0;
-  // Streaming thread only:
+  // A recording's listening stopped before the recording ended, with nothing said from
+  // it: called on the main thread, so the recording is said again to the next listening.
+  std::function<void()> unheard;
+  // Decoders' thread only:
+  bool said_any = false;
+  bool stream_over = false;
   bool speaking = false;
+  std::size_t spoken = 0;  // samples of speech in the utterance
   std::string partial;
   int since_partial = 0;
-  std::atomic<bool> finished{false};  // no more is decoded
+  bool finished = false;  // no more is decoded
   // Main thread only:
+  bool halted = false;
   bool ending = false;
   bool over = false;  // `ended` was sent, or it was dropped without a word
 
@@ -129,10 +167,12 @@ struct Listening : std::enable_shared_from_this<Listening> {
     if (pipeline) gst_object_unref(pipeline);
   }
 
+  // Decoders' thread, from here to finish_utterance.
   void start_utterance() {
     if (grammar) ps_start_utt(models->commands);
     ps_start_utt(models->general);
     speaking = false;
+    spoken = 0;
     partial.clear();
     since_partial = 0;
   }
@@ -150,14 +190,6 @@ struct Listening : std::enable_shared_from_this<Listening> {
     return grammar_heard_it(command, general) ? command : general;
   }
 
-  // Main thread: the events, unless it is over.
-  void report(Heard heard) {
-    on_main([self = shared_from_this(), heard = std::move(heard)] {
-      if (!self->over && self->events.heard) self->events.heard(heard);
-    });
-  }
-
-  // Streaming thread.
   void feed(const int16* samples, std::size_t count) {
     if (finished) return;
     ps_decoder_t* lead = grammar ? models->commands : models->general;
@@ -166,13 +198,14 @@ struct Listening : std::enable_shared_from_this<Listening> {
     const bool in_speech = ps_get_in_speech(lead);
     if (in_speech) {
       speaking = true;
+      spoken += count;
       since_partial += static_cast<int>(count);
       if (since_partial >= kPartialEvery) {
         since_partial = 0;
         const char* hyp = ps_get_hyp(models->general, nullptr);
         if (hyp && *hyp && partial != hyp) report({partial = hyp, false});
       }
-      return;
+      if (spoken < kLongestUtterance) return;
     }
     if (!speaking) return;
     finish_utterance();
@@ -186,47 +219,82 @@ struct Listening : std::enable_shared_from_this<Listening> {
 
   void finish_utterance() {
     const std::string said = end_utterance();
-    if (!said.empty()) report({said, true});
+    if (said.empty()) return;
+    said_any = true;
+    report({said, true});
   }
 
-  // Streaming thread, at the end of a recording.
-  void stream_ended() {
-    if (finished.exchange(true)) return;
+  // What was being said is finished, once, when no more comes.
+  void finish() {
+    if (std::exchange(finished, true)) return;
     if (speaking) finish_utterance();
     else end_utterance();
-    on_main([self = shared_from_this()] { self->end(); });
   }
 
-  // Main thread: stops the pipeline (joining its thread) and says it ended, once, after
-  // the words already on their way to the main loop.
+  // To the main thread: the events, unless it is over.
+  void report(Heard heard) {
+    on_main([self = shared_from_this(), heard = std::move(heard)] {
+      if (!self->over && self->events.heard) self->events.heard(heard);
+    });
+  }
+
+  // Streaming thread: the samples go to the decoders' thread; so does the end of a recording.
+  void hear(const int16* samples, std::size_t count) {
+    on_decoders([self = shared_from_this(), copy = std::vector<int16>(samples, samples + count)] {
+      self->feed(copy.data(), copy.size());
+    });
+  }
+
+  void stream_ended() {
+    on_decoders([self = shared_from_this()] {
+      self->stream_over = true;
+      if (self->finished) return;
+      self->finish();
+      on_main([self] { self->end(); });
+    });
+  }
+
+  // Main thread: stops the pipeline and says it ended, once, after the words still on
+  // their way from the decoders.
   void end(const std::string& failure = {}) {
     halt();
     if (ending) return;
     ending = true;
-    on_main([self = shared_from_this(), failure] {
-      if (self->over) return;
-      self->over = true;
-      if (!failure.empty() && self->events.failed) self->events.failed(failure);
-      if (self->events.ended) self->events.ended();
+    on_decoders([self = shared_from_this(), failure] {
+      on_main([self, failure] {
+        if (self->over) return;
+        self->over = true;
+        if (!failure.empty() && self->events.failed) self->events.failed(failure);
+        if (self->events.ended) self->events.ended();
+      });
     });
   }
 
-  // Main thread: the pipeline stopped; what was being said is finished here.
+  // Main thread: the pipeline stops; the samples it already gave are decoded, and what
+  // was being said is finished, on the decoders' thread.
   void halt() {
     if (bus_watch) g_source_remove(std::exchange(bus_watch, 0));
-    if (!pipeline) return;
+    if (!pipeline || std::exchange(halted, true)) return;
     gst_element_set_state(pipeline, GST_STATE_NULL);
-    if (!finished.exchange(true)) {
-      if (speaking) finish_utterance();
-      else end_utterance();
-    }
+    on_decoders([self = shared_from_this()] {
+      self->finish();
+      if (self->unheard && !self->said_any && !self->stream_over) on_main(self->unheard);
+    });
   }
 };
+
+// The process's models once loaded. Main thread.
+std::shared_ptr<Models>& loaded_models() {
+  static std::shared_ptr<Models> loaded;
+  return loaded;
+}
 
 // ---- where the sound comes from -------------------------------------------------
 
 // The recordings named for tests, heard one per listening; then silence, as from a
-// microphone in a quiet room.
+// microphone in a quiet room. Like a person waiting for the app to listen, a recording
+// is said again when its listening stopped (the app reading an answer out) before
+// anything of it was heard. Main thread.
 class Recordings {
  public:
   Recordings() = default;
@@ -238,6 +306,7 @@ class Recordings {
     files_.erase(files_.begin());
     return file;
   }
+  void again(std::string file) { files_.insert(files_.begin(), std::move(file)); }
 
  private:
   bool active_ = false;
@@ -279,14 +348,16 @@ std::string device_name(GstElement* pipeline) {
 
 class SphinxEars final : public Ears {
  public:
-  explicit SphinxEars(Recordings recordings) : recordings_(std::move(recordings)) { gst_init(nullptr, nullptr); }
+  explicit SphinxEars(Recordings recordings) : recordings_(std::make_shared<Recordings>(std::move(recordings))) {
+    gst_init(nullptr, nullptr);
+  }
   ~SphinxEars() override {
     if (listening_) listening_->halt();
   }
 
   void microphone(std::function<void(Result)> done) override {
     if (!model_present(model_files(model_folder()))) return done(Result::fail(kNoModel));
-    if (recordings_.active()) return done(nlohmann::ordered_json{{"device", "Recorded speech"}});
+    if (recordings_->active()) return done(nlohmann::ordered_json{{"device", "Recorded speech"}});
     GstElement* pipeline = microphone_pipeline();
     const bool opened = pipeline && gst_element_set_state(pipeline, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
     const std::string name = opened ? device_name(pipeline) : "";
@@ -311,7 +382,7 @@ class SphinxEars final : public Ears {
         return;
       }
       if (!models) return started(Result::fail(kBrokenModel));
-      begin(std::move(models), std::move(request), std::move(events), std::move(started));
+      prepare(std::move(models), std::move(request), std::move(events), std::move(started));
     });
   }
 
@@ -332,7 +403,7 @@ class SphinxEars final : public Ears {
   // Loads the models on a thread the first time; `use` runs on the main thread. They are
   // the process's, whichever ears use them, one at a time.
   static void with_models(const ModelFiles& files, std::function<void(std::shared_ptr<Models>)> use) {
-    static std::shared_ptr<Models> loaded;
+    std::shared_ptr<Models>& loaded = loaded_models();
     static std::vector<std::function<void(std::shared_ptr<Models>)>> waiting;
     if (loaded) return use(loaded);
     waiting.push_back(std::move(use));
@@ -342,29 +413,56 @@ class SphinxEars final : public Ears {
       models->general = new_decoder(files, true);
       models->commands = new_decoder(files, false);
       on_main([models] {
+        std::shared_ptr<Models>& loaded = loaded_models();
         if (models->general && models->commands) loaded = models;
         for (auto& use : std::exchange(waiting, {})) use(loaded);
       });
     }).detach();
   }
 
-  void begin(std::shared_ptr<Models> models, HearingRequest request, HearingEvents events,
-             std::function<void(Result)> started) {
-    const std::string jsgf = to_jsgf(request.grammar, [&](const std::string& word) {
-      char* pronunciation = ps_lookup_word(models->general, word.c_str());
-      const bool known = pronunciation != nullptr;
-      ckd_free(pronunciation);
-      return known;
-    });
+  // The grammar is compiled and the decoders made ready on their thread (a large grammar
+  // takes a while); then the sound starts, unless a stop or a later start came meanwhile.
+  void prepare(std::shared_ptr<Models> models, HearingRequest request, HearingEvents events,
+               std::function<void(Result)> started) {
     auto listening = std::make_shared<Listening>();
     listening->events = std::move(events);
     listening->continuous = request.continuous;
-    listening->grammar = models->use_grammar(jsgf);
     listening->models = std::move(models);
-    listening->pipeline = recordings_.active() ? recording_pipeline(recordings_.next()) : microphone_pipeline();
-    if (!listening->pipeline) return started(Result::fail(kNoMicrophone));
+    on_decoders([this, starts = starts_, listening, grammar = std::move(request.grammar),
+                 started = std::move(started)]() mutable {
+      Models& models = *listening->models;
+      const std::string jsgf = to_jsgf(grammar, [&](const std::string& word) {
+        char* pronunciation = ps_lookup_word(models.general, word.c_str());
+        const bool known = pronunciation != nullptr;
+        ckd_free(pronunciation);
+        return known;
+      });
+      listening->grammar = models.use_grammar(jsgf);
+      listening->start_utterance();
+      on_main([this, starts, listening, started = std::move(started)] {
+        if (starts == starts_) return begin(listening, started);
+        on_decoders([listening] { listening->finish(); });
+        started(Result(nullptr));
+        if (listening->events.ended) listening->events.ended();
+      });
+    });
+  }
+
+  void begin(const std::shared_ptr<Listening>& listening, const std::function<void(Result)>& started) {
+    const auto fail = [&] {
+      listening->over = true;
+      on_decoders([listening] { listening->finish(); });
+      started(Result::fail(kNoMicrophone));
+    };
+    if (recordings_->active()) {
+      const std::string file = recordings_->next();
+      listening->pipeline = recording_pipeline(file);
+      if (!file.empty()) listening->unheard = [recordings = recordings_, file] { recordings->again(file); };
+    } else {
+      listening->pipeline = microphone_pipeline();
+    }
+    if (!listening->pipeline) return fail();
     connect(*listening);
-    listening->start_utterance();
     if (gst_element_set_state(listening->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
       listening->over = true;
       listening->halt();
@@ -384,7 +482,7 @@ class SphinxEars final : public Ears {
       GstMapInfo map;
       GstBuffer* buffer = gst_sample_get_buffer(sample);
       if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-        static_cast<Listening*>(data)->feed(reinterpret_cast<const int16*>(map.data), map.size / sizeof(int16));
+        static_cast<Listening*>(data)->hear(reinterpret_cast<const int16*>(map.data), map.size / sizeof(int16));
         gst_buffer_unmap(buffer, &map);
       }
       gst_sample_unref(sample);
@@ -408,7 +506,7 @@ class SphinxEars final : public Ears {
     gst_object_unref(bus);
   }
 
-  Recordings recordings_;
+  std::shared_ptr<Recordings> recordings_;  // shared with listenings that may hand a recording back
   std::shared_ptr<Listening> listening_;
   unsigned starts_ = 0;
 };
@@ -429,6 +527,14 @@ std::unique_ptr<Ears> machine_ears() {
 
 std::unique_ptr<Ears> recorded_ears(std::vector<std::string> files) {
   return std::make_unique<SphinxEars>(Recordings(std::move(files)));
+}
+
+std::vector<std::string> held_grammar_searches() {
+  const std::shared_ptr<Models> models = loaded_models();
+  if (!models) return {};
+  std::promise<std::vector<std::string>> names;
+  on_decoders([&] { names.set_value(models->searches()); });
+  return names.get_future().get();
 }
 
 }  // namespace tolvane::platform
