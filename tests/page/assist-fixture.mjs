@@ -4,17 +4,10 @@
 // window global the tests read and drive.
 import { open } from './host-fixture.mjs';
 
-// Opens the page as host-fixture's `open` does, with these init scripts ([fn, arg] pairs) first.
-// `userAgent` replaces the browser's own, for the pages' browser facts.
+// Opens the page as host-fixture's `open` does (with its options, such as `userAgent` for the pages'
+// browser facts), with these init scripts ([fn, arg] pairs) first.
 export function openWith(browser, scripts, opts = {}) {
-  const wrapped = {
-    newContext: async (options) => {
-      const context = await browser.newContext({ ...options, ...(opts.userAgent ? { userAgent: opts.userAgent } : {}) });
-      for (const [fn, arg] of scripts) await context.addInitScript(fn, arg ?? null);
-      return context;
-    },
-  };
-  return open(wrapped, opts);
+  return open(browser, { ...opts, init: scripts });
 }
 
 // LanguageModel: availability, create (with a download monitor), prompt (answers from window.__lm.replies,
@@ -45,7 +38,9 @@ export function fakeLanguageModel(opts) {
       if (monitor) {
         const target = new EventTarget();
         monitor(target);
-        for (const loaded of opts.progress || []) target.dispatchEvent(Object.assign(new Event('downloadprogress'), { loaded }));
+        for (const loaded of opts.progress || []) {
+          target.dispatchEvent(Object.assign(new Event('downloadprogress'), { loaded }));
+        }
       }
       if (opts.createFails) throw new Error(opts.createFails);
       return new Session();
@@ -76,7 +71,11 @@ export function fakeSpeech(opts) {
 
   const synth = {
     speaking: false, pending: false, queue: [],
-    speak(u) { ears.spoken.push({ text: u.text, volume: u.volume, lang: u.lang }); this.queue.push(u); this.speaking = true; },
+    speak(u) {
+      ears.spoken.push({ text: u.text, volume: u.volume, lang: u.lang });
+      this.queue.push(u);
+      this.speaking = true;
+    },
     cancel() {
       ears.cancels += 1;
       const q = this.queue;
@@ -123,11 +122,17 @@ export function fakeSpeech(opts) {
   // Hiding and showing the page: window.__hide(true|false).
   let hidden = false;
   Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden });
-  Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
+  Object.defineProperty(document, 'visibilityState',
+    { configurable: true, get: () => (hidden ? 'hidden' : 'visible') });
   // A browser lets go of the wake lock when the page is hidden.
   window.__hide = (h) => {
     hidden = h;
-    if (h) ears.locks.filter((l) => !l.released).forEach((l) => { l.released = true; l.dispatchEvent(new Event('release')); });
+    if (h) {
+      for (const lock of ears.locks.filter((l) => !l.released)) {
+        lock.released = true;
+        lock.dispatchEvent(new Event('release'));
+      }
+    }
     document.dispatchEvent(new Event('visibilitychange'));
   };
 }
@@ -137,6 +142,9 @@ export function fakeGpu(opts) {
   delete window.LanguageModel;
   Object.defineProperty(navigator, 'gpu', {
     configurable: true,
-    value: { requestAdapter: async () => (opts.adapter === false ? null : { features: new Set(opts.f16 ? ['shader-f16'] : []) }) },
+    value: {
+      requestAdapter: async () => (opts.adapter === false ? null
+        : { features: new Set(opts.f16 ? ['shader-f16'] : []) }),
+    },
   });
 }

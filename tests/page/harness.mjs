@@ -1,5 +1,5 @@
-// Shared pieces of the page tests: Chromium as this machine runs it, the page
-// opened with its errors collected, and the outside world kept out.
+// Shared pieces of the page tests: Chromium as this machine runs it, the one way a test opens a page
+// (its errors collected, the outside world kept out), and the scripts the fixtures run in the page.
 import { chromium } from 'playwright-core';
 import { mkdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -7,6 +7,7 @@ import { fileURLToPath } from 'node:url';
 
 export const BASE = process.env.TOLVANE_URL || 'http://127.0.0.1:42851';
 export const ARTIFACTS = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'test-artifacts');
+const ORIGIN = new URL(BASE).origin;
 
 // Without the background-networking flags Chromium keeps dialling Google's hosts,
 // which this machine's closed network refuses.
@@ -15,52 +16,68 @@ const FLAGS = [
   '--disable-sync', '--no-first-run', '--disable-quic',
 ];
 
-export async function launch(options = {}) {
-  return patient(await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: FLAGS, ...options }));
+// `args`: flags beyond these, such as resolver rules.
+export function launch({ args = [] } = {}) {
+  return chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: [...FLAGS, ...args] });
 }
 
 // Waits are for a state, and their time limit is only a safety net: on a machine busy with other work
 // a page may take many seconds to get there, so every context's waits get a generous limit.
 export const WAIT_LIMIT_MS = 90_000;
-export function patient(browser) {
-  const newContext = browser.newContext.bind(browser);
-  browser.newContext = async (options) => {
-    const context = await newContext(options);
-    context.setDefaultTimeout(WAIT_LIMIT_MS);
-    return context;
-  };
-  return browser;
-}
 
-const isLocal = (url) => url.startsWith(BASE) || url.startsWith('data:') || url.startsWith('blob:') ||
-  url.startsWith('about:');
+// The time zone and language most tests fix, so that dates and words read the same on any machine.
+export const UTC_EN_GB = { timezoneId: 'UTC', locale: 'en-GB' };
 
-// Opens the page in a fresh context (its own storage).
-//   path      what to open under BASE ('/' by default)
-//   viewport  { width, height }, 1280 × 820 by default (the app's window)
-//   init      scripts run before the page's own, e.g. a fake shellBridge: a function or source text
-//   routes    { 'https://host/**': (route) => … } answers for outside services
-//   context   extra options for browser.newContext (isMobile, hasTouch, reducedMotion…)
-// Returns { page, context, errors, outside }: `errors` gathers console errors and
-// uncaught exceptions; `outside` every request to an outside host nobody routed (all refused).
-export async function openPage(browser, { path = '/', viewport = { width: 1280, height: 820 }, init = [],
-  routes = {}, context: contextOptions = {}, waitUntil = 'load' } = {}) {
+const fromServer = (url) => url.origin === ORIGIN || ['data:', 'blob:', 'about:'].includes(url.protocol);
+
+// Opens a page of the server in a fresh context (its own storage). Options:
+//   path        what to open under BASE ('/' by default); null opens nothing, the caller navigates
+//   waitUntil   the load state to wait for ('load' by default)
+//   viewport    { width, height }, 1280 × 820 by default (the app's window)
+//   context     further options for browser.newContext (timezoneId, locale, screen, isMobile, hasTouch,
+//               reducedMotion, javaScriptEnabled, userAgent…)
+//   init        scripts run before the page's own, in this order: each a function, source text, or a
+//               [function, argument] pair
+//   routes      { pattern: (route) => … }: answers for some requests, such as a stand-in for a served script
+//   answer      (url) => a handler (route) => … for a request leaving the server's origin, or nothing: that
+//               request is then refused and its address kept in `outside`
+//   intercept   false: no request is intercepted, so Chromium sends its own CORS preflights and its
+//               resolver decides where a host name leads (answer and outside then do nothing)
+//   consoleErrors  false: console errors are not counted in `errors` (a refused key logs one)
+//   beforeLoad  (page) => … once the page exists and before it loads: clocks, listeners
+// Returns { page, context, errors, consoled, outside }: `errors` gathers uncaught exceptions (of every
+// page and frame of the context) and the page's console errors, `consoled` its every console message.
+export async function openPage(browser, { path = '/', waitUntil = 'load', viewport = { width: 1280, height: 820 },
+  context: contextOptions = {}, init = [], routes = {}, answer = () => null, intercept = true,
+  consoleErrors = true, beforeLoad } = {}) {
   const context = await browser.newContext({ viewport, ...contextOptions });
+  context.setDefaultTimeout(WAIT_LIMIT_MS);
   const errors = [];
+  const consoled = [];
   const outside = [];
-  await context.route((url) => !isLocal(url.href), (route) => {
-    outside.push(route.request().url());
-    return route.abort('blockedbyclient');
-  });
+  context.on('weberror', (e) => errors.push(String(e.error()?.stack || e.error())));
+  if (intercept) {
+    await context.route((url) => !fromServer(url), (route) => {
+      const url = new URL(route.request().url());
+      const handler = answer(url);
+      if (handler) return handler(route);
+      outside.push(url.href);
+      return route.abort('blockedbyclient');
+    });
+  }
   for (const [pattern, handler] of Object.entries(routes)) await context.route(pattern, handler);
-  for (const script of [].concat(init)) await context.addInitScript(script);
+  for (const script of [].concat(init)) {
+    if (Array.isArray(script)) await context.addInitScript(script[0], script[1] ?? null);
+    else await context.addInitScript(script);
+  }
   const page = await context.newPage();
   page.on('console', (message) => {
-    if (message.type() === 'error') errors.push(message.text());
+    consoled.push(message.text());
+    if (consoleErrors && message.type() === 'error') errors.push(message.text());
   });
-  page.on('pageerror', (error) => errors.push(String(error && error.stack || error)));
-  await page.goto(BASE + path, { waitUntil });
-  return { page, context, errors, outside };
+  if (beforeLoad) await beforeLoad(page);
+  if (path != null) await page.goto(BASE + path, { waitUntil });
+  return { page, context, errors, consoled, outside };
 }
 
 // Answers a routed request with JSON, as the outside services do.
@@ -74,7 +91,7 @@ export function artifact(name) {
   return join(ARTIFACTS, name);
 }
 
-// ---- init scripts, run in the page before its own (context.addInitScript(fn, arg)) ----------------
+// ---- init scripts, run in the page before its own --------------------------------------------------
 
 // Records every call into the screen's interface as the screen defines it; the real screen still draws.
 export function recordScreen() {
@@ -118,4 +135,43 @@ export function keepStorage(storage) {
     sessionStorage.setItem('__kept', '1');
     for (const [k, v] of Object.entries(storage)) localStorage.setItem(k, JSON.stringify(v));
   } catch (e) { /* a frame without storage (the side panel's parent) */ }
+}
+
+// A pop-up blocker that stops every new tab. Test code runs with a user gesture, so Chromium itself
+// would always allow one; this is what window.open gives when a browser refuses.
+export function refuseTabs() {
+  window.open = () => null;
+}
+
+// ---- driving a page whose screen calls are recorded (recordScreen) ---------------------------------
+
+// What a test reads and does in a frame of the real page: the calls into the screen, the shell's
+// commands (fakeShell), messages posted as the screen posts them, what the page kept, the middle's frame.
+export function hostDriver(frame) {
+  const calls = (name) => frame.evaluate((n) => window.__co.filter((c) => !n || c.name === n), name ?? null);
+  return {
+    frame,
+    calls,
+    shell: (command) => frame.evaluate((c) => (window.__shell || []).filter((s) => !c || s.command === c),
+      command ?? null),
+    // A message as the screen sends it: an object, or text that is sent as it is.
+    post: (msg) => frame.evaluate((m) => window.webkit.messageHandlers.tolvane.postMessage(m),
+      typeof msg === 'string' ? msg : JSON.stringify(msg)),
+    kept: (key) => frame.evaluate((k) => JSON.parse(localStorage.getItem(k)), key),
+    // Resolves once the screen has been called with `name` at least `n` times in all.
+    waitFor: (name, n = 1, timeout) => frame.waitForFunction(([k, m]) => window.__co.filter((c) => c.name === k)
+      .length >= m, [name, n], { timeout }),
+    // The whole text of answer `id`, once it is done.
+    answer: async (id, timeout) => {
+      await frame.waitForFunction((a) => window.__co.some((c) => c.name === 'aiDone' && c.args[0] === a), id,
+        { timeout });
+      return (await calls('ai')).filter((c) => c.args[0] === id).map((c) => c.args[1]).join('');
+    },
+    // The middle's frame as the page placed it, or null.
+    viewFrame: () => frame.evaluate(() => {
+      const f = document.getElementById('demo-view');
+      return f && { src: f.getAttribute('src'), srcdoc: f.getAttribute('srcdoc'), display: f.style.display,
+        left: f.style.left, top: f.style.top, width: f.style.width, height: f.style.height };
+    }),
+  };
 }

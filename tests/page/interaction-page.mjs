@@ -1,43 +1,18 @@
-// The conversation screen alone for the interaction tests: the host script is replaced at the
-// network edge by a recorder of the screen's messages. Besides what screen-page.mjs offers, a test
-// can ask for a touchscreen or a phone (device emulation) and drive touches through the DevTools
-// protocol.
-import { BASE } from './harness.mjs';
+// The conversation screen alone for the interaction tests, opened as screen-page.mjs opens it with
+// reduced motion unless asked otherwise (scrolling is then instant) and the first words cut short. A
+// test can also ask for a touchscreen or a phone (device emulation) and drive touches through the
+// DevTools protocol.
+import { openScreen as openBare } from './screen-page.mjs';
 
 export { launch } from './harness.mjs';
-
-const RECORDER = `
-  window.posted = [];
-  window.webkit = { messageHandlers: { tolvane: {
-    postMessage(s) { window.posted.push(JSON.parse(s)); },
-  } } };`;
 
 // A phone as Chromium's device emulation makes one: touch alone, a narrow screen.
 export const PHONE = { viewport: { width: 390, height: 760 }, isMobile: true, hasTouch: true, deviceScaleFactor: 2 };
 
 // Options: viewport, device (extra context options such as PHONE), clock (a time: Playwright's
-// fake clock, paused there), reducedMotion (true by default, so scrolling is instant), init (a script
-// run before the page's own).
+// fake clock, paused there), reducedMotion (true by default), init (a script run before the page's own).
 export async function openScreen(browser, opts = {}) {
-  const context = await browser.newContext({
-    viewport: opts.viewport || { width: 1280, height: 800 },
-    timezoneId: 'UTC',
-    locale: 'en-GB',
-    reducedMotion: opts.reducedMotion === false ? 'no-preference' : 'reduce',
-    ...(opts.device || {}),
-  });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(String(e)));
-  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-  await context.route((url) => url.origin !== new URL(BASE).origin, (route) => route.abort('blockedbyclient'));
-  await page.route('**/demo/host.js', (route) => route.fulfill({ contentType: 'text/javascript', body: RECORDER }));
-  if (opts.init) await page.addInitScript(opts.init);
-  if (opts.clock != null) {
-    await page.clock.install({ time: opts.clock - 60000 });
-    await page.clock.pauseAt(opts.clock);
-  }
-  await page.goto(new URL('/index.html', BASE).href);
+  const { page, context, errors } = await openBare(browser, { ...opts, reducedMotion: opts.reducedMotion !== false });
   // The first words would otherwise begin in the log a moment later.
   await page.evaluate(() => CO.history([]));
   const screen = {
