@@ -450,12 +450,11 @@ describe('talking', () => {
   // Through a sound server, as on a desktop: run.sh starts PulseAudio with a null sink as the default
   // output and its monitor as the default input, so the app's microphone (pulsesrc) hears what paplay
   // plays into the sink, and the page's speech is played there too. WebKitGTK 2.50.6's speech synthesis
-  // (webkitflitesrc) kills the web process when given an utterance at volume 0 with a sound server there,
-  // which the page's talking does as it starts: skipped until the page no longer does.
+  // (webkitflitesrc) kills the web process when given an utterance at volume 0 with a sound server there:
+  // the page's talking must start without one.
   const PULSE = process.env.TOLVANE_TEST_PULSE_SERVER;
   test('through a sound server, things said into the microphone are answered and read out in order', {
-    skip: !PULSE ? 'no sound server (tests/app/run.sh starts one)'
-      : 'until the page never gives WebKit an utterance at volume 0',
+    skip: !PULSE && 'no sound server (tests/app/run.sh starts one)',
   }, async () => {
     const things = [TIMER, BIGGER, TIME];
     const files = things.map(([text], i) => say(`spoken${i}`, text));
