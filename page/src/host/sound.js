@@ -1,6 +1,6 @@
-// Music and video: the calm piano the page plays itself, YouTube's player, the volume, and timers.
-// Browsers let a page play sound only after the user has acted on it, so a video may start muted and
-// get its sound at the first click, tap or key.
+// Sound: the calm piano and the timer, pages the page writes and plays itself; whether sound may play yet; and
+// the timings the video player keeps. Browsers let a page play sound only after the user has acted on it, so a
+// video may start muted and get its sound at the first click, tap or key.
 import { show } from './middle.js';
 import { page } from './pages.js';
 
