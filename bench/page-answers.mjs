@@ -26,8 +26,9 @@ const BATCH = 60;
 const corpus = JSON.parse(readFileSync(corpusPath, 'utf8')).cases.map(([text, intent], i) => ({ text, intent, i, held: i % 5 === 4 }))
   .filter((c) => c.i % every === offset);
 const server = await serve(binary);
-const { launch, wikiPages, forecastOf, PAGE_URL } = await import('../tests/page/answers-fixture.mjs');
-const { recordScreen } = await import('../tests/page/harness.mjs');
+const { launch, wikiPages, forecastOf } = await import('../tests/page/answers-fixture.mjs');
+const { recordScreen, BASE } = await import('../tests/page/harness.mjs');
+const PAGE_URL = new URL('index.html', BASE).href;
 
 const GENERIC = /^I can't answer that on this page without an AI|^I didn't catch that\./;
 const JOKES = ['I told my computer', 'Why did the computer', 'I\'d tell you a joke'];
