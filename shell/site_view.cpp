@@ -93,8 +93,8 @@ Result show_site(Window& window, std::string_view url, Rect rect) {
   if (auto* sentence = std::get_if<std::string>(&checked)) return Result::fail(*sentence);
   const std::string address = std::get<WebAddress>(checked).text;
   rect = clamp(rect);
-  if (View* site = window.find(kSiteLabel)) {
-    return answer(in_order([&] { return site->navigate(address); }, [&] { return site->place(rect); },
+  if (View* site = window.find(kSiteLabel)) {  // placed first, so the new page lays out at its own size
+    return answer(in_order([&] { return site->place(rect); }, [&] { return site->navigate(address); },
                            [&] { return site->show(); }));
   }
   platform::ViewSpec spec;

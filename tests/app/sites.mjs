@@ -19,12 +19,13 @@ const pages = {
   '/media.html': `<!doctype html><body style="margin:0">
     <video id="v1"></video><video id="v2"></video><audio id="a1"></audio>
     <div style="height:5000px"></div><script>
-    const state = { play: [], pause: [], y: 0, h: innerHeight };
+    const state = { play: [], pause: [], y: 0 };
     const report = () => {
       const media = [...document.querySelectorAll('video, audio')];
       state.volume = media.map((m) => m.volume);
       state.muted = media.map((m) => m.muted);
       state.y = Math.round(scrollY);
+      state.h = innerHeight;  // the view may be resized after the page loads
       document.title = JSON.stringify(state);
     };
     for (const verb of ['play', 'pause']) {
