@@ -385,7 +385,7 @@ describe('talking', () => {
     try {
       await startTalking(app);
       // The words on the way show in the live bubble first; what was said then stands as the message.
-      await until(() => app.run(`return [...document.querySelectorAll('.you')].some((m) =>
+      await until(() => app.run(`return [...document.querySelectorAll('#log > .you')].some((m) =>
         m.textContent === 'set a timer for 5 minutes')`), 'the words heard, as a message', 60000);
       await until(() => app.run(`return document.body.textContent.includes('A 5-minute timer, on the screen')`),
         'the timer\'s answer');
@@ -397,66 +397,75 @@ describe('talking', () => {
   });
 
   // What was said and what was read out, in the order the page did them: "you:" with each message said
-  // (at its place when it first showed, with its words as they end), "read:" with each text given to the
-  // speech synthesis.
+  // (at its place when it first showed, with its words as they end; the live bubble under the box, also
+  // "you", is not a message), "read:" with each text given to the speech synthesis.
   const TURNS = `window.__turns = [];
     const speak = speechSynthesis.speak.bind(speechSynthesis);
     speechSynthesis.speak = (u) => { window.__turns.push('read:' + u.text); speak(u); };
     const at = new Map();  // each message's place in the log, its words kept up to date as they grow
     new MutationObserver(() => {
-      for (const you of document.querySelectorAll('.you')) {
+      for (const you of document.querySelectorAll('#log > .you')) {
         if (!you.textContent) continue;
         if (!at.has(you)) at.set(you, window.__turns.push('') - 1);
         window.__turns[at.get(you)] = 'you:' + you.textContent;
       }
     }).observe(document.body, { childList: true, subtree: true, characterData: true });`;
-  const TIMER = ['set a timer for five minutes', 'you:set a timer for 5 minutes'];
-  const BIGGER = ['make the text bigger', 'you:make the text bigger'];
-  const TIME = ['what time is it', 'you:what time is it'];
-  // Every message said, in order, each followed by its answer being read out before the next is said.
-  async function conversation(app, heard) {
+  // Each thing said: its words, its message as shown, and what its answer reads out.
+  const TIMER = ['set a timer for five minutes', 'you:set a timer for 5 minutes', /5-minute timer/];
+  const BIGGER = ['make the text bigger', 'you:make the text bigger', /text bigger/];
+  const TIME = ['what time is it', 'you:what time is it', /\d:\d\d/];
+  // Where each answer was read out, in order, or null while one is still to come.
+  const readAt = (log, things) => {
+    const at = [];
+    for (const [, , answer] of things) {
+      const i = log.findIndex((t, i) => i > (at.at(-1) ?? -1) && t.startsWith('read:') && answer.test(t));
+      if (i < 0) return null;
+      at.push(i);
+    }
+    return at;
+  };
+  // Every thing said shows as a message, in order, and each answer is read out, in order; `waited`: each
+  // answer read out before the next thing was said, as a person who waits for it says it.
+  async function conversation(app, things, waited) {
+    let log = [];
     const turns = await until(async () => {
-      const log = await app.run('return window.__turns');
-      const said = log.filter((t) => t.startsWith('you:'));
-      const last = log.lastIndexOf(said.at(-1));
-      return said.length === heard.length && log.slice(last).some((t) => t.startsWith('read:') && t.trim() !== 'read:') && log;
-    }, 'every thing said answered and read out', 120000);
-    assert.deepEqual(turns.filter((t) => t.startsWith('you:')), heard);
-    heard.forEach((you, i) => {
-      const from = turns.indexOf(you), to = i + 1 < heard.length ? turns.indexOf(heard[i + 1]) : turns.length;
-      assert.ok(turns.slice(from, to).some((t) => t.trim() !== 'read:' && t.startsWith('read:')),
-        `the answer to ${you} read out before what came next: ${JSON.stringify(turns)}`);
-    });
+      log = await app.run('return window.__turns');
+      return readAt(log, things) && log;
+    }, () => `every thing said answered and read out (${JSON.stringify(log)})`, 120000);
+    assert.deepEqual(turns.filter((t) => t.startsWith('you:')), things.map(([, you]) => you));
+    if (!waited) return;
+    readAt(turns, things).slice(0, -1).forEach((read, i) => assert.ok(read < turns.indexOf(things[i + 1][1]),
+      `the answer to ${things[i][1]} read out before what came next: ${JSON.stringify(turns)}`));
   }
 
+  // The recordings are said one after another as soon as the app listens again, without waiting for the
+  // answer before (which may begin to be read out while the next is said): each is answered and read in turn.
   for (const things of [[TIMER, BIGGER], [TIMER, BIGGER, TIME]]) {
-    // Not yet passing: "make the text bigger" comes out as "make the text of the year", and the order the
-    // page's messages show in is still being looked into.
-    test(`${things.length} things said in a row are each answered, in order, and read out between`, {
-      todo: 'the second thing said is misheard, and the messages show out of order',
-    }, async () => {
-      const files = things.map(([text], i) => say(`turn${i}`, text));
-      const app = await openPage({ TOLVANE_HEAR_FROM: files.join(':') });
-      try {
-        await app.run(TURNS);
-        await startTalking(app);
-        await conversation(app, things.map(([, you]) => you));
-      } finally {
-        await app.quit();
-      }
-    });
+    test(`${things.length} things said straight after each other are each answered and read out, in order`,
+      async () => {
+        const files = things.map(([text], i) => say(`turn${i}`, text));
+        const app = await openPage({ TOLVANE_HEAR_FROM: files.join(':') });
+        try {
+          await app.run(TURNS);
+          await startTalking(app);
+          await conversation(app, things, false);
+        } finally {
+          await app.quit();
+        }
+      });
   }
 
   // Through a sound server, as on a desktop: run.sh starts PulseAudio with a null sink as the default
   // output and its monitor as the default input, so the app's microphone (pulsesrc) hears what paplay
   // plays into the sink, and the page's speech is played there too. WebKitGTK 2.50.6's speech synthesis
   // (webkitflitesrc) kills the web process when given an utterance at volume 0 with a sound server there:
-  // the page's talking must start without one. Not yet passing: the microphone hears nothing of what paplay
-  // plays into the sink.
+  // the page's talking must start without one. Each thing is said as a person would: once the microphone
+  // is open on the sound server (a recording stream there) and the answer before has been read out.
   const PULSE = process.env.TOLVANE_TEST_PULSE_SERVER;
+  const microphoneOpen = () => execFileSync('pactl', [`--server=${PULSE}`, 'list', 'short', 'source-outputs'],
+    { encoding: 'utf8' }).trim() !== '';
   test('through a sound server, things said into the microphone are answered and read out in order', {
     skip: !PULSE && 'no sound server (tests/app/run.sh starts one)',
-    todo: 'the microphone hears nothing of what is played into the sound server',
   }, async () => {
     const things = [TIMER, BIGGER, TIME];
     const files = things.map(([text], i) => say(`spoken${i}`, text));
@@ -465,18 +474,19 @@ describe('talking', () => {
       await app.run(TURNS);
       await startTalking(app);
       const heard = things.map(([, you]) => you);
+      let log = [];
       for (let i = 0; i < files.length; i++) {
-        // Said once the page listens again: after the answer before has been read out.
         await until(async () => {
-          const log = await app.run('return window.__turns');
+          log = await app.run('return window.__turns');
           const said = log.filter((t) => t.startsWith('you:')).length;
-          return said === i && !(await app.run('return speechSynthesis.speaking || speechSynthesis.pending'))
-            && (i === 0 || log.slice(log.lastIndexOf(heard[i - 1])).some((t) => t.trim() !== 'read:' && t.startsWith('read:')));
-        }, `the page ready for thing ${i + 1}`, 120000);
+          return readAt(log, things.slice(0, i)) && said === i && microphoneOpen()
+            && !(await app.run('return speechSynthesis.speaking || speechSynthesis.pending'));
+        }, () => `the page listening for thing ${i + 1} (${JSON.stringify(log)})`, 120000);
         execFileSync('paplay', [`--server=${PULSE}`, files[i]]);
-        await until(async () => (await app.run('return window.__turns')).includes(heard[i]), `${heard[i]} heard`, 60000);
+        await until(async () => (log = await app.run('return window.__turns')).includes(heard[i]),
+          () => `${heard[i]} heard (${JSON.stringify(log)})`, 60000);
       }
-      await conversation(app, heard);
+      await conversation(app, things, true);
       const actions = await app.run(`return document.getElementById('done-list').textContent`);
       assert.doesNotMatch(actions, /Recorded speech/);
     } finally {

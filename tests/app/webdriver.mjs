@@ -26,13 +26,14 @@ export function freePort() {
   });
 }
 
-// Polls `check` until it gives something truthy; `what` names the wait in the failure.
+// Polls `check` until it gives something truthy; `what` (or what it returns, at the time) names the wait
+// in the failure.
 export async function until(check, what, timeoutMs = 60000, everyMs = 100) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const value = await check();
     if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${typeof what === 'function' ? what() : what}`);
     await new Promise((r) => setTimeout(r, everyMs));
   }
 }

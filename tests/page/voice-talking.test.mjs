@@ -56,9 +56,10 @@ test('continuously: partial words show, final ones are sent, the answer is read,
   const partials = (await host.calls('partial')).map((c) => c.args[0]);
   assert.deepEqual(partials.slice(0, 3), ['what is', 'the meaning of kites', '']);
 
-  // The answer is read in pieces, without listening meanwhile; its end starts listening again.
+  // The answer is read in pieces, without listening meanwhile (the recogniser is stopped, so what it was
+  // hearing is finished, not thrown away); its end starts listening again.
   await host.frame.waitForFunction(() => window.__ears.spoken.length > 1);
-  assert.equal(await last(host, (rec) => rec.aborted), true);
+  assert.deepEqual(await last(host, (rec) => [rec.stopped, rec.aborted]), [true, false]);
   const spoken = await ears(host, () => window.__ears.spoken.slice(1).map((s) => s.text));
   assert.match(spoken[0], /^Wikipedia has nothing on “kites”/);
   assert.ok(spoken.every((p) => p.length <= 221 && !/[*_`#]/.test(p)), JSON.stringify(spoken));
@@ -216,6 +217,14 @@ test('Read aloud while talking: listening pauses while the page reads and resume
   await host.post({ type: 'speak', text: 'Another one.' });
   await waitRecs(host, heard + 2);
   assert.equal(await listening(), true);
+
+  // Words the stopped recogniser finishes as a reading begins are sent as said, partial ones are not.
+  await host.post({ type: 'speak', text: 'A third one.' });
+  await host.frame.waitForFunction(() => window.__ears.spoken.some((s) => s.text === 'A third one.'));
+  await last(host, (rec) => rec.result([['and the weather', false]]));
+  await last(host, (rec) => rec.result([['and the weather in Oslo', true]]));
+  await host.waitFor('user');
+  assert.deepEqual(await users(host), ['and the weather in Oslo']);
   assert.deepEqual(host.errors, []);
   await host.close();
 });

@@ -126,16 +126,19 @@ function hear() {
   rec.lang = navigator.language || 'en-US';
   rec.continuous = !ONE_AT_A_TIME;
   rec.interimResults = true;
-  const heard = { rec: rec, life: Date.now(), text: '', sent: false, quiet: 0, watch: 0 };
+  const heard = { rec: rec, life: Date.now(), text: '', sent: false, quiet: 0, watch: 0, finishing: false };
   const alive = () => { heard.life = Date.now(); };
   const current = () => ears.rec === rec;
   rec.onstart = alive;
   rec.onaudiostart = alive;
   rec.onspeechstart = alive;
   rec.onresult = (e) => {
-    if (!current()) return;
-    alive();
-    (ONE_AT_A_TIME ? heardOnce : heardOn)(heard, e);
+    if (current()) {
+      alive();
+      (ONE_AT_A_TIME ? heardOnce : heardOn)(heard, e);
+    } else if (heard.finishing) {
+      heardLast(heard, e);
+    }
   };
   rec.onerror = (e) => { if (current()) recognitionError(e); };
   rec.onend = () => recognizerEnded(heard);
@@ -184,6 +187,17 @@ function heardOnce(heard, e) {
   heard.quiet = setTimeout(() => takeSaid(heard), QUIET_MS);
 }
 
+// A recogniser stopped for a reading: only what it finishes hearing counts, sent as said.
+function heardLast(heard, e) {
+  let final = '';
+  for (let i = ONE_AT_A_TIME ? 0 : e.resultIndex || 0; i < e.results.length; i++) {
+    if (e.results[i].isFinal) final += transcript(e.results[i]);
+  }
+  if (!once(final) || heard.sent) return;
+  if (ONE_AT_A_TIME) heard.sent = true;
+  sendSaid(once(final));
+}
+
 function takeSaid(heard) {
   clearTimeout(heard.quiet);
   heard.quiet = 0;
@@ -228,6 +242,17 @@ function dropRecognizer() {
   if (!heard) return;
   forgetRecognizer(heard);
   try { heard.rec.abort(); } catch (e) { /* already ended */ }
+}
+
+// Stops the recogniser before the page reads something out: what was said up to now is still heard
+// and sent (someone who spoke as the answer began loses nothing), and its end starts nothing new.
+function finishRecognizer() {
+  const heard = ears.heard;
+  if (!heard) return;
+  forgetRecognizer(heard);
+  heard.finishing = true;
+  call('partial', '');
+  try { heard.rec.stop(); } catch (e) { /* already ended */ }
 }
 
 const STOPS_TALKING = {
@@ -322,7 +347,7 @@ function speakOut(text, ended) {
   const token = {};
   ears.said = token;
   ears.speaking = true;
-  dropRecognizer();
+  finishRecognizer();
   let guard = 0;
   const over = () => {
     if (ears.said !== token) return; // a later reading took over, or talking stopped
