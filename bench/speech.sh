@@ -2,13 +2,14 @@
 # The app's speech recognizer on everyday phrases spoken by flite's voices: per phrase,
 # what was heard, the word error rate and the CPU time per second of audio; with the
 # commands' grammar beside the general model (as the app listens), then the general
-# model alone. Prints figures; never fails on them.
+# model alone; then the main thread's longest stall while the recognizer works. Prints
+# figures; never fails on them.
 #
 # usage: bench/speech.sh [build/tolvane]
 set -euo pipefail
 build=$(dirname "${1:-build/tolvane}")
 cd "$(dirname "$0")/.."
-ninja -C "$build" speech_bench >/dev/null
+ninja -C "$build" speech_bench stall_bench >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -43,3 +44,9 @@ for voice in slt rms awb; do
   done
 done
 "$build/speech_bench" "$work"
+
+# The main thread while the recognizer works: a long utterance that never falls silent (numbers read on
+# without a pause), stopped in its middle, and the costliest grammar the page may send.
+echo
+flite -voice slt -t "$(seq 1 45 | tr '\n' ' ')" -o "$work/long.wav"
+"$build/stall_bench" "$work/long.wav"
