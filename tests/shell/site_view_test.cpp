@@ -118,7 +118,8 @@ TEST(SiteView, FirstShowCreatesTheViewWithItsSettingsThenReusesIt) {
   ASSERT_TRUE(hide_site(window).ok());
   ASSERT_TRUE(show_site(window, "https://example.com/b", {10, 20, 300, 200}).ok());
   EXPECT_EQ(window.created, 1);
-  EXPECT_EQ(site->ops, (std::vector<std::string>{"hide", "navigate https://example.com/b", "place", "show"}));
+  // Placed before it loads, so the new page lays out at its own size.
+  EXPECT_EQ(site->ops, (std::vector<std::string>{"hide", "place", "navigate https://example.com/b", "show"}));
   EXPECT_EQ(site->rect, (Rect{10, 20, 300, 200}));
 }
 
@@ -134,10 +135,10 @@ TEST(SiteView, AFailingStepEndsShowWithTheShellsTextKeepingEarlierSteps) {
   FakeWindow window;
   ASSERT_TRUE(show_site(window, "https://example.com", {0, 0, 9, 9}).ok());
   auto* site = window.view("site");
-  site->failing["place"] = "The view could not move.";
+  site->failing["navigate"] = "The view could not load.";
   const Result result = show_site(window, "https://example.com/2", {1, 1, 9, 9});
-  EXPECT_EQ(result.error(), "The view could not move.");
-  EXPECT_EQ(site->ops, (std::vector<std::string>{"navigate https://example.com/2"}));
+  EXPECT_EQ(result.error(), "The view could not load.");
+  EXPECT_EQ(site->ops, (std::vector<std::string>{"place"}));
 
   window.add_fails = "No window to add to.";
   ASSERT_TRUE(close_site(window).ok());
