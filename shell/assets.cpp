@@ -2,8 +2,10 @@
 
 #include <brotli/decode.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace tolvane {
 namespace {
@@ -188,6 +190,50 @@ std::optional<std::string> decompress(const EmbeddedAsset& asset) {
                                               &size, reinterpret_cast<uint8_t*>(out.data()));
   if (result != BROTLI_DECODER_RESULT_SUCCESS || size != asset.raw_size) return std::nullopt;
   return out;
+}
+
+// The first piece decodes at once: enough for the content type's signature, and small
+// enough that the first byte of the largest asset goes out without waiting for the rest.
+constexpr std::size_t kFirstPiece = 64 * 1024;
+
+DecodingAsset::DecodingAsset(const EmbeddedAsset& entry)
+    : state_(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr)),
+      in_(entry.begin),
+      in_left_(static_cast<std::size_t>(entry.end - entry.begin)),
+      bytes_(new char[entry.raw_size]),  // left unwritten: pages are touched only as they are decoded
+      size_(entry.raw_size) {}
+
+DecodingAsset::~DecodingAsset() {
+  if (state_) BrotliDecoderDestroyInstance(state_);
+}
+
+std::shared_ptr<DecodingAsset> DecodingAsset::open(const EmbeddedAsset& entry) {
+  std::shared_ptr<DecodingAsset> asset(new DecodingAsset(entry));
+  if (!asset->state_ || !asset->decode_to(kFirstPiece)) return nullptr;
+  asset->type_ = content_type_for(asset->ready(), std::string_view(entry.key).substr(1));
+  return asset;
+}
+
+bool DecodingAsset::decode_to(std::size_t count) {
+  count = std::min(count, size_);
+  while (!failed_ && ready_ < count && state_) {
+    std::size_t out_left = count - ready_;
+    auto* out = reinterpret_cast<std::uint8_t*>(bytes_.get() + ready_);
+    const auto result = BrotliDecoderDecompressStream(state_, &in_left_, &in_, &out_left, &out, nullptr);
+    ready_ = count - out_left;
+    const bool done = result == BROTLI_DECODER_RESULT_SUCCESS;
+    failed_ = done ? ready_ != size_ : result != BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT;
+    if (done) BrotliDecoderDestroyInstance(std::exchange(state_, nullptr));
+  }
+  if (!failed_ && ready_ == size_ && state_) {
+    // All the bytes are out: the stream must end here, with nothing more to give.
+    std::size_t no_room = 0;
+    std::uint8_t* out = nullptr;
+    failed_ = BrotliDecoderDecompressStream(state_, &in_left_, &in_, &no_room, &out, nullptr) !=
+              BROTLI_DECODER_RESULT_SUCCESS;
+    BrotliDecoderDestroyInstance(std::exchange(state_, nullptr));
+  }
+  return !failed_;
 }
 
 const EmbeddedAsset* find_asset(std::string_view path, std::span<const EmbeddedAsset> table) {

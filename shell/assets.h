@@ -2,7 +2,11 @@
 // that answers a request path with bytes and a content type.
 #pragma once
 
+#include <brotli/decode.h>
+
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,6 +43,36 @@ std::optional<Asset> load_asset(const EmbeddedAsset& entry);
 
 // Brotli-decodes one entry into a buffer of its recorded raw size.
 std::optional<std::string> decompress(const EmbeddedAsset& asset);
+
+// One entry decoded piece by piece, as far as it has been asked for, so its first bytes
+// can go out while the rest are still compressed. Decoded bytes never move.
+class DecodingAsset {
+ public:
+  // The entry with its first piece decoded and its content type known; nullptr when it
+  // does not decode.
+  static std::shared_ptr<DecodingAsset> open(const EmbeddedAsset& entry);
+  ~DecodingAsset();
+  DecodingAsset(const DecodingAsset&) = delete;
+  DecodingAsset& operator=(const DecodingAsset&) = delete;
+
+  // Decodes on until `count` bytes, or all of them, are ready; false when the entry turns
+  // out not to decode to its recorded size.
+  bool decode_to(std::size_t count);
+  std::string_view ready() const { return {bytes_.get(), ready_}; }
+  std::size_t size() const { return size_; }
+  const std::string& content_type() const { return type_; }
+
+ private:
+  explicit DecodingAsset(const EmbeddedAsset& entry);
+  BrotliDecoderState* state_;  // until all is decoded
+  const std::uint8_t* in_;
+  std::size_t in_left_;
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_;
+  std::size_t ready_ = 0;
+  bool failed_ = false;
+  std::string type_;
+};
 
 // The type from the bytes' signature when they have one we know, else from the
 // extension of the name.

@@ -34,6 +34,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kMaxHead = 16 * 1024;  // request line and headers together
 constexpr std::size_t kReadChunk = 4096;     // so a connection holds at most kMaxHead + this unread
 constexpr int kBacklog = 128;
+constexpr std::size_t kDecodeAhead = 256 * 1024;  // of a body, past what has been sent
 
 // ---- parsing -----------------------------------------------------------------------
 
@@ -217,7 +218,7 @@ struct Connection {
   int fd = -1;
   std::string in;
   std::string head;
-  std::shared_ptr<const Asset> body;  // shared with every other client sent the same asset
+  std::shared_ptr<DecodingAsset> body;  // shared with every other client sent the same asset
   std::size_t sent = 0;       // over head then body
   std::uint64_t discard = 0;  // bytes of a request body still to skip
   bool close_after = false;
@@ -225,7 +226,7 @@ struct Connection {
   bool arriving = false;         // part of a request has come, not all of it
   Clock::time_point arriving_since;
 
-  std::size_t body_size() const { return body ? body->bytes.size() : 0; }
+  std::size_t body_size() const { return body ? body->size() : 0; }
   bool writing() const { return sent < head.size() + body_size(); }
 };
 
@@ -349,11 +350,11 @@ void Loop::accept_all() {
 ServerLoad Loop::load() const {
   ServerLoad load;
   load.connections = connections_.size();
-  std::set<const Asset*> bodies;
+  std::set<const DecodingAsset*> bodies;
   for (const auto& c : connections_) {
     load.writing += c.writing() ? 1 : 0;
     load.bytes_held += c.in.capacity() + c.head.capacity();
-    if (c.body && bodies.insert(c.body.get()).second) load.bytes_held += c.body->bytes.size();
+    if (c.body && bodies.insert(c.body.get()).second) load.bytes_held += c.body->ready().size();
   }
   return load;
 }
@@ -389,8 +390,12 @@ bool Loop::flush(Connection& c) {
     int count = 0;
     if (c.sent < c.head.size()) parts[count++] = {c.head.data() + c.sent, c.head.size() - c.sent};
     const std::size_t body_from = c.sent > c.head.size() ? c.sent - c.head.size() : 0;
-    if (body_from < c.body_size())
-      parts[count++] = {const_cast<char*>(c.body->bytes.data()) + body_from, c.body_size() - body_from};
+    if (body_from < c.body_size()) {
+      // The body is decoded a piece ahead of what has been sent, as the socket drains.
+      if (!c.body->decode_to(body_from + kDecodeAhead)) return false;
+      const std::string_view ready = c.body->ready();
+      parts[count++] = {const_cast<char*>(ready.data()) + body_from, ready.size() - body_from};
+    }
     msghdr message{};
     message.msg_iov = parts;
     message.msg_iovlen = static_cast<std::size_t>(count);
@@ -452,14 +457,17 @@ void Loop::respond(Connection& c, PageResponse response, bool keep_alive) {
 
 }  // namespace
 
-std::shared_ptr<const Asset> SharedAssets::get(const EmbeddedAsset& entry) {
+std::shared_ptr<DecodingAsset> SharedAssets::get(const EmbeddedAsset& entry) {
   std::erase_if(live_, [](const auto& kept) { return kept.second.expired(); });
   if (auto shared = live_[&entry].lock()) return shared;
-  auto loaded = load_asset(entry);
-  if (!loaded) return nullptr;
-  auto shared = std::make_shared<const Asset>(std::move(*loaded));
-  live_[&entry] = shared;
-  return shared;
+  auto opened = DecodingAsset::open(entry);
+  if (!opened) return nullptr;
+  if (entry.raw_size <= kKeptUpTo) {
+    if (!opened->decode_to(entry.raw_size)) return nullptr;
+    kept_.push_back(opened);
+  }
+  live_[&entry] = opened;
+  return opened;
 }
 
 PageResponse answer(const PageRequest& request, std::string_view expected_host, SharedAssets& assets) {
@@ -479,7 +487,7 @@ PageResponse answer(const PageRequest& request, std::string_view expected_host, 
 std::string response_head(const PageResponse& response, bool keep_alive) {
   std::string head(status_line(response.status));
   if (response.status == 200) {
-    head += "Content-Type: " + response.asset->content_type + "\r\n";
+    head += "Content-Type: " + response.asset->content_type() + "\r\n";
     head += "Cache-Control: no-cache\r\n";
     head += "X-Content-Type-Options: nosniff\r\n";
     head += "Cross-Origin-Resource-Policy: same-origin\r\n";

@@ -44,22 +44,27 @@ struct PageRequest {
 };
 
 struct PageResponse {
-  int status = 404;                    // 200, 400, 404, 408 or 431
-  std::shared_ptr<const Asset> asset;  // only for a 200
-  bool head_only = false;              // HEAD: the head a GET gets, without its body
+  int status = 404;                     // 200, 400, 404, 408 or 431
+  std::shared_ptr<DecodingAsset> asset;  // only for a 200
+  bool head_only = false;               // HEAD: the head a GET gets, without its body
 
-  std::size_t body_size() const { return asset ? asset->bytes.size() : 0; }
+  std::size_t body_size() const { return asset ? asset->size() : 0; }
 };
 
 // Decoded assets shared while in use: any number of clients being sent the same asset
-// hold one copy between them. An asset no client holds any more is freed, and decoded
-// afresh when next asked for. One thread only.
+// hold one copy between them, decoded as far as the furthest of them has been sent. The
+// page's own small files (its HTML, styles, scripts and fonts) are kept once decoded, so
+// a request for one is a copy out of memory; a large asset no client holds any more is
+// freed, and decoded afresh when next asked for. One thread only.
 class SharedAssets {
  public:
-  std::shared_ptr<const Asset> get(const EmbeddedAsset& entry);
+  static constexpr std::size_t kKeptUpTo = 1024 * 1024;  // raw bytes
+
+  std::shared_ptr<DecodingAsset> get(const EmbeddedAsset& entry);
 
  private:
-  std::map<const EmbeddedAsset*, std::weak_ptr<const Asset>> live_;
+  std::map<const EmbeddedAsset*, std::weak_ptr<DecodingAsset>> live_;
+  std::vector<std::shared_ptr<DecodingAsset>> kept_;
 };
 
 // The serving logic, free of sockets: the Host and method checks, the path rules

@@ -111,5 +111,43 @@ TEST(AssetLookup, FallbacksEndAtThePage) {
   EXPECT_EQ(lookup_asset("/demo%2Fmd.js")->content_type, "text/javascript");
 }
 
+// Decoded a piece at a time, as the page server sends them: the same bytes and type as
+// decoding whole, with no more than asked for decoded.
+TEST(DecodingAsset, PieceByPieceGivesWhatDecodingWholeGives) {
+  for (const auto& entry : embedded_assets()) {
+    SCOPED_TRACE(entry.key);
+    const auto whole = load_asset(entry);
+    const auto asset = DecodingAsset::open(entry);
+    ASSERT_TRUE(whole && asset);
+    EXPECT_EQ(asset->content_type(), whole->content_type);
+    EXPECT_EQ(asset->size(), whole->bytes.size());
+    EXPECT_LE(asset->ready().size(), std::size_t{64 * 1024}) << "only the first piece at once";
+    for (std::size_t asked = 100'000;; asked += 100'000) {
+      ASSERT_TRUE(asset->decode_to(asked));
+      EXPECT_EQ(asset->ready().size(), std::min(asked, asset->size()));
+      if (asked >= asset->size()) break;
+    }
+    EXPECT_TRUE(asset->ready() == whole->bytes);
+  }
+}
+
+// An entry that does not decode to exactly its recorded size fails, whenever that shows.
+TEST(DecodingAsset, AnEntryNotOfItsRecordedSizeFails) {
+  const EmbeddedAsset& page = *find_asset("/index.html");
+  const std::string garbage(200, 'x');
+  const auto* junk = reinterpret_cast<const unsigned char*>(garbage.data());
+  const EmbeddedAsset cases[] = {
+      {page.key, page.source, page.begin, page.end, page.raw_size + 1},
+      {page.key, page.source, page.begin, page.end, page.raw_size - 1},
+      {page.key, page.source, page.begin, page.end - 8, page.raw_size},
+      {page.key, page.source, junk, junk + garbage.size(), page.raw_size},
+  };
+  for (const EmbeddedAsset& entry : cases) {
+    SCOPED_TRACE(std::to_string(entry.raw_size) + " bytes from " + std::to_string(entry.end - entry.begin));
+    const auto asset = DecodingAsset::open(entry);
+    EXPECT_TRUE(!asset || !asset->decode_to(entry.raw_size));
+  }
+}
+
 }  // namespace
 }  // namespace tolvane

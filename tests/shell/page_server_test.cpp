@@ -291,6 +291,23 @@ bool wait_for(const PageServer& server, const std::function<bool(const ServerLoa
 
 constexpr const char* kWasm = "/demo/lm/ort-wasm-simd-threaded.asyncify.wasm";
 
+// The page's small files are decoded once and kept; the largest is decoded only as it is
+// sent, and let go when no one is sent it.
+TEST(SharedAssetsTest, SmallFilesAreKeptAndTheLargestDecodedAsItIsSent) {
+  SharedAssets assets;
+  const DecodingAsset* css = assets.get(*find_asset("/demo/chat.css")).get();
+  EXPECT_EQ(css->ready().size(), css->size());
+  EXPECT_EQ(assets.get(*find_asset("/demo/chat.css")).get(), css) << "the same copy, though no one held it";
+
+  auto wasm = assets.get(*find_asset(kWasm));
+  EXPECT_LT(wasm->ready().size(), wasm->size()) << "not decoded whole before its first byte goes out";
+  EXPECT_EQ(wasm->content_type(), "application/wasm");
+  EXPECT_EQ(assets.get(*find_asset(kWasm)), wasm) << "one copy while it is in use";
+  const std::weak_ptr<DecodingAsset> let_go = wasm;
+  wasm.reset();
+  EXPECT_TRUE(let_go.expired());
+}
+
 TEST_F(PageServerTest, StalledReadersShareOneCopyAndAreClosedWhenNothingMoves) {
   server_.reset();
   auto started = PageServer::start({kPagePorts.begin(), kPagePorts.end()}, {1000, std::chrono::seconds(3)});
