@@ -521,15 +521,16 @@ function fromTable(words) {
   return null;
 }
 
-// The written answer for a text; never empty. A text far longer than any request is one for an AI: the patterns
-// read only request-sized texts, so none of them can take long however a pasted page repeats their pieces.
+// The written answer for a text; never empty. Past a sum (read by its own parser, at any length), a text far
+// longer than any request is one for an AI: the patterns read only request-sized texts, so none of them can take
+// long however a pasted page repeats their pieces.
 function answer(text) {
-  if (tooLong(text)) return { ai: true };
   const code = language(str(text));
   if (code) return { text: OTHER[code] };
   const words = tidy(text);
   const total = sum(words);
   if (total) return total;
+  if (tooLong(words)) return { ai: true };
   if (MASH.test(words)) return NOT_CAUGHT();
   if (LOOK_IT_UP.test(words) || SEARCH_FOR.test(words)) {
     const found = lookUp(words);

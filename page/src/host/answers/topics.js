@@ -71,13 +71,14 @@ function lookUp(text) {
 }
 
 // Only an AI could answer, and none does: Wikipedia for a plain question of fact, else the honest note.
-const SCRAP = /^[\W\d_]*[a-z]{0,6}[\W\d_]*$/i;
+// The letters, when there are any, part the two runs of other characters, so a run is read one way only.
+const SCRAP = /^[\W\d_]*(?:[a-z]{1,6}[\W\d_]*)?$/i;
 const ABOUT_US = /\b(you|your|yours|this page|tolvane)\b/i;
 const FOLLOW_UP = /\b(it|that|this|these|those|one|ones|they|them|he|she|him|her|his|its|there)\b/i;
 
 function fallback(typed) {
-  if (tooLong(typed)) return { text: honestNote('') };
   if (SCRAP.test(typed) && !/\b(hi|ok)\b/i.test(typed)) return NOT_CAUGHT();
+  if (tooLong(typed)) return { text: honestNote('') };
   const text = mended(typed);
   if (REPEAT.test(text) && !tooLong(text)) return { text: REPEAT_NOTE };
   const note = { text: honestNote(text) };
