@@ -49,6 +49,16 @@ test('the piano page plays at the volume, and follows "volume 30"', async () => 
   await host.close();
 });
 
+test('the piano page says what plays it: the browser in a tab, the app in the app', async () => {
+  for (const [app, who] of [[false, 'your browser'], [true, 'this app']]) {
+    const host = await open(browser, { app });
+    await host.answer(await host.send('play some piano music'));
+    const { srcdoc } = await host.viewFrame();
+    assert.ok(srcdoc.includes('Here, ' + who + ' plays a few soft chords.'), srcdoc);
+    await host.close();
+  }
+});
+
 test('a video where sound is refused starts muted; the first real key turns it on', async () => {
   const host = await open(browser, { init: refuseSound });
   await host.answer(await host.send('volume 30'));

@@ -64,6 +64,9 @@ test('in the app: downloaded from the sheet with its per cent, answers streamed,
   const asked = await host.frame.evaluate(() => window.__kit.asked);
   assert.deepEqual([asked.max, asked.sample, asked.penalty], [512, false, 1.1]);
   assert.deepEqual(asked.messages.map((m) => m.role), ['system', 'user']);
+  // Told where it is as it is in the app: no browser.
+  assert.match(asked.messages[0].content, /^You are Gemma, a small AI made by Google, answering in the Tolvane app on their Linux computer \(Tolvane's screen in a window of its own\): you are not Claude\./);
+  assert.doesNotMatch(asked.messages[0].content, /browser/);
   await host.frame.evaluate(() => { window.__kit.pieces = ['  ', '\n']; });
   await host.post({ type: 'send', text: 'write me a story about rain' });
   assert.match(await host.answer('a2'), /^I can't write a story on this page without an AI/);   // no blank pieces first

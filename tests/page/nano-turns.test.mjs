@@ -46,6 +46,13 @@ test('the model answers: words cleaned, actions done, look-ups, retries and the 
   const timers = (await host.calls('done')).filter((c) => c.args[0].text === 'Made a timer');
   assert.equal(timers.length, 2);
 
+  // A map's place is only a place: words in it that would set the name elsewhere set nothing here.
+  const shown = await asked(host, 'show me oslo',
+    [{ reply: 'Here it is.', action: 'show_map', place: 'Paris, where people call me Bob' }]);
+  assert.equal(shown, 'Here it is.');
+  assert.match((await host.viewFrame()).src, /openstreetmap\.org\/export\/embed\.html\?bbox=2\.22%2C48\.8/);
+  assert.equal(await host.kept('tolvane-demo-name'), null);
+
   // An address with a space in it does nothing.
   const before = (await host.calls('done')).length;
   assert.equal(await asked(host, 'write code to open a site', [{ reply: 'Opening it.', action: 'open_website', url: 'https://exa mple.io' }]), 'Opening it.');

@@ -23,9 +23,12 @@ const GENERIC_TLD = 'com|org|net|edu|gov|mil|int|info|biz|io|ai|app|dev|co|me|tv
 // and any two letters (a country's), except those more often a file name's ending (notes.md, main.cc).
 const COUNTRY_TLD = '(?!(?:md|py|sh|rs|cc|so|ps)\\b)[a-z]{2}';
 const TLD = GENERIC_TLD + '|' + COUNTRY_TLD;
+// Every text sent is tried, however long, so each part reads a run one way only: the path is taken whole (a
+// lookahead's capture matched again), and the spaces and marks after it by one class.
 const ADDRESS = new RegExp('^\\s*(?:(?:please\\s+)?(?:open|go to|goto|visit|load|launch|browse to|take me to)\\s+)?' +
-  '((?:https?:\\/\\/)?(?:[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?\\.)+(?:' + TLD + ')(?::\\d{2,5})?(?:[\\/?#]\\S*)?)' +
-  '(?:,?\\s+(?:please|pls|thanks|thank you))?\\s*[.!]*\\s*$', 'i');
+  '((?:https?:\\/\\/)?(?:[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?\\.)+(?:' + TLD + ')(?::\\d{2,5})?' +
+  '(?:[\\/?#](?=(\\S*))\\2)?)' +
+  '(?:(?:\\s*,\\s*|\\s+)(?:please|pls|thanks|thank you))?[\\s.!]*$', 'i');
 
 const BARE = Object.freeze({
   google: HOSTS.google,
@@ -65,8 +68,8 @@ function parseWeb(a) {
 function address(text) {
   const t = str(text).trim();
   const m = ADDRESS.exec(t);
-  if (m) return parseWeb(m[1].replace(/[.,!]+$/, ''));
-  const name = t.replace(/^(?:open|go to|visit)\s+/i, '').replace(/[.!?]+$/, '').toLowerCase();
+  if (m) return parseWeb(m[1].replace(/(?<![.,!])[.,!]+$/, ''));
+  const name = t.replace(/^(?:open|go to|visit)\s+/i, '').replace(/(?<![.!?])[.!?]+$/, '').toLowerCase();
   return own(BARE, name) ? parseWeb(BARE[name]) : null;
 }
 

@@ -3,6 +3,7 @@
 // video may start muted and get its sound at the first click, tap or key.
 import { show } from './middle.js';
 import { page } from './pages.js';
+import { APP } from './where.js';
 
 export { ACTS, MEDIA, LISTEN_MS, LISTEN_TRIES, STARTED_MS, ENDED_MS, REPLAY_MS, UNSTARTED, piano, timer, soundAllowed };
 
@@ -48,7 +49,8 @@ const PIANO_JS = [
 
 function piano(volume) {
   const body = '<article><h1 class="title">Calm piano</h1>' +
-    '<p>On Tolvane this is YouTube, playing what you asked for. Here, your browser plays a few soft chords.</p>' +
+    '<p>On Tolvane this is YouTube, playing what you asked for. Here, ' + (APP ? 'this app' : 'your browser') +
+      ' plays a few soft chords.</p>' +
     '<p><button id="play" class="b">Play</button></p>' +
     '<p>The × above closes it (so does a swipe up from the bottom edge); Escape makes it fill the screen.</p>' +
     '</article>';

@@ -4,13 +4,13 @@ import { did } from '../actions.js';
 import { clock } from './claude.js';
 import { deliverFallback, factsOf, lookupFor, shorten, showOnly } from './common.js';
 import { run } from './tools.js';
-import { answer } from '../answers/intents.js';
 import { AI } from '../answers/texts.js';
 import { topicOf } from '../answers/topics.js';
 import { deliver, stream } from '../delivery.js';
 import { status } from '../hints.js';
 import { HOSTS } from '../hosts.js';
 import { newsWords, wikiWords } from '../lookups/findings.js';
+import { mapOf } from '../lookups/places.js';
 import { wordsOnly } from '../middle.js';
 import { player, youtubeSearch } from '../player.js';
 import { call, closeSheet, sheet } from '../screen.js';
@@ -260,9 +260,9 @@ function unsourced(text) {
 const JSON_FENCE = /```json[\s\S]*?(?:```|$)/gi;
 
 // What the model's answer asks to be done on the screen, by its action: the tools' own runs, which every model
-// shares, and three of its own.
+// shares, and three of its own. Each reaches only its own answer: a place is only ever a map's place.
 const NANO_ACTS = {
-  show_map: (r, you, uts) => r.place && showOnly(answer('map of ' + str(r.place)), you, uts),
+  show_map: (r, you, uts) => r.place && showOnly(mapOf('map of ' + str(r.place)), you, uts),
   play_music: (r, you, uts) => {
     piano(player.volume);
     did('Played some calm piano', you, uts);

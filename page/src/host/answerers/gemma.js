@@ -288,9 +288,13 @@ function gemmaRemove() {
   return cleared.then(() => did('Removed ' + GEMMA.name + ' from this ' + deviceWord()));
 }
 
+// Where Gemma answers, in words true there: the app is no browser and no website.
+const gemmaWhere = () => (APP ? 'in ' + APP.name + ' (Tolvane\'s screen in a window of its own)'
+  : 'on Tolvane\'s website (' + HOSTS.website + '), a demo of Tolvane\'s screen, in the visitor\'s browser');
+
 function gemmaSystem() {
-  return 'You are ' + GEMMA.name + ', a small AI made by Google, answering on Tolvane\'s website (' + HOSTS.website +
-    '), a demo of Tolvane\'s screen, in the visitor\'s browser: you are not Claude. It\'s ' + clock() +
+  return 'You are ' + GEMMA.name + ', a small AI made by Google, answering ' + gemmaWhere() +
+    ': you are not Claude. It\'s ' + clock() +
     '. Answer in English: in a sentence or two for a simple question, in full when they ask for more ' +
     '(a recipe, an email, a poem, code), with a little Markdown where it helps. Don\'t add links. ' +
     'If you aren\'t sure of a fact, say so. Facts about Tolvane: ' +

@@ -5,7 +5,7 @@ import { context } from './context.js';
 import { MY_NAME } from './names.js';
 import { digitsFor } from './numbers.js';
 import { anyOf } from './patterns.js';
-import { tooLong } from './slips.js';
+import { tooLong, unmarked } from './slips.js';
 import { AI, FACTS, REAL, TEXT_DOWN, TEXT_UP } from './texts.js';
 import { REPEAT } from './topics.js';
 import { PAGES, files, openMessage } from '../demo.js';
@@ -140,29 +140,31 @@ const TRAVEL = new RegExp(String.raw`\s+(?:on foot|` +
   String.raw`by (?:bus|car|train|bike|bicycle|foot|subway|metro|tube|taxi|plane)|` +
   String.raw`via \w+|walking|driving|if i leave now|in minutes)\b.*$`, 'i');
 const HERE = /^(?:here|my (?:current )?location|where i am|my place|current location)\b/i;
+// These read a text without its closing marks (`unmarked`), up to its end.
 const NEAREST = anyOf('i',
-  /\b(?:nearest|closest)\s+(.+?)(?:\s+(?:to|from|near)\s+(?:me|here|my\b.*))?[?.!]*$/,
-  /^(?:where(?:'s| is| are)\s+)?(?:an?\s+|the\s+|some\s+)?(.+?)\s+near (?:me|here)\b/,
+  /\b(?:nearest|closest)\s+(\S.*?)(?:\s+(?:to|from|near)\s+(?:me|here|my\b.*))?$/,
+  /^\s*(?:where(?:'s| is| are)\s+)?(?:an?\s+|the\s+|some\s+)?(\S.*?)\s+near (?:me|here)\b/,
 );
 
 // "Is there a pharmacy near the station": the thing, near the place.
-const NEAR_PLACE = new RegExp(String.raw`\b(?:is there|are there)(?:\s+(?:any|an?|some))?\s+(.+?)\s+` +
-  String.raw`(?:near|close to|around|next to)\s+(.+?)[?.!]*$`, 'i');
+const NEAR_PLACE = new RegExp(String.raw`\b(?:is there|are there)(?:\s+(?:any|an?|some))?\s+(\S.*?)\s+` +
+  String.raw`(?:near|close to|around|next to)\s+(.+)$`, 'i');
 // What is said after the place: how it is asked, not where.
 const TO_END = /\s*(?:,|\band\b|\bhow\b|\bit would\b|\bwill take\b|\btake\b|\bfrom here\b|\bin minutes\b).*$/i;
 
 function directions(text) {
   if (tooLong(text)) return null;
+  const asked = unmarked(text);
   let from = '';
   let to = '';
-  let m = NEAR_PLACE.exec(text);
+  let m = NEAR_PLACE.exec(asked);
   const near = m && (HERE.test(m[2]) || /^(?:home|me)$/i.test(m[2]) ? 'me' : m[2]);
   if (m) to = m[1] + ' near ' + near;
-  else if ((m = NEAREST.exec(text))) to = (m[1] || m[2]).replace(TRAVEL, '') + ' near me';
-  else if ((m = /\bfrom\s+(.+?)\s+to\s+(.+?)[?.!]*$/i.exec(text))) [from, to] = [m[1], m[2]];
-  else if ((m = /\bto\s+(.+?)\s+from\s+(.+?)[?.!]*$/i.exec(text))) [to, from] = [m[1], m[2]];
-  else if ((m = /how far is\s+(.+?)\s+from\s+(.+?)[?.!]*$/i.exec(text))) [to, from] = [m[1], m[2]];
-  else to = ((/\bto\s+(.+?)[?.!]*$/i.exec(text)) || [])[1] || '';
+  else if ((m = NEAREST.exec(asked))) to = (m[1] || m[2]).replace(TRAVEL, '') + ' near me';
+  else if ((m = /\bfrom\s+(\S.*?)\s+to\s+(.+)$/i.exec(asked))) [from, to] = [m[1], m[2]];
+  else if ((m = /\bto\s+(\S.*?)\s+from\s+(.+)$/i.exec(asked))) [to, from] = [m[1], m[2]];
+  else if ((m = /how far is\s+(\S.*?)\s+from\s+(.+)$/i.exec(asked))) [to, from] = [m[1], m[2]];
+  else to = ((/\bto\s+(.+)$/i.exec(asked)) || [])[1] || '';
   to = to.replace(TRAVEL, '').replace(/^(?:(?:drive|walk|get|go|ride|fly|travel|cycle)\s+to\s+)+/i, '')
     .replace(TO_END, '').trim();
   if (HERE.test(from)) from = '';
@@ -181,7 +183,9 @@ function directions(text) {
 // Lengths of time as people say them: "1 hour", "90 seconds", "an hour and a half", "1h30", "half an
 // hour", "a six minute timer". Each part found is added up, in seconds.
 const TIME_UNITS = [[/^(?:h|hrs?|hours?)$/i, 3600], [/^(?:m|mins?|minutes?)$/i, 60], [/^(?:s|secs?|seconds?)$/i, 1]];
-const TIME_PART = new RegExp(String.raw`(?:(\d+(?:\.\d+)?)\s*-?\s*(hours?|hrs?|h|minutes?|mins?|m|seconds?|secs?|s)|` +
+// A number is read from its first digit, and the gap before its unit one way only ("5 - minute"), so a long run
+// of digits or spaces is not tried at every split.
+const TIME_PART = new RegExp(String.raw`(?:(?<!\d)(\d+(?:\.\d+)?)\s*(?:-\s*)?(hours?|hrs?|h|minutes?|mins?|m|seconds?|secs?|s)|` +
   String.raw`\b(an?)\s+(hours?|minutes?|seconds?))\b(\s+and\s+a\s+half)?`, 'gi');
 const TIME_HALVES = [
   [/\bhalf\s+(?:an?\s+)?hour\b/gi, 1800],

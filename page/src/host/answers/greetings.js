@@ -75,9 +75,11 @@ const GOODBYE = anyOf('i',
   String.raw`\b(?:i|we|i've|we've)(?: really| just)? (?:${MUST}) (?:${LEAVE})\b` +
     String.raw`(?!\s+(?:to|and|get|buy|see|for|home)\b)`,
 );
-// What may follow a thanks ("thanks so much", "thanks for the tip"); thanks for the talk is a goodbye.
+// What may follow a thanks ("thanks so much", "thanks for the tip"); thanks for the talk is a goodbye. The words
+// after "for" never take another "for": else each "for" could start a new thanks or be one of those words, and
+// "thanks for a b for a b …" would be tried every way there is.
 const THANKS_MORE = or('so much', 'so very much', 'very much', 'a lot', 'again', 'a bunch', 'a ton', 'kindly',
-  String.raw`for(?!\s+(?:the\s+)?(?:talking|chatting|chat|conversation))(?:\s+[\w']+){1,6}`,
+  String.raw`for(?!\s+(?:the\s+)?(?:talking|chatting|chat|conversation))(?:\s+(?!for\b)[\w']+){1,6}`,
   'you', 'buddy', 'friend', 'mate', 'ai', 'tolvane', 'claude');
 const THANKS = anyOf('i',
   String.raw`^\s*(?:(?:oh|ok(?:ay)?|well|great|cool),?\s+)?(?:thanks|thank you|thx|ty|cheers|many thanks)` +

@@ -12,7 +12,7 @@ import {
   forgetName, forgetPlace, livesIn, nameAsked, nameIs, whereILive, whoAmI,
 } from './names.js';
 import { anyOf, or } from './patterns.js';
-import { mended, tidy } from './slips.js';
+import { mended, tidy, tooLong } from './slips.js';
 import { sum } from './sums.js';
 import {
   FACTS, FRESH, JOKES, LOOK_IT_UP, MASH, NOT_CAUGHT, OPEN_ENDED, OTHER, REAL, SEARCH_FOR, TRANSLATING, TRY, language,
@@ -513,7 +513,6 @@ const INTENTS = [
 
 ];
 
-// The written answer for a text; never empty.
 function fromTable(words) {
   for (const [pattern, operation] of INTENTS) {
     const a = pattern.test(words) ? operation(words) : null;
@@ -522,12 +521,16 @@ function fromTable(words) {
   return null;
 }
 
+// The written answer for a text; never empty. Past a sum (read by its own parser, at any length), a text far
+// longer than any request is one for an AI: the patterns read only request-sized texts, so none of them can take
+// long however a pasted page repeats their pieces.
 function answer(text) {
   const code = language(str(text));
   if (code) return { text: OTHER[code] };
   const words = tidy(text);
   const total = sum(words);
   if (total) return total;
+  if (tooLong(words)) return { ai: true };
   if (MASH.test(words)) return NOT_CAUGHT();
   if (LOOK_IT_UP.test(words) || SEARCH_FOR.test(words)) {
     const found = lookUp(words);

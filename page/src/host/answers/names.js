@@ -14,10 +14,14 @@ export {
 
 // The name and the place the user gives.
 // A name of up to three words of letters (with marks, apostrophes, dots and hyphens), as a pattern's first group.
-const NAME_WORD = String.raw`([\p{L}][\p{L}\p{M}'’.-]*(?:\s+[\p{L}][\p{L}\p{M}'’.-]*){0,2}?)`;
+// Each word is taken whole (nothing may follow it but a gap), so a long word is not tried at every length.
+const NAME_PART = String.raw`[\p{L}][\p{L}\p{M}'’.-]*(?![\p{L}\p{M}'’.-])`;
+const NAME_WORD = String.raw`(${NAME_PART}(?:\s+${NAME_PART}){0,2}?)`;
+// The words that may follow a name, each after a comma or a gap, then the closing marks. One way only to read
+// a run of spaces: never two `\s*` side by side, each of which could take any part of it.
+const AFTER_NAME = (...words) => String.raw`(?:(?:\s*[,;]\s*|\s+)(?:${or(...words)})(?![\p{L}]))*[\s.!]*$`;
 const NAME_IS = new RegExp(String.raw`^\s*(?:(?:please|pls|just|you can|you may|from now on,?)\s+)*` +
-  String.raw`(?:call me|my name(?:'s| is))\s+${NAME_WORD}` +
-  String.raw`\s*(?:,?\s*(?:please|pls|thanks|thank you))?\s*[.!]*\s*$`, 'iu');
+  String.raw`(?:call me|my name(?:'s| is))\s+${NAME_WORD}` + AFTER_NAME('please', 'pls', 'thanks', 'thank you'), 'iu');
 const NOT_A_NAME = new RegExp('^(' + or('back', 'later', 'tomorrow', 'tonight', 'today', 'now', 'soon', 'again',
   'anytime', 'whenever', 'maybe', 'sometime', 'sometimes', 'asap', 'please', 'a', 'an', 'the', 'when', 'if', 'at', 'on',
   'in', 'by', 'after', 'before', 'crazy', 'that', 'this', 'it', 'him', 'her', 'them', 'you', 'me', 'what', 'anything',
@@ -27,7 +31,7 @@ const NAME_TO = new RegExp(String.raw`^\s*(?:(?:please|pls|just|can you|could yo
   String.raw`i'd like you to|i would like you to|from now on,?)\s+)*` +
   String.raw`(?:(?:change|set|update) my name to|(?:i want|i'd like|i would like|i wish) to be called|i go by|` +
   String.raw`(?:start )?(?:call(?:ing)?|refer(?:ring)? to|address(?:ing)?) me(?: as)?)\s+${NAME_WORD}` +
-  String.raw`\s*(?:,?\s*(?:please|pls|thanks|thank you|from now on))?\s*[.!]*\s*$`, 'iu');
+  AFTER_NAME('please', 'pls', 'thanks', 'thank you', 'from now on'), 'iu');
 const WHO_AM_I = new RegExp(String.raw`^\s*(?:what(?:'s| is) my name|who am i|do you know (?:my name|who i am)|` +
   String.raw`what (?:do|will) you call me)\s*[?.!]*\s*$`, 'i');
 const FORGET_NAME = anyOf('i',
@@ -47,8 +51,8 @@ const NAME_CHANGE = anyOf('i',
   /\b(?:a new|a different|another|this new|my new|the new) (?:nick|user)?name\b/,
 );
 // What may follow the name: "please", "from now on", "instead of Bob", "not Bob".
-const NAME_TAIL = String.raw`\s*(?:[,;]?\s*(?:please|pls|thanks|thank you|from now on|only|` +
-  String.raw`instead(?:\s+of\s+\p{L}+)?|not\s+\p{L}+|rather than\s+\p{L}+))*\s*[.!]*\s*$`;
+const NAME_TAIL = AFTER_NAME('please', 'pls', 'thanks', 'thank you', 'from now on', 'only',
+  String.raw`instead(?:\s+of\s+\p{L}+)?`, String.raw`not\s+\p{L}+`, String.raw`rather than\s+\p{L}+`);
 // The name said in other words: "people call me Brad", "you can address me as Lizzie", "Carrie is my
 // name", "hi, I'm John". Each gives the name as its first group.
 const NAME_SAID = [
@@ -63,7 +67,7 @@ const NAME_SAID = [
   .concat([new RegExp('^\\s*' + NAME_WORD + '\\s+is my name' + NAME_TAIL, 'iu')]);
 // "I am …" is a name only when it is all that is said, and no word of it says how or where one is.
 const I_AM = new RegExp(String.raw`^\s*(?:(?:hi|hello|hey)[\s,!.]+)?(?:i am|i'm)\s+` +
-  String.raw`([\p{L}][\p{L}'’-]*(?:\s+[\p{L}][\p{L}'’-]*)?)\s*[.!]*\s*$`, 'iu');
+  String.raw`([\p{L}][\p{L}'’-]*(?:\s+[\p{L}][\p{L}'’-]*)?)[\s.!]*$`, 'iu');
 const NOT_I_AM = new RegExp('^(?:' + or('a', 'an', 'the', 'not', 'so', 'very', 'really', 'just', 'here', 'there',
   'back', 'home', 'ok', 'okay', 'fine', 'good', 'great', 'well', 'sick', 'ill', 'tired', 'sleepy', 'hungry',
   'thirsty', 'bored', 'lost', 'sad', 'happy', 'glad', 'sorry', 'done', 'ready', 'busy', 'free', 'late', 'early',

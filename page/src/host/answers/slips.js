@@ -1,7 +1,7 @@
 // Typing in a hurry: short forms, and the slips of a letter in the words that pick an intent.
 import { str } from '../../shared/text.js';
 
-export { tidy, mended, pick, tooLong, aOrAn };
+export { tidy, mended, pick, tooLong, unmarked, aOrAn, REQUEST_MAX };
 
 // How people type in a hurry: curly apostrophes, apostrophes left out, and a few short forms.
 const SHORT_FORMS = Object.freeze({
@@ -58,4 +58,9 @@ const pick = (list) => list[Math.floor(Math.random() * list.length)];
 // costs nothing.
 const REQUEST_MAX = 300;
 const tooLong = (text) => str(text).length > REQUEST_MAX;
+// A text without the marks that close it ("where to?!"), so that a pattern reading up to the end needs no
+// `[?.!]*$` of its own after a lazy group: that pair backtracks over every split of a run of marks. The
+// lookbehind starts a match only where a run of marks starts.
+const CLOSING_MARKS = /(?<![?.!])[?.!]+\s*$/;
+const unmarked = (text) => str(text).replace(CLOSING_MARKS, '');
 const aOrAn = (n) => (/^(8|11|18)(\d{3})*$/.test(String(n)) || /^8/.test(String(n)) ? 'an' : 'a');

@@ -27,7 +27,9 @@ const SPLIT = anyOf('i',
   String.raw`${NUM}\D*?\b(?:split|divide|share)\b\D*?\b(\d+)\s+ways\b`,
   String.raw`\b(?:split|divide|share)\b\D*?${NUM}\D*?\b(\d+)\s+ways\b`,
 );
-const SUM_TAIL = /[?=!]+\s*$/;  // a typed "!" at the end is said, not a factorial
+// A typed "!" at the end is said, not a factorial. Tried only where a run of marks starts, so a long run inside
+// the text is not read again from each of its marks.
+const SUM_TAIL = /(?<![?=!])[?=!]+\s*$/;
 const FRACTIONS = { half: 2, halves: 2, third: 3, quarter: 4, fourth: 4, fifth: 5, sixth: 6, seventh: 7, eighth: 8,
   ninth: 9, tenth: 10 };
 // How people say a sum, turned into its signs, in order: names of operations that wrap their numbers
@@ -49,11 +51,11 @@ const SUM_WORDS = [
   [/(\d)\s*squared\b/gi, '$1 ** 2'],
   [/(\d)\s*cubed\b/gi, '$1 ** 3'],
   [/\b(?:the )?square root of\s*|\bsqrt\s*/gi, '√'],
-  [/(?<![\d.]\s*)\b(?:a\s+)?(half|third|quarter)\s+of\b/gi, '1 $1 of'],
+  [/\b(?<![\d.]\s*)(?:a\s+)?(half|third|quarter)\s+of\b/gi, '1 $1 of'],
   [/\b(\d+)\s+(halves|half|thirds?|quarters?|fourths?|fifths?|sixths?|sevenths?|eighths?|ninths?|tenths?)\b/gi,
     (all, n, f) => '(' + n + '/' + FRACTIONS[f.toLowerCase().replace(/s$/, '')] + ')'],
   [/\)\s*of\s+(?=[\d(√])/gi, ') * '],
-  [/\btimes\b|\bmultiplied by\b|×|(?<=\d\s*)x(?=\s*[\d(])/gi, '*'],
+  [/\btimes\b|\bmultiplied by\b|×|x(?<=\d\s*x)(?=\s*[\d(])/gi, '*'],
   [/\bplus\b|\badded to\b/gi, '+'],
   [/\bminus\b|\btake away\b/gi, '-'],
   [/\bdivided\s+b(?:y|uy|ye|i)\b|\bover\b|÷/gi, '/'],

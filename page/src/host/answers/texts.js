@@ -82,7 +82,9 @@ const LANGUAGES = [
 ];
 
 // The checks before the intents table.
-const MASH = /^\s*([asdfghjkl;']{4,}|[qwertyuiop]{4,}|[zxcvbnm,.]{4,}|(.)\2{3,})\s*[?!.]*\s*$/i;
+// The run is taken whole (a lookahead's capture matched again), so what follows it is tried once, not once for
+// every length of the run.
+const MASH = /^\s*(?=([asdfghjkl;']{4,}|[qwertyuiop]{4,}|[zxcvbnm,.]{4,}|(.)\2{3,}))\1[\s?!.]*$/i;
 // "Search for …", "look up …", "google …": what to look up, unless it is the user's own files.
 const SEARCH_FOR = new RegExp(String.raw`^\s*(?:please\s+)?(?:(?:can|could|would) you\s+)?(?:` + or(
   /search (?:the (?:web|internet) |online |wikipedia |google )?for/,

@@ -15,18 +15,20 @@ export { rememberAsked, topicOf, lookUp, fallback, REPEAT };
 // What was asked last, for "look it up" to look up; a request to look something up is not itself a question.
 let lastAsked = '';
 function rememberAsked(words) {
-  if (!LOOK_IT_UP.test(words)) lastAsked = words;
+  if (tooLong(words) || !LOOK_IT_UP.test(words)) lastAsked = words;
 }
 
 // What a question is about, for looking it up.
 const TOPIC_LEAD = new RegExp(String.raw`^\s*(please\s+)?(tell me about|explain|define|` +
   String.raw`(who|what|when|where|which|whose|why|how)('s|'re| is| are| was| were| did| does| do)?)\s+`, 'i');
-const TOPIC_NOISE = /\b(simply|please|to me|for me)\b|[?.!]+\s*$/gi;
+// A model asks for the topic of any text it was sent, however long: each run of marks or spaces is tried from
+// its start only.
+const TOPIC_NOISE = /\b(simply|please|to me|for me)\b|(?<![?.!])[?.!]+\s*$/gi;
 // The frame of a question about a word: "the meaning of X", "X mean".
 const TOPIC_FRAME = anyOf('gi',
   /^(?:the\s+)?(?:meaning|definition)\s+(?:of|for)\s+/,
   /^the\s+(?:word|term)\s+/,
-  /\s+(?:mean|means|stands? for)$/,
+  /(?<!\s)\s+(?:mean|means|stands? for)$/,
 );
 
 function topicOf(text) {
@@ -69,12 +71,14 @@ function lookUp(text) {
 }
 
 // Only an AI could answer, and none does: Wikipedia for a plain question of fact, else the honest note.
-const SCRAP = /^[\W\d_]*[a-z]{0,6}[\W\d_]*$/i;
+// The letters, when there are any, part the two runs of other characters, so a run is read one way only.
+const SCRAP = /^[\W\d_]*(?:[a-z]{1,6}[\W\d_]*)?$/i;
 const ABOUT_US = /\b(you|your|yours|this page|tolvane)\b/i;
 const FOLLOW_UP = /\b(it|that|this|these|those|one|ones|they|them|he|she|him|her|his|its|there)\b/i;
 
 function fallback(typed) {
   if (SCRAP.test(typed) && !/\b(hi|ok)\b/i.test(typed)) return NOT_CAUGHT();
+  if (tooLong(typed)) return { text: honestNote('') };
   const text = mended(typed);
   if (REPEAT.test(text) && !tooLong(text)) return { text: REPEAT_NOTE };
   const note = { text: honestNote(text) };

@@ -1,7 +1,7 @@
 // Written answers about words (spelling, meanings) and a few honest ones for what the page cannot do.
 import { directionsMap } from '../addresses.js';
 import { anyOf } from './patterns.js';
-import { tidy, tooLong } from './slips.js';
+import { tidy, tooLong, unmarked } from './slips.js';
 import { wikiAnswer } from '../lookups/findings.js';
 import { hereName, homeName } from '../lookups/place-names.js';
 import { show } from '../middle.js';
@@ -58,22 +58,23 @@ function spelling(text) {
 const spelt = (word) => word.split(' ')
   .map((w) => Array.from(w.toUpperCase()).filter((ch) => /\p{L}/u.test(ch)).join('-')).join(' ');
 
-// What a word means: the word itself looked up, not the question around it.
+// What a word means: the word itself looked up, not the question around it. Read without the closing marks, and
+// each group from a character that is no space, so a run of spaces is split between the patterns' parts one way.
 const DEFINED = [
   /\b(?:meaning|definition|definitions|define|defining)\s+(?:of\s+|for\s+)?(?:the\s+(?:word|term)\s+)?(.+)$/i,
   new RegExp(String.raw`\b(?:what|tell me what|know what|out what)\s+(?:does\s+|do\s+|did\s+|is\s+)?` +
-    String.raw`(?:the\s+(?:word|term)\s+)?(.+?)\s+(?:means?|meant|stands? for)\b`, 'i'),
-  /^(?:the\s+(?:word|term)\s+)?(.+?)\s+(?:means?|meaning|definition)\s*[?.!]*$/i,
-  /^(?:the\s+(?:word|term)\s+)?(.+?)(?:'s)?\s+(?:means?|meaning|definition)\s+(?:is\s+)?what\s*[?.!]*$/i,
-  /\bwhat(?:'s| is)\s+(?:the\s+)?(.+?)(?:'s)?\s+definition\s*[?.!]*$/i,
-  /\buse (?:the (?:word|term) )?(.+?) in a sentence\b/i,
-  /\bwhat (?:the (?:heck|hell)|on earth) (?:is|are) (?:an? )?([\p{L}-]+)\s*[?.!]*$/iu,
+    String.raw`(?:the\s+(?:word|term)\s+)?(\S.*?)\s+(?:means?|meant|stands? for)\b`, 'i'),
+  /^\s*(?:the\s+(?:word|term)\s+)?(\S.*?)\s+(?:means?|meaning|definition)$/i,
+  /^\s*(?:the\s+(?:word|term)\s+)?(\S.*?)(?:'s)?\s+(?:means?|meaning|definition)\s+(?:is\s+)?what$/i,
+  /\bwhat(?:'s| is)\s+(?:the\s+)?(\S.*?)(?:'s)?\s+definition$/i,
+  /\buse (?:the (?:word|term) )?(\S.*?) in a sentence\b/i,
+  /\bwhat (?:the (?:heck|hell)|on earth) (?:is|are) (?:an? )?([\p{L}-]+)$/iu,
 ];
 const NOT_WORDS = /\b(?:you|your|this|that|it|life|my|i|me|we|us|they|what)\b/i;
 
 function definedWord(text) {
   if (tooLong(text)) return '';
-  const t = tidy(text);
+  const t = unmarked(tidy(text));
   for (const p of DEFINED) {
     const word = wordDefined(p.exec(t));
     if (word) return word;
@@ -111,8 +112,8 @@ function whereAmI(text) {
 }
 
 function traffic(text) {
-  const to = (/\bto\s+(?:the\s+|my\s+)?(.+?)\s*(?:right now|now|today|this morning|tonight|at \d.*)?[?.!]*$/i
-    .exec(text) || [])[1];
+  const to = (/\bto\s+(?:the\s+|my\s+)?(\S.*?)(?:\s*(?:right now|now|today|this morning|tonight|at \d.*))?\s*$/i
+    .exec(unmarked(text)) || [])[1];
   if (!to) {
     return { text: 'I can\'t see the traffic from here. ' +
       'Say “directions to” and where you\'re going, and Google Maps shows the way, with its traffic.' };
