@@ -34,7 +34,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kMaxHead = 16 * 1024;  // request line and headers together
 constexpr std::size_t kReadChunk = 4096;     // so a connection holds at most kMaxHead + this unread
 constexpr int kBacklog = 128;
-constexpr std::size_t kDecodeAhead = 256 * 1024;  // of a body, past what has been sent
+constexpr std::size_t kDecodePiece = 256 * 1024;  // of a body, decoded once what was decoded is sent
 
 // ---- parsing -----------------------------------------------------------------------
 
@@ -391,8 +391,8 @@ bool Loop::flush(Connection& c) {
     if (c.sent < c.head.size()) parts[count++] = {c.head.data() + c.sent, c.head.size() - c.sent};
     const std::size_t body_from = c.sent > c.head.size() ? c.sent - c.head.size() : 0;
     if (body_from < c.body_size()) {
-      // The body is decoded a piece ahead of what has been sent, as the socket drains.
-      if (!c.body->decode_to(body_from + kDecodeAhead)) return false;
+      // The body is decoded a piece at a time as the socket drains: what is ready goes first.
+      if (body_from >= c.body->ready().size() && !c.body->decode_to(body_from + kDecodePiece)) return false;
       const std::string_view ready = c.body->ready();
       parts[count++] = {const_cast<char*>(ready.data()) + body_from, ready.size() - body_from};
     }
