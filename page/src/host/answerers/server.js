@@ -4,6 +4,7 @@ import { inputOf, isIndex, readEvents } from './claude-stream.js';
 import { bodyText, claude, failure } from './claude.js';
 import { conversationTurn } from './conversation.js';
 import { systemPrompt } from './prompt.js';
+import { answererChanged } from './stopping.js';
 import { pageTools } from './tools.js';
 import { KEYS, store } from '../../shared/storage.js';
 import { clip, errText, isObject, list, own, str, uid } from '../../shared/text.js';
@@ -43,6 +44,7 @@ function keepServer(p) {
   Object.assign(server, { address: p.address, key: p.key, model: p.model, talk: [], system: '', tools: true,
     pending: null });
   store(KEYS.modelServer, Object.assign({ address: p.address, model: p.model }, p.key ? { key: p.key } : {}));
+  answererChanged();
 }
 const connectedAI = () => !!claude.key || serverOn();
 
@@ -132,7 +134,7 @@ const jsonOf = (text) => { try { return JSON.parse(text); } catch (e) { return n
 
 function serverReply(r) {
   const calls = Array.from(r.calls.keys()).filter(isIndex).sort((a, b) => a - b).map((i) => r.calls.get(i))
-    .filter((c) => c.name).map((c) => ({ id: c.id || uid('call_'), name: c.name, input: inputOf(c.args) }));
+    .filter((c) => c.name).map((c) => ({ id: c.id || uid('call_'), name: c.name, input: inputOf(c.args).input }));
   return { text: r.text, calls: calls, stop: r.stop };
 }
 
@@ -179,7 +181,7 @@ const SERVER_STOPS = { stop: 'end_turn', length: 'max_tokens', content_filter: '
 
 const SERVER_TURNS = {
   state: server,
-  on: serverOn,
+  on: () => serverOn() && !claude.key,
   who: () => modelName(server.model) || 'The model',
   prompt: () => systemPrompt(serverVoice()),
   request: serverRequest,
@@ -229,4 +231,5 @@ function serverTrouble(e, key) {
 function serverForget() {
   Object.assign(server, { address: '', model: '', key: '', talk: [], system: '', tools: true, pending: null });
   store(KEYS.modelServer, null);
+  answererChanged();
 }
