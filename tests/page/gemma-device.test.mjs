@@ -125,6 +125,9 @@ test('a start that fails is not tried again by the turns waiting for it: each ge
   assert.match(await host.answer('a1'), /^I can't write a poem on this page without an AI/);
   assert.match(await host.answer('a2'), /^I can't write a story on this page without an AI/);
   assert.equal(await host.frame.evaluate(() => window.__starts), 1);
+  // The fall-backs come one after the other, never streamed together.
+  const order = (await host.calls()).filter((c) => ['ai', 'aiDone'].includes(c.name)).map((c) => c.name + ' ' + c.args[0]);
+  assert.ok(order.lastIndexOf('ai a1') < order.indexOf('aiDone a1') && order.indexOf('aiDone a1') < order.indexOf('ai a2'), order.join());
   await host.close();
 });
 

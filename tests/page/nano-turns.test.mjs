@@ -102,6 +102,15 @@ test('stopped while it thinks, or while its words come, the answer keeps what it
 
   turn = 2;
   assert.equal(await asked(host, 'write me a haiku', [{ reply: 'Next at once.', action: 'none' }]), 'Next at once.');
+
+  // Two messages whose prompts fail: their written fall-backs come one after the other, never together.
+  await host.frame.evaluate(() => { window.__lm.replies.push({ error: { message: 'no' } }, { error: { message: 'no' } }); });
+  await Promise.all([host.post({ type: 'send', text: 'write me a poem about kites' }),
+    host.post({ type: 'send', text: 'write me a story about rain' })]);
+  await host.answer('a5');
+  const order = (await host.calls()).filter((c) => ['ai', 'aiDone'].includes(c.name) && ['a4', 'a5'].includes(c.args[0]))
+    .map((c) => c.name + ' ' + c.args[0]);
+  assert.ok(order.lastIndexOf('ai a4') < order.indexOf('aiDone a4') && order.indexOf('aiDone a4') < order.indexOf('ai a5'), order.join());
   await host.close();
 });
 

@@ -21,8 +21,10 @@ import { clamp, isObject, list, noop, own, str } from '../../shared/text.js';
 
 export { nano, nanoCheck, nanoButton, nanoDownload, nanoNote, nanoFound, unsourced, nanoTurn, nanoOffer };
 
-// The browser's built-in model (the Prompt API): one session a visit, its work done in order.
-const nano = { state: 'none', session: null, creating: null, progress: 0, queue: Promise.resolve() };
+// The browser's built-in model (the Prompt API): one session a visit, its work done in order. `turns`: the
+// answer being given and those waiting for it, so that answers (fall-backs too) come one at a time.
+const nano = { state: 'none', session: null, creating: null, progress: 0, queue: Promise.resolve(),
+  turns: Promise.resolve() };
 const NANO_STATES = ['unavailable', 'downloadable', 'downloading', 'available'];
 
 const NANO_LANG = Object.freeze({
@@ -304,8 +306,16 @@ function nanoAnswer(text, you, uts, wants, signal) {
 function nanoTurn(text, you, uts, id, wants, since) {
   call('aiStart', id);
   const turn = answering(id);
+  const run = nano.turns.then(() => nanoAnswered(text, you, uts, turn, wants, since)).finally(turn.end);
+  nano.turns = run.catch(noop);
+  return run;
+}
+
+function nanoAnswered(text, you, uts, turn, wants, since) {
+  const id = turn.id;
   const stopped = turn.halted.then(() => ({ stopped: true }));
-  return Promise.race([nanoAnswer(text, you, uts, wants, turn.signal), stopped]).then((out) => {
+  const answer = turn.why ? stopped : nanoAnswer(text, you, uts, wants, turn.signal);
+  return Promise.race([answer, stopped]).then((out) => {
     if (out.stopped) return endStopped(turn, '');
     if (out.written) return deliver(out.written, id, you, uts, since, turn);
     let words = str(out.r.reply).replace(JSON_FENCE, '').trim();
@@ -315,8 +325,7 @@ function nanoTurn(text, you, uts, id, wants, since) {
       if (since != null) wordsOnly(since);
       return stream(id, words, () => say(words), turn);
     });
-  }).catch(() => (turn.why ? endStopped(turn, '') : deliverFallback(text, id, you, uts, since, turn)))
-    .finally(turn.end);
+  }).catch(() => (turn.why ? endStopped(turn, '') : deliverFallback(text, id, you, uts, since, turn)));
 }
 
 // What the answers written in advance say of this model while it could be downloaded to answer instead.
