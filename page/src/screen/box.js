@@ -1,7 +1,7 @@
 // The message box: its size, sending, editing, the live bubble of what is heard, the hint that fits, the lift over
 // an on-screen keyboard, the typing delays and the keys the box takes itself. The "/" list is search.js.
-export { fitInput, clearBox, sendNow, stopNow, isStopKey, editText, setLive, partial, fitHint, hint, composing, bare, typesOne, isPaste,
-  onBoxKey, fitComposer, listenBox };
+export { fitInput, clearBox, sendNow, stopNow, isStopKey, editText, setLive, partial, fitHint, hint, composing, bare,
+  typesOne, isPaste, onBoxKey, fitComposer, listenBox };
 
 import { str } from '../shared/text.js';
 import { post, touchAlone } from './dom.js';
