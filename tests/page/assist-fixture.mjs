@@ -11,7 +11,8 @@ export function openWith(browser, scripts, opts = {}) {
 }
 
 // LanguageModel: availability, create (with a download monitor), prompt (answers from window.__lm.replies,
-// a string as the model's text, an object as its JSON, { error } to fail), append and destroy.
+// a string as the model's text, an object as its JSON, { error } to fail, { wait } to answer only its
+// abort), append and destroy.
 export function fakeLanguageModel(opts) {
   const lm = window.__lm = { calls: [], replies: [], sessions: 0 };
   class Session {
@@ -20,6 +21,12 @@ export function fakeLanguageModel(opts) {
       lm.calls.push({ kind: 'prompt', input, schema: o && o.responseConstraint, session: this.n });
       const r = lm.replies.shift();
       if (r == null) throw new Error('no reply left');
+      if (r.wait) {
+        return new Promise((_, fail) => o.signal && o.signal.addEventListener('abort', () => {
+          lm.calls.push({ kind: 'aborted', session: this.n });
+          fail(new DOMException('The prompt was aborted.', 'AbortError'));
+        }));
+      }
       if (r.error) throw Object.assign(new Error(r.error.message), { name: r.error.name || 'Error' });
       return typeof r === 'string' ? r : JSON.stringify(r);
     }

@@ -151,6 +151,7 @@ export const SHELL_ANSWERS = { about: { name: 'Robin Quillfeather' }, search_fil
 //   connected  a key kept before the page loads (true: KEY)
 //   app        the desktop app, with a fake shell answering from `shell`
 //   refuseTabs the browser refuses new tabs
+//   timers     the page's timers on a clock the test moves (page.clock)
 // Every request the page makes is recorded in `sent`, with its headers and body; console errors are
 // not counted as errors (a refused key logs one), and every console message is kept in `consoled`.
 export async function openWithApi(browser, opts = {}) {
@@ -168,11 +169,15 @@ export async function openWithApi(browser, opts = {}) {
     init: [recordScreen, [keepStorage, storage],
       ...(opts.app ? [[fakeShell, { ...SHELL_ANSWERS, ...opts.shell }]] : []),
       ...(opts.refuseTabs ? [refuseTabs] : [])],
-    beforeLoad: (p) => p.context().on('request', async (r) => {
-      const entry = { url: r.url(), headers: r.headers(), body: r.postData() || '' };
-      sent.push(entry);
-      entry.headers = await r.allHeaders().catch(() => entry.headers);
-    }),
+    beforeLoad: async (p) => {
+      // Timers on Playwright's clock: time flows as usual, and a test may move it on with page.clock.runFor.
+      if (opts.timers) await p.clock.install();
+      p.context().on('request', async (r) => {
+        const entry = { url: r.url(), headers: r.headers(), body: r.postData() || '' };
+        sent.push(entry);
+        entry.headers = await r.allHeaders().catch(() => entry.headers);
+      });
+    },
   });
   const host = hostDriver(page);
   await host.waitFor('doneList');

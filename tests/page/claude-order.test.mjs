@@ -102,7 +102,7 @@ test('three messages in quick succession: answered in order, each with the answe
   await host.close();
 });
 
-test('every turn ends in words: cut off, declined, nothing back, a tool use cut short; the next request stays well formed', async () => {
+test('every turn ends in words: cut off, declined, ended early, nothing back, a tool use cut short; the next request stays well formed', async () => {
   const host = await openWithApi(browser, { connected: true });
   const CUT = 'The answer was cut off: Claude reached the length an answer may have (its thinking counts too). Say “go on” and it carries on.';
   const cases = [
@@ -110,6 +110,11 @@ test('every turn ends in words: cut off, declined, nothing back, a tool use cut 
     [reply([ev.text(0, 'Half an ans')], 'max_tokens'), 'Half an ans\n\n' + CUT],
     [reply([ev.text(0, 'Let me close'), ev.tool(1, 'tu_x', 'close', ['{"a'])], 'max_tokens'), 'Let me close\n\n' + CUT],
     [reply([], 'refusal'), 'Claude declined to answer that.'],
+    [reply([ev.text(0, 'The list goes: one, two, th')], 'model_context_window_exceeded'), 'The list goes: one, two, th\n\n' +
+      'The answer was cut off: the conversation has grown longer than Claude can take in at once.'],
+    [[ev.start(), ...ev.text(0, 'The list goes: one, two, th').slice(0, 2)], 'The list goes: one, two, th\n\n' +
+      'The answer was cut off: the stream from Claude ended before it finished. Say “go on” and it carries on.'],
+    [reply([ev.text(0, 'Well')], 'a_reason_to_come'), 'Well\n\nThe answer stopped early: Claude gave the reason “a_reason_to_come”.'],
     [reply([ev.text(0, '  ')], 'end_turn'), 'Nothing came back from Claude. Try asking again.'],
   ];
   for (const [i, [events, words]] of cases.entries()) {

@@ -14,14 +14,15 @@ const question = (m) => typeof m.content === 'string' && m.content.replace(/^\[[
 const anError = (code, message) => status(code, { type: 'error', error: { type: 'some_error', message } });
 
 test('a tool round: input split mid-token, results in order, the thinking sent back within the turn', async () => {
-  const host = await openWithApi(browser, { connected: true });
+  const host = await openWithApi(browser, { connected: true, storage: { 'tolvane-demo-name': 'Robin' } });
   const from = api.posts().length;
   api.reply(
     stream(reply([
       ev.thinking(0, 'A timer, then.', 'sig-a'),
       ev.text(1, 'Setting it'),
       ev.tool(2, 'tu_1', 'make_timer', ['{"min', 'utes": 2', '5}']),
-      ev.tool(3, 'tu_2', 'no_such_tool', ['{"broken']),
+      ev.tool(3, 'tu_2', 'no_such_tool', ['{"x": ', '1}']),
+      ev.tool(4, 'tu_3', 'set_name', ['{"name": "Ro']),
     ], 'tool_use')),
     stream(saying('done.')),
   );
@@ -33,14 +34,19 @@ test('a tool round: input split mid-token, results in order, the thinking sent b
       { type: 'thinking', thinking: 'A timer, then.', signature: 'sig-a' },
       { type: 'text', text: 'Setting it' },
       { type: 'tool_use', id: 'tu_1', name: 'make_timer', input: { minutes: 25 } },
-      { type: 'tool_use', id: 'tu_2', name: 'no_such_tool', input: {} },
+      { type: 'tool_use', id: 'tu_2', name: 'no_such_tool', input: { x: 1 } },
+      { type: 'tool_use', id: 'tu_3', name: 'set_name', input: {} },
     ] },
     { role: 'user', content: [
       { type: 'tool_result', tool_use_id: 'tu_1', content: 'A 25-minute timer is on the screen, with Start and Reset.' },
       { type: 'tool_result', tool_use_id: 'tu_2', content: "There's no tool called no_such_tool here." },
+      { type: 'tool_result', tool_use_id: 'tu_3', content: second[2].content[2].content },
     ] },
   ]);
-  assert.ok((await host.done()).includes('Made a timer'));
+  // Input that is not JSON is not run as an empty one (which would forget the name): Claude is told.
+  assert.match(second[2].content[2].content, /^The arguments were not valid JSON: .+ \(\{"name": "Ro\)$/);
+  assert.equal(await host.kept('tolvane-demo-name'), 'Robin');
+  assert.deepEqual(await host.done(), ['Made a timer']);
   assert.deepEqual((await host.calls('mode')).at(-1).args, ['content', 'Timer']);
   await host.close();
 });
@@ -150,5 +156,23 @@ test('a long conversation is trimmed to at most 40 messages, starting at the use
   assert.equal(last.length, 37);
   assert.equal(question(last[0]), 'turn 2');
   assert.equal(question(last.at(-1)), 'turn 20');
+  await host.close();
+});
+
+test('stopped mid-answer: the words stay and say so, the next message goes at once and Claude reads what it said', async () => {
+  const host = await openWithApi(browser, { connected: true });
+  const from = api.posts().length;
+  const events = reply([ev.text(0, 'One, ', 'two, ', 'three')]);
+  api.reply(stream(events, { gate: new Promise(() => {}), gateAt: 4 }), stream(saying('Four.')));
+  await host.send('count to ten');
+  await host.send('go on');
+  await host.page.waitForFunction(() => window.__co.some((c) => c.name === 'ai' && c.args[0] === 'a1' && c.args[1] === 'two, '));
+  await host.post({ type: 'stop' });
+  assert.equal(await host.words('a1'), 'One, two, \n\nYou stopped this answer.');
+  assert.equal(await host.words('a2'), 'Four.');
+  const next = api.posts()[from + 1].body.messages;
+  assert.deepEqual(next.slice(1, 3), [{ role: 'assistant', content: [{ type: 'text', text: 'One, two,' }] },
+    { role: 'user', content: next[2].content }]);
+  assert.match(next[2].content, /\] go on$/);
   await host.close();
 });

@@ -12,7 +12,8 @@ let browser;
 before(async () => { browser = await launch(); });
 after(() => browser.close());
 
-// The kit's two exports the page uses, generating the pieces a test sets in window.__kit.pieces.
+// The kit's two exports the page uses, generating the pieces a test sets in window.__kit.pieces; while
+// window.__kit.hold is a promise, each piece waits for it, as a slow model does.
 const FAKE_KIT = `
 export const env = { backends: { onnx: { wasm: {} } } };
 window.__kit = { env, calls: [], pieces: [] };
@@ -23,7 +24,10 @@ export async function pipeline(task, model, o) {
   o.progress_callback({ status: 'done', file: 'onnx/model_q4.onnx_data' });
   const gen = async (messages, opts) => {
     window.__kit.asked = { messages, max: opts.max_new_tokens, sample: opts.do_sample, penalty: opts.repetition_penalty };
-    for (const p of window.__kit.pieces) opts.streamer.options.callback_function(p);
+    for (const p of window.__kit.pieces) {
+      opts.streamer.options.callback_function(p);
+      if (window.__kit.hold) await window.__kit.hold;
+    }
   };
   gen.tokenizer = {};
   gen.dispose = () => { window.__kit.disposed = true; };
@@ -72,6 +76,20 @@ test('in the app: downloaded from the sheet with its per cent, answers streamed,
   assert.match(await host.answer('a2'), /^I can't write a story on this page without an AI/);   // no blank pieces first
   assert.deepEqual((await host.frame.evaluate(() => window.__kit.asked)).messages.map((m) => m.role), ['system', 'user', 'assistant', 'user']);
 
+  // Stopped while it writes: its words stay and say so at once; the next message waits only for the model's
+  // next piece, where its writing ends.
+  await host.frame.evaluate(() => {
+    window.__kit.pieces = ['Counting ', 'one, ', 'two, ', 'three.'];
+    window.__kit.hold = new Promise((r) => { window.__kit.release = r; });
+  });
+  await host.post({ type: 'send', text: 'write me a long count' });
+  await host.frame.waitForFunction(() => window.__co.some((c) => c.name === 'ai' && c.args[0] === 'a3'));
+  await host.post({ type: 'stop' });
+  assert.equal(await host.answer('a3'), 'Counting \n\nYou stopped this answer.');
+  await host.post({ type: 'send', text: 'write me a short one' });
+  await host.frame.evaluate(() => { window.__kit.pieces = ['Short.']; window.__kit.hold = null; window.__kit.release(); });
+  assert.equal(await host.answer('a4'), 'Short.');
+
   // Removing deletes this model's files only.
   await host.frame.evaluate((m) => caches.open('transformers-cache').then((c) => Promise.all([
     c.put(m + 'model_q4.onnx', new Response('a')), c.put(m + 'model_q4.onnx_data', new Response('b')),
@@ -110,6 +128,9 @@ test('a start that fails is not tried again by the turns waiting for it: each ge
   assert.match(await host.answer('a1'), /^I can't write a poem on this page without an AI/);
   assert.match(await host.answer('a2'), /^I can't write a story on this page without an AI/);
   assert.equal(await host.frame.evaluate(() => window.__starts), 1);
+  // The fall-backs come one after the other, never streamed together.
+  const order = (await host.calls()).filter((c) => ['ai', 'aiDone'].includes(c.name)).map((c) => c.name + ' ' + c.args[0]);
+  assert.ok(order.lastIndexOf('ai a1') < order.indexOf('aiDone a1') && order.indexOf('aiDone a1') < order.indexOf('ai a2'), order.join());
   await host.close();
 });
 
@@ -228,7 +249,10 @@ test('in the app without a graphics chip: Gemma runs on WebAssembly, said to be 
     return host.answer('a1');
   });
   const vocab = new Set(Object.keys(JSON.parse(tiny['tokenizer.json']).model.vocab));
-  const said = words.trim().split(/\s+/);
+  // The tiny model never stops by itself: it writes the most tokens an answer may have, and is cut off in words.
+  const CUT = '\n\nThe answer was cut off: Gemma reached the length an answer may have. Say “go on” and it carries on.';
+  assert.ok(words.endsWith(CUT), words.slice(-200));
+  const said = words.slice(0, -CUT.length).trim().split(/\s+/);
   assert.ok(said.length > 100 && said.every((w) => vocab.has(w)), words.slice(0, 200));
 
   await host.post({ type: 'command', id: 'gemma-remove' });

@@ -223,3 +223,27 @@ test('typing delays are measured and reported together as "keys"', async () => {
   assert.ok(keys.ms.every((ms) => Number.isInteger(ms) && ms >= 0));
   await s.close();
 });
+
+test('the stop control shows while an answer comes; it and Control+. post "stop", and nothing once it is done', async () => {
+  const s = await openScreen(browser);
+  const { page } = s;
+  const shown = () => page.evaluate(() => getComputedStyle(document.getElementById('stop')).display !== 'none');
+  assert.equal(await shown(), false);
+  await page.keyboard.press('Control+.');
+  assert.deepEqual(await s.posted('stop'), []);
+
+  await page.evaluate(() => { CO.aiStart('a1'); CO.ai('a1', 'Counting: one,'); });
+  assert.equal(await shown(), true);
+  assert.equal(await page.getAttribute('#stop', 'aria-label'), 'Stop the answer');
+  await page.click('#stop');
+  await page.keyboard.type('next');
+  await page.keyboard.press('Control+.');
+  assert.deepEqual(await s.posted('stop'), [{ type: 'stop' }, { type: 'stop' }]);
+  assert.equal(await value(page), 'next', 'the key types nothing in the box');
+
+  await page.evaluate(() => CO.aiDone('a1'));
+  assert.equal(await shown(), false);
+  await page.keyboard.press('Control+.');
+  assert.equal((await s.posted('stop')).length, 2);
+  await s.close();
+});

@@ -87,6 +87,40 @@ test('the model answers: words cleaned, actions done, look-ups, retries and the 
   await host.close();
 });
 
+test('stopped while it thinks, or while its words come, the answer keeps what it said and says so', async () => {
+  turn = 0;
+  const host = await openWith(browser, [[fakeLanguageModel, { availability: 'available' }]]);
+  await host.frame.waitForFunction(() => window.__lm.calls.some((c) => c.kind === 'create'));
+  await host.frame.evaluate(() => { window.__lm.replies.push({ wait: true }); });
+  await host.post({ type: 'send', text: 'write me a long story' });
+  await host.frame.waitForFunction(() => window.__lm.calls.some((c) => c.kind === 'prompt'));
+  await host.post({ type: 'stop' });
+  assert.equal(await host.answer('a1'), 'You stopped this answer.');
+  assert.deepEqual(await calls(host, 'aborted'), [{ kind: 'aborted', session: 1 }]);
+
+  const story = 'Once upon a time, ' + 'a kite flew over the hills and far away. '.repeat(20);
+  await host.frame.evaluate((reply) => { window.__lm.replies.push(reply); }, { reply: story, action: 'make_timer', minutes: 5 });
+  await host.post({ type: 'send', text: 'write me another long story' });
+  await host.frame.waitForFunction(() => window.__co.some((c) => c.name === 'ai' && c.args[0] === 'a2'));
+  await host.post({ type: 'stop' });
+  const words = await host.answer('a2');
+  const [told] = words.split('\n\nYou stopped this answer.');
+  assert.ok(words.endsWith('\n\nYou stopped this answer.') && told.length < story.trim().length && story.startsWith(told), words);
+
+  turn = 2;
+  assert.equal(await asked(host, 'write me a haiku', [{ reply: 'Next at once.', action: 'none' }]), 'Next at once.');
+
+  // Two messages whose prompts fail: their written fall-backs come one after the other, never together.
+  await host.frame.evaluate(() => { window.__lm.replies.push({ error: { message: 'no' } }, { error: { message: 'no' } }); });
+  await Promise.all([host.post({ type: 'send', text: 'write me a poem about kites' }),
+    host.post({ type: 'send', text: 'write me a story about rain' })]);
+  await host.answer('a5');
+  const order = (await host.calls()).filter((c) => ['ai', 'aiDone'].includes(c.name) && ['a4', 'a5'].includes(c.args[0]))
+    .map((c) => c.name + ' ' + c.args[0]);
+  assert.ok(order.lastIndexOf('ai a4') < order.indexOf('aiDone a4') && order.indexOf('aiDone a4') < order.indexOf('ai a5'), order.join());
+  await host.close();
+});
+
 test('downloading: the sheet, the per cent in the hint, the entry; a failed one offers it again', async () => {
   const host = await openWith(browser, [[fakeLanguageModel, { availability: 'downloadable', progress: [0, 0.42], createFails: 'Not enough space' }]]);
   await host.frame.waitForFunction(() => window.__lm.calls.some((c) => c.kind === 'availability'));

@@ -18,6 +18,8 @@ export const chunk = {
   role: () => chunkOf({ role: 'assistant', content: '' }),
   text: (content) => chunkOf({ content }),
   reasoning: (reasoning_content) => chunkOf({ reasoning_content }),
+  // Ollama's and OpenRouter's name for the thinking field.
+  thought: (reasoning) => chunkOf({ reasoning }),
   // One piece of tool call `index`: any of id, name and arguments.
   call: (index, { id, name, args } = {}) => chunkOf({ tool_calls: [{ index, ...(id ? { id, type: 'function' } : {}),
     function: { ...(name != null ? { name } : {}), ...(args != null ? { arguments: args } : {}) } }] }),
@@ -31,6 +33,33 @@ export const calling = (...calls) => [chunk.role(), ...calls.flatMap(([id, name,
     chunk.call(i, { args: args.slice(half) })];
 }), chunk.finish('tool_calls')];
 
+// Tool calls as each kind of server streams them, from [id, name, args] each.
+export const callsAs = {
+  // OpenAI (and vLLM): one index per call, its id and name first, its arguments in pieces after.
+  openai: (...calls) => calls.flatMap(([id, name, args], i) => {
+    const half = Math.ceil(args.length / 2);
+    return [chunk.call(i, { id, name, args: '' }), chunk.call(i, { args: args.slice(0, half) }),
+      chunk.call(i, { args: args.slice(half) })];
+  }),
+  // Ollama: each call whole in a chunk of its own, every one with index 0.
+  ollama: (...calls) => calls.map(([id, name, args]) => chunk.call(0, { id, name, args })),
+  // llama.cpp: the calls whole, each with its own index, together in one chunk.
+  llamacpp: (...calls) => [chunkOf({ tool_calls: calls.map(([id, name, args], index) =>
+    ({ index, id, type: 'function', function: { name, arguments: args } })) })],
+};
+
+// Thinking as each kind of server streams it before the words: inside the words in <think> tags, cut
+// across pieces (Ollama's and llama.cpp's older way), or in a field of its own.
+export const thinkingAs = {
+  tags: (thought) => ['<th', 'ink>\n' + thought.slice(0, 5), thought.slice(5) + '\n</thi', 'nk>\n\n'].map(chunk.text),
+  reasoning_content: (thought) => [chunk.reasoning(thought)],
+  reasoning: (thought) => [chunk.thought(thought)],
+};
+
+// A stream that never ends: `piece` every `ms` until the connection is closed, with a keep-alive between.
+// `sent` counts what it wrote.
+export const endless = (piece, ms = 20) => ({ kind: 'endless', piece, ms, sent: 0 });
+
 export const sseText = (chunks) => chunks.map((c) => (typeof c === 'string' ? c : 'data: ' + JSON.stringify(c) + '\n\n')).join('');
 
 // Replies a test scripts, one per POST, in order:
@@ -39,6 +68,7 @@ export const sseText = (chunks) => chunks.map((c) => (typeof c === 'string' ? c 
 //                        it settles; `cut` (a promise): once it settles the connection is cut, nothing more sent
 //   status(code, body)   an error answer (body JSON or text)
 //   silent()             a request never answered
+//   endless(piece, ms)   a 200 stream that never ends: the piece (or, when null, only keep-alives) every `ms`
 export const stream = (chunks, options = {}) => ({ kind: 'stream', chunks, ...options });
 export const status = (code, body) => ({ kind: 'status', code, body });
 export const silent = () => ({ kind: 'silent' });
@@ -67,8 +97,19 @@ async function writeStream(res, reply, cors) {
   res.end();
 }
 
+async function writeEndless(res, reply, cors) {
+  res.writeHead(200, { ...cors, 'content-type': 'text/event-stream', 'cache-control': 'no-cache' });
+  res.write(sseText([chunk.role()]));
+  while (!res.destroyed && !res.writableEnded) {
+    res.write(reply.piece == null ? ': keep-alive\n\n' : sseText([chunk.text(reply.piece), ': keep-alive\n\n']));
+    reply.sent += 1;
+    await pause(reply.ms);
+  }
+}
+
 function write(res, reply, cors) {
   if (reply.kind === 'stream') return writeStream(res, reply, cors);
+  if (reply.kind === 'endless') return writeEndless(res, reply, cors);
   if (reply.kind === 'silent') return undefined;
   const text = typeof reply.body === 'string';
   res.writeHead(reply.code, { ...cors, 'content-type': text ? 'text/plain' : 'application/json' });
@@ -90,7 +131,9 @@ export async function fakeServer() {
     req.on('end', () => {
       let body = raw;
       try { body = JSON.parse(raw); } catch (e) { /* left as text */ }
-      requests.push({ method: req.method, path: req.url, headers: req.headers, body });
+      const request = { method: req.method, path: req.url, headers: req.headers, body, closed: false };
+      requests.push(request);
+      res.on('close', () => { request.closed = true; });
       const cors = settings.cors ? { 'access-control-allow-origin': '*' } : {};
       if (req.method === 'OPTIONS') {
         res.writeHead(204, settings.cors ? { ...cors, 'access-control-allow-methods': 'GET, POST, OPTIONS',

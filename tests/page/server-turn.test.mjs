@@ -3,7 +3,8 @@
 import { test, before, beforeEach, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchWith, openWithApi, fakeApi, stream as claudeStream, saying, KEY } from './claude-fixture.mjs';
-import { fakeServer, stream, apiError, status, chunk, answer, calling, connectedTo } from './server-fixture.mjs';
+import { fakeServer, stream, apiError, status, chunk, answer, calling, connectedTo, callsAs, thinkingAs, endless }
+  from './server-fixture.mjs';
 
 let server;
 let api;
@@ -31,8 +32,8 @@ test('words reach the screen as they arrive, reasoning left out; the request car
   assert.equal(await host.words('a1'), 'Hello there, Zoë 👋');
 
   const [post] = server.posts();
-  assert.deepEqual(Object.keys(post.body), ['model', 'stream', 'messages', 'tools']);
-  assert.deepEqual([post.body.model, post.body.stream], ['library/llama3.2:latest', true]);
+  assert.deepEqual(Object.keys(post.body), ['model', 'stream', 'messages', 'max_tokens', 'tools']);
+  assert.deepEqual([post.body.model, post.body.stream, post.body.max_tokens], ['library/llama3.2:latest', true, 8192]);
   assert.equal(post.headers.authorization, undefined);
   const system = post.body.messages[0];
   assert.equal(system.role, 'system');
@@ -102,11 +103,11 @@ test('one stream read a byte at a time and in one piece gives the same screen an
 
 test('tool calls gathered from pieces run as Claude\'s do; results go back as tool messages, in order', async () => {
   const host = await connected();
-  // Two calls whose pieces interleave, their ids, names and arguments split mid-token.
+  // Two calls whose pieces interleave, their names and arguments split mid-token.
   const interleaved = [chunk.role(), chunk.text('Setting it'),
-    chunk.call(0, { id: 'call_', name: 'make_' }), chunk.call(1, { id: 'call_b', name: 'set_n', args: '{"na' }),
-    chunk.call(0, { id: 'a', name: 'timer', args: '{"min' }), chunk.call(1, { name: 'ame', args: 'me": "Zoë"}' }),
-    chunk.call(0, { args: 'utes": 25}' }), chunk.call(2, { id: 'call_c', name: 'fly', args: '{"broken' }),
+    chunk.call(0, { id: 'call_a', name: 'make_' }), chunk.call(1, { id: 'call_b', name: 'set_n', args: '{"na' }),
+    chunk.call(0, { name: 'timer', args: '{"min' }), chunk.call(1, { name: 'ame', args: 'me": "Zoë"}' }),
+    chunk.call(0, { args: 'utes": 25}' }), chunk.call(2, { id: 'call_c', name: 'fly', args: '{}' }),
     chunk.finish('tool_calls')];
   server.reply(stream(interleaved), stream(answer('done.')));
   await host.send('a 25 minute timer, and call me Zoë');
@@ -223,5 +224,145 @@ test('Claude answers while connected, the model server when Claude is not', asyn
   assert.ok(!api.posts()[0].headers.authorization && !JSON.stringify(api.posts()[0]).includes(server.address));
   assert.equal(server.posts()[0].headers['x-api-key'], undefined);
   assert.ok(!JSON.stringify(server.posts()).includes(KEY));
+  await host.close();
+});
+
+// The shapes real servers stream, through the stand-in: each server's tool calls, and thinking in each place
+// servers put it.
+const TWO_CALLS = [['call_a1', 'set_name', '{"name": "Robin"}'], ['call_b2', 'set_place', '{"place": "Oslo"}']];
+
+test('tool calls as OpenAI, Ollama and llama.cpp stream them: each call run on its own', async () => {
+  for (const [kind, calls] of Object.entries(callsAs)) {
+    server.reset();
+    const host = await connected();
+    server.reply(stream([chunk.role(), ...calls(...TWO_CALLS), chunk.finish(kind === 'ollama' ? 'stop' : 'tool_calls')]),
+      stream(answer('Kept both.')));
+    await host.send('I am Robin, from Oslo');
+    assert.equal(await host.words('a1'), 'Kept both.', kind);
+    const [kept, ...results] = talkOf(server.posts()[1]).slice(1);
+    assert.deepEqual(kept.tool_calls.map((c) => [c.id, c.function.name, c.function.arguments]),
+      [['call_a1', 'set_name', '{"name":"Robin"}'], ['call_b2', 'set_place', '{"place":"Oslo"}']], kind);
+    assert.deepEqual(results.map((r) => r.tool_call_id), ['call_a1', 'call_b2'], kind);
+    assert.deepEqual(await host.done(), ['Set your name to Robin', 'Set your place to Oslo'], kind);
+    await host.close();
+  }
+});
+
+test('thinking, in tags or in its own field, is never shown and never sent back; the answer shows as thinking', async () => {
+  for (const [kind, thinking] of Object.entries(thinkingAs)) {
+    server.reset();
+    const host = await connected();
+    server.reply(stream([chunk.role(), ...thinking('They greet me, so I greet them back.'), chunk.text('Hello'),
+      chunk.text(' <b>you</b>.'), chunk.finish()]), stream(answer('Sure.')));
+    await host.send('hi');
+    assert.equal(await host.words('a1'), 'Hello <b>you</b>.', kind);
+    // Nothing came before the first word, so the answer showed as thinking until then.
+    assert.deepEqual((await host.calls('ai')).map((c) => c.args[1]), ['Hello', ' <b>you</b>.'], kind);
+    await host.send('again');
+    await host.words('a2');
+    assert.deepEqual(talkOf(server.posts()[1])[1], { role: 'assistant', content: 'Hello <b>you</b>.' }, kind);
+    await host.close();
+  }
+});
+
+test('garbled arguments go back to the model as an error, and calls cut off by the length limit are not run', async () => {
+  const host = await connected({ storage: { 'tolvane-demo-name': 'Robin' } });
+  server.reply(
+    stream([chunk.role(), ...callsAs.openai(['c1', 'set_name', "{'name': 'Robbie'}"]), chunk.finish('tool_calls')]),
+    stream(answer('Let me try that again.')),
+    stream([chunk.role(), chunk.text('Renaming you '), ...callsAs.openai(['c2', 'set_name', '{"name": "Rob']),
+      chunk.finish('length')]),
+  );
+  await host.send('call me Robbie');
+  assert.equal(await host.words('a1'), 'Let me try that again.');
+  const [, result] = talkOf(server.posts()[1]).slice(1);
+  assert.equal(result.tool_call_id, 'c1');
+  assert.match(result.content, /^The arguments were not valid JSON: .+\(\{'name': 'Robbie'\}\)$/);
+  assert.deepEqual(talkOf(server.posts()[1])[1].tool_calls[0].function.arguments, '{}');
+
+  await host.send('call me Rob');
+  assert.equal(await host.words('a2'), 'Renaming you \n\nThe answer was cut off: llama3.2 reached the length an answer ' +
+    'may have (its thinking counts too). Say “go on” and it carries on.');
+  assert.equal(server.posts().length, 3, 'nothing more was asked');
+  assert.equal(await host.kept('tolvane-demo-name'), 'Robin');
+  assert.deepEqual(await host.done(), []);
+  await host.close();
+});
+
+test('a malformed call is asked again once, with tools, its words apart; a model without tools goes without', async () => {
+  const host = await connected();
+  const malformed = { error: { message: 'error parsing tool call: raw=\'{"place": Oslo}\', err=invalid character', code: 500 } };
+  server.reply(
+    stream([chunk.role(), chunk.text('Let me put the map up. '), malformed]),
+    stream(answer('Here is Oslo.')),
+    stream(answer('And again.')),
+  );
+  await host.send('show me Oslo on a map');
+  await host.words('a1');
+  const drawn = (await host.frame.evaluate(() => window.__co.filter((c) => ['ai', 'activity'].includes(c.name))))
+    .map((c) => [c.name, c.args[1]]);
+  assert.deepEqual(drawn, [['ai', 'Let me put the map up. '],
+    ['activity', 'A tool call came back garbled, so I asked again'], ['ai', 'Here is Oslo.']]);
+  await host.send('thanks');
+  await host.words('a2');
+  const [failed, again, later] = server.posts();
+  assert.ok(failed.body.tools && again.body.tools && later.body.tools, 'tools stay on');
+  assert.deepEqual(talkOf(later).slice(1, 2), [{ role: 'assistant', content: 'Here is Oslo.' }]);
+
+  // Refused twice over: asked again only once.
+  server.reply(apiError(500, 'error parsing tool call: raw=x'), apiError(500, 'error parsing tool call: raw=y'));
+  await host.send('and Bergen?');
+  assert.equal(await host.words('a3'), 'The model server said: error parsing tool call: raw=y');
+  assert.equal(server.posts().length, 5);
+  await host.close();
+});
+
+test('the silence watch waits for words, not keep-alives: a server that only keeps the line open is given up', async () => {
+  const host = await connected({ timers: true });
+  const alive = endless(null, 20);
+  server.reply(alive);
+  await host.send('hello?');
+  const sent = async (n) => { while (alive.sent < n) await new Promise((r) => setTimeout(r, 20)); };
+  await sent(1);
+  await host.page.clock.runFor(100_000);
+  await sent(alive.sent + 3);   // keep-alives come in meanwhile
+  await host.page.clock.runFor(21_000);
+  assert.equal(await host.words('a1'), 'The model server said nothing for 2 minutes, so I stopped waiting.');
+  assert.ok(server.posts()[0].closed);
+  await host.close();
+});
+
+test('a stream that goes on and on: stopped, it keeps its words and says so, and the next message goes at once', async () => {
+  const host = await connected();
+  server.reply(endless('and so on '), stream(answer('Right away.')));
+  await host.send('count forever');
+  await host.send('something else');
+  await host.page.waitForFunction(() => window.__co.filter((c) => c.name === 'ai' && c.args[0] === 'a1').length >= 3);
+  await host.post({ type: 'stop' });
+  const words = await host.words('a1');
+  assert.match(words, /^(and so on )+\n\nYou stopped this answer\.$/);
+  assert.equal(await host.words('a2'), 'Right away.');
+  const [first, second] = server.posts();
+  assert.ok(first.closed, 'the request was aborted');
+  const said = words.replace(/\n\nYou stopped this answer\.$/, '').trim();
+  assert.deepEqual(talkOf(second).slice(0, 3),
+    [{ role: 'user', content: 'count forever' }, { role: 'assistant', content: said }, { role: 'user', content: 'something else' }]);
+  await host.close();
+});
+
+test('disconnecting aborts the running request and ends the waiting turns in words; the next goes to who answers now', async () => {
+  const host = await connected();
+  server.reply(endless('and so on '));
+  await host.send('count forever');
+  await host.send('second');
+  await host.page.waitForFunction(() => window.__co.some((c) => c.name === 'ai' && c.args[0] === 'a1'));
+  await host.post({ type: 'account', form: 'server-off', values: {} });
+  assert.match(await host.words('a1'), /^(and so on )+\n\nllama3\.2 was disconnected, so the answer ends here\.$/);
+  assert.equal(await host.words('a2'), 'llama3.2 was disconnected before it answered.');
+  assert.ok(server.posts()[0].closed);
+  assert.equal(server.posts().length, 1);
+  await host.send('third');
+  assert.ok((await host.words('a3')).length > 0);
+  assert.equal(server.posts().length, 1);
   await host.close();
 });

@@ -5,6 +5,7 @@ import { connectClaude, forget } from './answerers/claude-turn.js';
 import { gemmaCheck, gemmaRemove, gemmaStart } from './answerers/gemma.js';
 import { modelChosen, serverChosen } from './answerers/server-connect.js';
 import { connecting, modelName, server, serverForget } from './answerers/server.js';
+import { stopAnswer } from './answerers/stopping.js';
 import { ACCOUNTS, EARLIER, MESSAGES, PAGES, actionsList, openMessage } from './demo.js';
 import { status } from './hints.js';
 import { HOSTS, bare } from './hosts.js';
@@ -88,6 +89,7 @@ function openFile(m) {
 const HANDLERS = {
   ready: () => start(),
   send: (m) => send(str(m.text)),
+  stop: () => stopAnswer(),
   hole: (m) => setHole({ x: Number(m.x) || 0, y: Number(m.y) || 0, w: Number(m.w) || 0, h: Number(m.h) || 0 }),
   close_content: () => close(),
   scroll_open: (m) => scrollOpen(str(m.how)),

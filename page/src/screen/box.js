@@ -1,7 +1,7 @@
 // The message box: its size, sending, editing, the live bubble of what is heard, the hint that fits, the lift over
 // an on-screen keyboard, the typing delays and the keys the box takes itself. The "/" list is search.js.
-export { fitInput, clearBox, sendNow, editText, setLive, partial, fitHint, hint, composing, bare, typesOne, isPaste,
-  onBoxKey, fitComposer, listenBox };
+export { fitInput, clearBox, sendNow, stopNow, isStopKey, editText, setLive, partial, fitHint, hint, composing, bare,
+  typesOne, isPaste, onBoxKey, fitComposer, listenBox };
 
 import { str } from '../shared/text.js';
 import { post, touchAlone } from './dom.js';
@@ -83,6 +83,14 @@ function sendNow() {
   keepFollowing();
   doneTyping();
 }
+
+// The stop control and its key (Control+., or Command+. on a Mac, as Cancel is there): the answer
+// being written stops, keeping what it said.
+function stopNow() {
+  if (body.classList.contains('answering')) post({ type: 'stop' });
+}
+
+const isStopKey = (e) => e.key === '.' && (e.ctrlKey || e.metaKey) && !e.altKey && !e.shiftKey;
 
 function onBoxClick(e) {
   if (e.target === input || e.target.closest('button, #results')) return;

@@ -3,7 +3,7 @@
 //
 // This module listens, publishes window.CO and starts the screen, once every other module is loaded.
 import { num, str } from '../shared/text.js';
-import { fitComposer, fitInput, hint, listenBox, onBoxKey, partial, sendNow, setLive } from './box.js';
+import { fitComposer, fitInput, hint, listenBox, onBoxKey, partial, sendNow, setLive, stopNow } from './box.js';
 import { fitPhone, listen, post, touchAlone } from './dom.js';
 import { focusBox } from './focus.js';
 import { follow, onScroll, scrollLog } from './follow.js';
@@ -43,6 +43,7 @@ function installListeners() {
     input.addEventListener('keydown', onBoxKey);
   }
   listen('send', 'click', sendNow);
+  listen('stop', 'click', stopNow);
   listen('frame-close', 'click', () => post({ type: 'close_content', pause: true }));
   listen('toggle-left', 'click', () => onSwitch('left'));
   listen('toggle-right', 'click', () => onSwitch('right'));

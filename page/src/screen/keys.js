@@ -2,7 +2,7 @@
 // the box), and Escape once its target has had it.
 export { onPageKey, listenKeys };
 
-import { bare, clearBox, composing, isPaste, typesOne } from './box.js';
+import { bare, clearBox, composing, isPaste, isStopKey, stopNow, typesOne } from './box.js';
 import { focusBox, focusSheet, form, lockFocus, locked } from './focus.js';
 import { held } from './follow.js';
 import { closeHold } from './hold.js';
@@ -13,8 +13,8 @@ import { searching } from './search.js';
 import { cancelForm } from './sheets.js';
 import { toggleFull } from './view.js';
 
-// Every key is looked at before its target: while locked it goes to the PIN field, and a key
-// that types goes to the box from wherever it was pressed.
+// Every key is looked at before its target: while locked it goes to the PIN field, the stop key stops
+// an answer coming, and a key that types goes to the box from wherever it was pressed.
 function onPageKey(e) {
   if (locked) {
     if (e.target !== $('lock-pin')) lockFocus();
@@ -25,6 +25,11 @@ function onPageKey(e) {
     e.preventDefault();
     e.stopPropagation();
     focusSheet();
+    return;
+  }
+  if (isStopKey(e) && body.classList.contains('answering') && !composing(e)) {
+    e.preventDefault();
+    stopNow();
     return;
   }
   if (e.key === 'Escape' || form || reading()) return;

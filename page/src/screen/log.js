@@ -4,7 +4,7 @@ export { setMarks, trim, setSaid, saidIn, promptFor, userById, keepUser, answerB
   forgetAll };
 
 import { stick } from './follow.js';
-import { MAX_ITEMS, body, log } from './page.js';
+import { HELLO_ID, MAX_ITEMS, body, log } from './page.js';
 
 // The user's messages, remembered by id so the same id changes the words
 const users = new Map();
@@ -21,9 +21,11 @@ function keepUser(id, el) {
 const answerById = (id) => ai.get(id);
 function keepAnswer(id, state) {
   ai.set(id, state);
+  markAnswering();
 }
 function forgetAnswer(id) {
   ai.delete(id);
+  markAnswering();
 }
 
 // The log emptied: no answer is drawn again.
@@ -31,6 +33,12 @@ function forgetAll() {
   for (const state of ai.values()) cancelAnimationFrame(state.raf);
   ai.clear();
   users.clear();
+  markAnswering();
+}
+
+// While an answer of the host's is coming (the first words are the screen's own), it can be stopped.
+function markAnswering() {
+  body.classList.toggle('answering', Array.from(ai.keys()).some((id) => id !== HELLO_ID));
 }
 
 // Trimming the log and the body marks drawn from it
@@ -61,6 +69,7 @@ function forgetTrimmed() {
     cancelAnimationFrame(state.raf);
     ai.delete(id);
   }
+  markAnswering();
 }
 
 // Said text: the words a message was made from, used by its actions

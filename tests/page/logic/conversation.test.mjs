@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 
 const { conversationTurn } = await import('../../../page/src/host/answerers/conversation.js');
 const { MAX_REQUESTS } = await import('../../../page/src/host/answerers/claude.js');
+const { stopAnswer, answererChanged } = await import('../../../page/src/host/answerers/stopping.js');
 
 const screen = [];
 globalThis.CO = new Proxy({}, { get: (_, name) => (...args) => { screen.push([name, ...args]); } });
@@ -15,8 +16,11 @@ beforeEach(() => { screen.length = 0; localStorage.clear(); });
 const shown = (id) => screen.filter(([name, to]) => name === 'ai' && to === id).map(([, , s]) => s).join('');
 const calls = (...names) => screen.filter(([name]) => names.includes(name));
 
+// A request's end when its signal aborts, as fetch ends.
+const aborted = (signal) => new Promise((_, fail) => signal.addEventListener('abort', () => fail(new Error('aborted'))));
+
 // A transport that plays a script, one reply a request. A reply: `words` streamed, then `stop`, `uses` (tool uses),
-// `again`; `gate` (a promise the request waits for), `during(way)` (run before it returns), `fail` (thrown).
+// `again`; `before` (words streamed before the gate), `gate` (a promise the request waits for, or its abort), `during(way)` (run before it returns), `fail` (thrown).
 function transport(script) {
   const requests = [];
   const way = {
@@ -25,10 +29,11 @@ function transport(script) {
     on: () => way.connected,
     who: () => 'Claude',
     prompt: () => 'The system prompt.',
-    async request(onText, you, uts, from) {
+    async request(onText, you, uts, from, attempt) {
       const reply = script.shift();
       requests.push({ from, talk: way.state.talk.map((m) => m.role) });
-      if (reply.gate) await reply.gate;
+      (reply.before ?? []).forEach(onText);
+      if (reply.gate) await Promise.race([reply.gate, aborted(attempt.signal)]);
       (reply.words ?? []).forEach(onText);
       if (reply.during) reply.during(way);
       if (reply.fail) throw reply.fail;
@@ -103,6 +108,7 @@ test('a tool round runs the tools, sends their results in the order of the uses,
 test('every turn ends in words: why it stopped, where its own words don\'t say', async (t) => {
   const CUT = 'The answer was cut off: Claude reached the length an answer may have (its thinking counts too). ' +
     'Say “go on” and it carries on.';
+  const EARLY = 'The answer was cut off: the stream from Claude ended before it finished. Say “go on” and it carries on.';
   const STOPPED = 'I stopped there: that took more steps than one message may. Say “go on” to carry on.';
   const GONE = 'Claude was disconnected before it answered.';
   const use = { id: 'u', name: 'no_such_tool', input: {} };
@@ -111,6 +117,12 @@ test('every turn ends in words: why it stopped, where its own words don\'t say',
     ['declined, after words', [{ words: ['Well.'], stop: 'refusal' }], 'Well.\n\nClaude declined to answer that.'],
     ['declined', [{ stop: 'refusal' }], 'Claude declined to answer that.'],
     ['nothing said', [{ words: [''] }], 'Nothing came back from Claude. Try asking again.'],
+    ['the stream ended early', [{ words: ['The list goes: one, two, th'], stop: 'cut' }],
+      'The list goes: one, two, th\n\n' + EARLY],
+    ['the context window full', [{ words: ['One, two'], stop: 'model_context_window_exceeded' }],
+      'One, two\n\nThe answer was cut off: the conversation has grown longer than Claude can take in at once.'],
+    ['a reason not known here', [{ words: ['Hm'], stop: 'sleepy' }],
+      'Hm\n\nThe answer stopped early: Claude gave the reason “sleepy”.'],
     ['out of rounds', Array.from({ length: MAX_REQUESTS }, () => ({ uses: [use] })), STOPPED],
     ['out of rounds, after words', Array.from({ length: MAX_REQUESTS }, () => ({ words: ['Step.'], uses: [use] })),
       Array(MAX_REQUESTS).fill('Step.').join(' ')],
@@ -154,4 +166,45 @@ test('a failed turn is taken back, its words end in the trouble, and the next tu
   assert.deepEqual(requests.map((r) => r.from), [0, 2, 2, 2, 2]);
   assert.match(way.state.talk[2].content, /\] four$/);
   assert.deepEqual(calls('aiDone').map(([, id]) => id), ['a1', 'a2', 'a3', 'a4']);
+});
+
+test('a tool use whose arguments were not JSON is not run: the model is told why', async () => {
+  const uses = [{ id: 'u1', name: 'set_name', input: {}, invalid: 'Unexpected end of JSON input ({"name": "Rob)' }];
+  const { way } = transport([{ words: ['Noted'], uses }, { words: ['Sorry.'] }]);
+  await conversationTurn(way, 'call me Rob', 'p1', 5, 'a1');
+  assert.deepEqual(way.state.talk[2], { role: 'user', content: [{ type: 'tool_result', tool_use_id: 'u1',
+    content: 'The arguments were not valid JSON: Unexpected end of JSON input ({"name": "Rob)' }] });
+  assert.deepEqual(calls('done'), [], 'nothing was done');
+});
+
+test('stopped, an answer keeps what it said and says so; the next turn goes at once', async () => {
+  const { way, requests } = transport([
+    { before: ['Counting: one,', ' two,'], gate: new Promise(() => {}) },
+    { words: ['Next.'] },
+  ]);
+  const first = conversationTurn(way, 'count', 'p1', 1, 'a1');
+  const second = conversationTurn(way, 'then this', 'p2', 2, 'a2');
+  while (shown('a1') !== 'Counting: one, two,') await new Promise(setImmediate);
+  stopAnswer();
+  await Promise.all([first, second]);
+  assert.equal(shown('a1'), 'Counting: one, two,\n\nYou stopped this answer.');
+  assert.equal(shown('a2'), 'Next.');
+  assert.deepEqual(way.state.talk.map((m) => [m.role, typeof m.content === 'string' ? m.content.replace(/^\[.+\] /, '') : m.content]), [
+    ['user', 'count'], ['assistant', 'Counting: one, two,'], ['user', 'then this'], ['assistant', 'Next.'],
+  ]);
+  assert.equal(requests.length, 2);
+});
+
+test('a connection that no longer answers stops its running turn and ends those waiting, in words', async () => {
+  const { way, requests } = transport([{ before: ['Half'], gate: new Promise(() => {}) }]);
+  const turns = ['one', 'two', 'three'].map((q, i) => conversationTurn(way, q, 'p' + i, i, 'a' + i));
+  while (shown('a0') !== 'Half') await new Promise(setImmediate);
+  way.state.talk = [];
+  answererChanged();
+  await Promise.all(turns);
+  assert.equal(shown('a0'), 'Half\n\nClaude was disconnected, so the answer ends here.');
+  assert.equal(shown('a1'), 'Claude was disconnected before it answered.');
+  assert.equal(shown('a2'), 'Claude was disconnected before it answered.');
+  assert.equal(requests.length, 1);
+  assert.deepEqual(way.state.talk, []);
 });

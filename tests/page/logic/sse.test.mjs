@@ -68,3 +68,22 @@ test('a large event in network-sized pieces, and many small events a byte at a t
   const events = read(Array.from(many, (b) => new Uint8Array([b])));
   assert.deepEqual(events.map((e) => e.i), Array.from({ length: 2000 }, (_, i) => i));
 });
+
+// The work of a feed is its own piece's length: a long event in small pieces, and the same event whole, read
+// in CPU times of the same order (the old reader copied all it waited on with every piece: 1 MB in
+// 100-byte pieces took seconds).
+test('a long event in small pieces costs about what it costs whole', () => {
+  const whole = bytes('data: {"big":"' + 'y'.repeat(1 << 20) + '"}\n\n');
+  const cpu = (pieces) => {
+    const t = process.cpuUsage();
+    const events = read(pieces);
+    const used = process.cpuUsage(t);
+    assert.equal(events.length, 1);
+    return (used.user + used.system) / 1000;
+  };
+  const small = [];
+  for (let at = 0; at < whole.length; at += 100) small.push(whole.subarray(at, at + 100));
+  const once = cpu([whole]);
+  const inPieces = cpu(small);
+  assert.ok(inPieces < Math.max(50 * once, 400), `${inPieces} ms in pieces, ${once} ms whole`);
+});

@@ -3,10 +3,11 @@
 import { did } from '../actions.js';
 import { clock } from './claude.js';
 import { deliverFallback, factsOf, lookupFor, shorten, showOnly } from './common.js';
+import { answering } from './stopping.js';
 import { run } from './tools.js';
 import { AI } from '../answers/texts.js';
 import { topicOf } from '../answers/topics.js';
-import { deliver, stream } from '../delivery.js';
+import { deliver, endStopped, stream } from '../delivery.js';
 import { status } from '../hints.js';
 import { HOSTS } from '../hosts.js';
 import { newsWords, wikiWords } from '../lookups/findings.js';
@@ -20,8 +21,10 @@ import { clamp, isObject, list, noop, own, str } from '../../shared/text.js';
 
 export { nano, nanoCheck, nanoButton, nanoDownload, nanoNote, nanoFound, unsourced, nanoTurn, nanoOffer };
 
-// The browser's built-in model (the Prompt API): one session a visit, its work done in order.
-const nano = { state: 'none', session: null, creating: null, progress: 0, queue: Promise.resolve() };
+// The browser's built-in model (the Prompt API): one session a visit, its work done in order. `turns`: the
+// answer being given and those waiting for it, so that answers (fall-backs too) come one at a time.
+const nano = { state: 'none', session: null, creating: null, progress: 0, queue: Promise.resolve(),
+  turns: Promise.resolve() };
 const NANO_STATES = ['unavailable', 'downloadable', 'downloading', 'available'];
 
 const NANO_LANG = Object.freeze({
@@ -183,8 +186,10 @@ function parseAnswer(text) {
 }
 
 // A conversation grown too long: a fresh session (what was said before is gone) and one more try.
-function nanoPrompt(input, schema) {
-  const promptIn = (s) => s.prompt(input, { responseConstraint: schema });
+// `signal` aborts the prompt.
+function nanoPrompt(input, schema, signal) {
+  const promptIn = (s) => s.prompt(input, signal ? { responseConstraint: schema, signal: signal }
+    : { responseConstraint: schema });
   return nanoDo((s) => new Promise((resolve) => resolve(promptIn(s))).catch((e) => {
     if (!OVERFLOW.test(str(e && e.name) + ' ' + str(e && e.message))) throw e;
     nanoForget();
@@ -277,33 +282,50 @@ function nanoAct(r, you, uts) {
 }
 
 // The first answer, or, when something is to be looked up, the answer from what was found.
-function nanoAnswer(text, you, uts, wants) {
+function nanoAnswer(text, you, uts, wants, signal) {
   const w = wants || {};
-  const first = w.news ? Promise.resolve({ action: 'search', query: w.query }) : nanoPrompt(text, NANO_SCHEMA);
+  const first = w.news ? Promise.resolve({ action: 'search', query: w.query })
+    : nanoPrompt(text, NANO_SCHEMA, signal);
   return first.then((r) => {
     if (r.action !== 'search' && !w.search) return { r: r, looked: false };
     const q = shorten(str(r.query || w.query || topicOf(text)), 100);
     return lookupFor(q, text).then((got) => {
       got.told.forEach((t) => did(t, you, uts));
-      return nanoPrompt(nanoFound(text, q, got.list), NANO_ANSWER)
-        .catch(() => nanoPrompt(nanoFound(text, q, lessOf(got.list)), NANO_ANSWER))
+      if (signal.aborted) throw new Error('stopped');
+      return nanoPrompt(nanoFound(text, q, got.list), NANO_ANSWER, signal)
+        .catch((e) => {
+          if (signal.aborted) throw e;
+          return nanoPrompt(nanoFound(text, q, lessOf(got.list)), NANO_ANSWER, signal);
+        })
         .then((a) => ({ r: a, looked: true }), () => ({ written: fromFound(got.list) }));
     });
   });
 }
 
+// Stopped, the turn ends at once, whatever the model was doing, and what its answer asked is not done.
 function nanoTurn(text, you, uts, id, wants, since) {
   call('aiStart', id);
-  return nanoAnswer(text, you, uts, wants).then((out) => {
-    if (out.written) return deliver(out.written, id, you, uts, since);
+  const turn = answering(id);
+  const run = nano.turns.then(() => nanoAnswered(text, you, uts, turn, wants, since)).finally(turn.end);
+  nano.turns = run.catch(noop);
+  return run;
+}
+
+function nanoAnswered(text, you, uts, turn, wants, since) {
+  const id = turn.id;
+  const stopped = turn.halted.then(() => ({ stopped: true }));
+  const answer = turn.why ? stopped : nanoAnswer(text, you, uts, wants, turn.signal);
+  return Promise.race([answer, stopped]).then((out) => {
+    if (out.stopped) return endStopped(turn, '');
+    if (out.written) return deliver(out.written, id, you, uts, since, turn);
     let words = str(out.r.reply).replace(JSON_FENCE, '').trim();
     if (!out.looked) words = unsourced(words);
     words = words || 'Done.';
     return nanoAct(out.r, you, uts).then(() => {
       if (since != null) wordsOnly(since);
-      stream(id, words, () => say(words));
+      return stream(id, words, () => say(words), turn);
     });
-  }).catch(() => deliverFallback(text, id, you, uts, since));
+  }).catch(() => (turn.why ? endStopped(turn, '') : deliverFallback(text, id, you, uts, since, turn)));
 }
 
 // What the answers written in advance say of this model while it could be downloaded to answer instead.

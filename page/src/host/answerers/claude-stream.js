@@ -28,11 +28,16 @@ const BLOCK_DELTAS = {
   signature_delta(r, b, d) { b.signature = str(b.signature) + str(d.signature); },
 };
 
+// A tool's input from its JSON text: `input`, an object, and `invalid`, why the text was not one. No
+// text at all is an empty input.
 function inputOf(json) {
+  if (!str(json).trim()) return { input: {} };
   try {
     const input = JSON.parse(json);
-    return isObject(input) ? input : {};
-  } catch (e) { return {}; }
+    return isObject(input) ? { input: input } : { input: {}, invalid: 'not an object: ' + clip(json, 120) };
+  } catch (e) {
+    return { input: {}, invalid: str(e && e.message) + ' (' + clip(json, 120) + ')' };
+  }
 }
 
 const STREAM_EVENTS = {
@@ -53,7 +58,11 @@ const STREAM_EVENTS = {
     if (!b || !r.json.has(e.index)) return;
     const json = r.json.get(e.index);
     r.json.delete(e.index);
-    if (json) b.input = inputOf(json);
+    if (json) {
+      const read = inputOf(json);
+      b.input = read.input;
+      if (read.invalid) r.invalid[b.id] = read.invalid;
+    }
     if (b.type === 'server_tool_use' && b.input.query) {
       did('Searched the web for “' + clip(b.input.query, 60) + '”', r.you, r.uts);
     }
@@ -89,15 +98,18 @@ async function readEvents(response, apply, key) {
   events.end().forEach(apply);
 }
 
+// A stream that ends before the message said why it stopped is a cut-off answer: "cut". Tool uses whose
+// input was not JSON are named in `invalid`, by id, with why.
 async function readReply(response, r) {
   const apply = (e) => { if (isObject(e) && own(STREAM_EVENTS, e.type)) STREAM_EVENTS[e.type](r, e); };
   await readEvents(response, apply, r.key);
   if (r.failed) throw r.failed;
-  return { content: replyContent(r), stop: r.stop };
+  return { content: replyContent(r), stop: r.stop == null ? 'cut' : r.stop, invalid: r.invalid };
 }
 
 // One streamed request: every piece of text to onText as it comes; resolves with the blocks and the stop reason.
-async function message(onText, you, uts, from) {
+// `signal` aborts it.
+async function message(onText, you, uts, from, signal) {
   const key = claude.key;
   const response = await post(key, {
     model: MODEL,
@@ -106,7 +118,8 @@ async function message(onText, you, uts, from) {
     system: [{ type: 'text', text: claude.system || systemPrompt(CLAUDE_VOICE), cache_control: { type: 'ephemeral' } }],
     tools: tools(),
     messages: sent(from),
-  });
+  }, signal);
   if (!response.ok) throw apiError(response.status, await bodyText(response), key);
-  return readReply(response, { onText, you, uts, key, blocks: new Map(), json: new Map(), stop: null, failed: null });
+  return readReply(response,
+    { onText, you, uts, key, blocks: new Map(), json: new Map(), invalid: {}, stop: null, failed: null });
 }

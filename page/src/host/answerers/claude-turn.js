@@ -16,13 +16,18 @@ import { clip, errText, own, str } from '../../shared/text.js';
 export { claudeTurn, claudeButton, connectClaude, forget };
 
 // A request refused for the web-search tool is made once more without it; the connection then goes without.
-function request(onText, you, uts, from) {
-  return message(onText, you, uts, from).catch((e) => {
+function request(onText, you, uts, from, attempt) {
+  const signal = attempt && attempt.signal;
+  return message(onText, you, uts, from, signal).catch((e) => {
     if (!e.noSearch || !claude.search) throw e;
     goWithoutSearch();
-    return message(onText, you, uts, from);
+    return message(onText, you, uts, from, signal);
   });
 }
+
+// The tool uses a reply asks to run, with why their input could not be read where it could not.
+const usesOf = (reply) => (reply.stop === 'tool_use' ? reply.content.filter((b) => b.type === 'tool_use') : [])
+  .map((b) => (own(reply.invalid || {}, b.id) ? Object.assign({}, b, { invalid: reply.invalid[b.id] }) : b));
 
 const CLAUDE_TURNS = {
   state: claude,
@@ -33,7 +38,7 @@ const CLAUDE_TURNS = {
   step: (reply) => ({
     kept: { role: 'assistant', content: unrun(reply) },
     again: reply.stop === 'pause_turn',
-    uses: reply.stop === 'tool_use' ? reply.content.filter((b) => b.type === 'tool_use') : [],
+    uses: usesOf(reply),
     stop: reply.stop,
   }),
   results: (results) => [{ role: 'user', content: results }],

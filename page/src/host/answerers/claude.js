@@ -1,4 +1,5 @@
 // Claude's connection: the API and its key, the conversation as sent, and errors of the way there.
+import { answererChanged } from './stopping.js';
 import { HOSTS } from '../hosts.js';
 import { APP, TABS } from '../where.js';
 import { KEYS, store } from '../../shared/storage.js';
@@ -28,14 +29,17 @@ const keptKey = () => { const k = store(KEY); return typeof k === 'string' ? k :
 const claude = { key: keptKey(), talk: [], system: '', search: true, queue: Promise.resolve() };
 
 // A key connected: a new conversation, with Anthropic's web search until a request is refused for it.
+// Either way, the answers of a conversation that no longer answers stop.
 function keepKey(key) {
   Object.assign(claude, { key: key, talk: [], system: '', search: true });
   store(KEY, key);
+  answererChanged();
 }
 
 function forgetKey() {
   Object.assign(claude, { key: '', talk: [] });
   store(KEY, null);
+  answererChanged();
 }
 
 const goWithoutSearch = () => { claude.search = false; };
@@ -103,7 +107,8 @@ function apiError(status, body, key) {
 
 const bodyText = (response) => response.text().catch(() => '');
 
-function post(key, body) {
-  return fetch(API + 'messages', { method: 'POST', headers: headers(key), body: JSON.stringify(body) })
+function post(key, body, signal) {
+  const init = { method: 'POST', headers: headers(key), body: JSON.stringify(body) };
+  return fetch(API + 'messages', signal ? Object.assign(init, { signal: signal }) : init)
     .catch((e) => { throw failure(0, (e && e.message) || 'no connection', key); });
 }

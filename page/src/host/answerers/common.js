@@ -25,9 +25,9 @@ function lookupFor(q, asked) {
     () => ({ list: [], told: [] }));
 }
 
-function deliverFallback(text, id, you, uts, since) {
+function deliverFallback(text, id, you, uts, since, turn) {
   const r = fallback(text) || {};
-  return Promise.resolve(r.later ? r.later() : r).then((a) => deliver(a || {}, id, you, uts, since));
+  return Promise.resolve(r.later ? r.later() : r).then((a) => deliver(a || {}, id, you, uts, since, turn));
 }
 
 // An answer that is only shown: its act and its Actions entries, its words not used.

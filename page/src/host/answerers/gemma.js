@@ -3,9 +3,11 @@ import { did } from '../actions.js';
 import { nano, nanoFound, nanoNote, nanoTurn, unsourced } from './built-in.js';
 import { clock } from './claude.js';
 import { deliverFallback, factsOf, lookupFor, shorten } from './common.js';
+import { answering, cutOffWords, endWords } from './stopping.js';
 import { topicOf } from '../answers/topics.js';
 import { status } from '../hints.js';
 import { HOSTS } from '../hosts.js';
+import { endStopped } from '../delivery.js';
 import { wordsOnly } from '../middle.js';
 import { call, sheet } from '../screen.js';
 import { deviceWord } from '../sizing.js';
@@ -35,6 +37,7 @@ const GEMMA_CPU_DTYPE = 'q4';
 const GEMMA_MAX_THREADS = 4;
 const GEMMA_CACHE = 'transformers-cache';
 const GEMMA_TALK = 6;
+const GEMMA_MAX_TOKENS = 512;  // new tokens of one answer
 
 // The kit: in the app from the app's own files; in a browser from the CDN, run only when its bytes
 // are the release's (its subresource-integrity digest). The same holds for ONNX Runtime's WebAssembly
@@ -312,13 +315,19 @@ function gemmaNote(asked, said) {
 
 // Greedy generation, each piece shown as it comes. Words that came stand even if it then fails.
 // White space before the first word is held back, so a blank answer shows nothing before the fall-back.
-function gemmaGenerate(gen, input, id, since) {
+// Stopped, the generation ends at its next piece. Resolves with what was said and whether the answer
+// reached the most tokens it may have.
+const STOP = new Error('stopped');
+
+function gemmaGenerate(gen, input, turn, since) {
+  const id = turn.id;
   let said = '';
   let shown = false;
   const streamer = new gemma.lib.TextStreamer(gen.tokenizer, {
     skip_prompt: true,
     skip_special_tokens: true,
     callback_function: (piece) => {
+      if (turn.why) throw STOP;
       if (!piece) return;
       said += piece;
       if (shown) return void call('ai', id, piece);
@@ -328,49 +337,57 @@ function gemmaGenerate(gen, input, id, since) {
       call('ai', id, said.trimStart());
     },
   });
+  turn.said = () => (shown ? said.trimStart() : '');
   const pace = tokenPace(streamer);
   const messages = [{ role: 'system', content: gemmaSystem() }].concat(gemma.talk, [{ role: 'user', content: input }]);
   return new Promise((resolve) => resolve(gen(messages, {
-    max_new_tokens: 512, do_sample: false, repetition_penalty: 1.1, streamer: streamer,
+    max_new_tokens: GEMMA_MAX_TOKENS, do_sample: false, repetition_penalty: 1.1, streamer: streamer,
   })))
     .then(() => {
       gemma.speed = pace() || gemma.speed;
-      return said;
+      return { said: said, full: pace.made() >= GEMMA_MAX_TOKENS };
     }, (e) => {
-      if (said.trim()) return said;
+      if (said.trim() || turn.why) return { said: said, full: false };
       throw e;
     });
 }
 
 // Tokens a second while it writes: the generator hands the streamer the prompt once, then each new
 // token, so the rate runs from the first new token to the last (the prompt's reading is not counted).
+// `made()` counts the new tokens.
 function tokenPace(streamer) {
   const put = streamer.put;
-  if (typeof put !== 'function') return () => 0;
+  if (typeof put !== 'function') return Object.assign(() => 0, { made: () => 0 });
   const times = [];
   streamer.put = function (value) {
     times.push(performance.now());
     return put.call(this, value);
   };
-  return () => {
+  const pace = () => {
     const made = times.slice(1);
     const seconds = made.length > 1 ? (made[made.length - 1] - made[0]) / 1000 : 0;
     return seconds > 0 ? (made.length - 1) / seconds : 0;
   };
+  return Object.assign(pace, { made: () => Math.max(0, times.length - 1) });
 }
 
-function gemmaAnswer(text, you, uts, id, wants, since) {
+// An answer that reached the most tokens it may have ends in words saying it was cut off.
+function gemmaAnswer(text, you, uts, turn, wants, since) {
   const q = wants && wants.search ? shorten(str(wants.query || topicOf(text)), 100) : '';
   return gemmaStart(false)
     .then((gen) => (q ? lookupFor(q, text) : Promise.resolve({ list: [], told: [] })).then((got) => {
+      if (turn.why) throw STOP;
       got.told.forEach((t) => did(t, you, uts));
-      return gemmaGenerate(gen, q ? nanoFound(text, q, got.list) : text, id, since);
+      return gemmaGenerate(gen, q ? nanoFound(text, q, got.list) : text, turn, since);
     }))
-    .then((said) => {
+    .then(({ said, full }) => {
+      if (turn.why) return;
       const words = said.trim();
       if (!words) throw new Error('no words');
       gemmaNote(text, words);
-      call('aiDone', id);
+      if (full) call('ai', turn.id, endWords(words, cutOffWords(GEMMA.name, false)));
+      turn.closed = true;
+      call('aiDone', turn.id);
       say(q ? words : unsourced(words));
     });
 }
@@ -379,12 +396,17 @@ function gemmaAnswer(text, you, uts, id, wants, since) {
 // while it is ready to: after a failed start, the turns that waited for it fall back without trying again.
 const gemmaCanRun = () => !!(gemma.gen || gemma.loading) || gemma.state === 'ready';
 
+// Stopped, the answer ends on the screen at once, keeping what it said; the model's own work ends at its
+// next piece, and the next turn waits for that.
 function gemmaTurn(text, you, uts, id, wants, since) {
   call('aiStart', id);
+  const turn = answering(id);
+  turn.halted.then(() => endStopped(turn, turn.said ? turn.said() : ''));
   const run = gemma.queue.then(() => {
+    if (turn.why) return;
     if (!gemmaCanRun()) throw new Error(GEMMA.name + " isn't running");
-    return gemmaAnswer(text, you, uts, id, wants, since);
-  }).catch(() => deliverFallback(text, id, you, uts, since));
+    return gemmaAnswer(text, you, uts, turn, wants, since);
+  }).catch(() => (turn.why ? null : deliverFallback(text, id, you, uts, since, turn))).finally(turn.end);
   gemma.queue = run.catch(noop);
   return run;
 }

@@ -1,9 +1,11 @@
 // A model server of the user's own, speaking the OpenAI-compatible Chat Completions API: its streamed turns.
 import { parseUrl } from '../addresses.js';
-import { inputOf, isIndex, readEvents } from './claude-stream.js';
+import { inputOf, readEvents } from './claude-stream.js';
 import { bodyText, claude, failure } from './claude.js';
 import { conversationTurn } from './conversation.js';
 import { systemPrompt } from './prompt.js';
+import { answererChanged } from './stopping.js';
+import { thinkingFilter } from './thinking.js';
 import { pageTools } from './tools.js';
 import { KEYS, store } from '../../shared/storage.js';
 import { clip, errText, isObject, list, own, str, uid } from '../../shared/text.js';
@@ -21,7 +23,9 @@ export {
 const SERVER_ADDRESS = 'http://127.0.0.1:11434/v1';
 const LIST_MS = 10000;  // for the server's list of models
 const TEST_MS = 60000;  // for the test request, which may first have to load the model
-const SILENT_MS = 120000;  // a turn whose server stays silent this long is given up
+const SILENT_MS = 120000;  // a turn whose server says nothing this long is given up (keep-alives are not words)
+// The most a reply may be, thinking included: a model that goes on and on stops there.
+const MAX_TOKENS = 8192;
 
 function keptServer() {
   const s = store(KEYS.modelServer);
@@ -29,10 +33,11 @@ function keptServer() {
   return fine ? { address: s.address, model: s.model, key: str(s.key) } : { address: '', model: '', key: '' };
 }
 
-// `tools` turns false for a server that refuses them; `pending` is a connection being made (its address,
+// `tools` turns false for a server that refuses them; `limit` is the name its API gives the length limit
+// (newer OpenAI models want max_completion_tokens); `pending` is a connection being made (its address,
 // key and models, between the two sheets), kept nowhere.
-const server = Object.assign({ talk: [], system: '', tools: true, pending: null, queue: Promise.resolve() },
-  keptServer());
+const FRESH = () => ({ talk: [], system: '', tools: true, limit: 'max_tokens', pending: null });
+const server = Object.assign(FRESH(), { queue: Promise.resolve() }, keptServer());
 const serverOn = () => !!server.model;
 
 // A connection being made (its address, key and models), or none.
@@ -40,9 +45,9 @@ const connecting = (pending) => { server.pending = pending; };
 
 // A server connected: a new conversation, with the page's tools until it refuses them. Kept, with its key.
 function keepServer(p) {
-  Object.assign(server, { address: p.address, key: p.key, model: p.model, talk: [], system: '', tools: true,
-    pending: null });
+  Object.assign(server, FRESH(), { address: p.address, key: p.key, model: p.model });
   store(KEYS.modelServer, Object.assign({ address: p.address, model: p.model }, p.key ? { key: p.key } : {}));
+  answererChanged();
 }
 const connectedAI = () => !!claude.key || serverOn();
 
@@ -55,10 +60,15 @@ const serverVoice = () => ({ name: modelName(server.model), means: 'model server
 const functions = () => pageTools().map((t) =>
   ({ type: 'function', function: { name: t.name, description: t.description, parameters: t.input_schema } }));
 
-// A wait that gives up: `signal` aborts once `ms` pass without `wait()` being called again.
-function patient(ms) {
+// A wait that gives up: `signal` aborts once `ms` pass without `wait()` being called again, or when `stop`
+// (the turn's own signal) aborts.
+function patient(ms, stop) {
   const abort = new AbortController();
   const w = { signal: abort.signal, late: false, timer: 0 };
+  if (stop) {
+    if (stop.aborted) abort.abort();
+    else stop.addEventListener('abort', () => abort.abort(), { once: true });
+  }
   w.wait = () => {
     clearTimeout(w.timer);
     w.timer = setTimeout(() => { w.late = true; abort.abort(); }, ms);
@@ -80,8 +90,19 @@ function serverCall(address, key, path, init, watch) {
 }
 
 // An error body as such servers write it: the API's error.message, else a plain `error`, `message` or
-// `detail` text, else the body itself. A refusal that names the tools means the model goes without.
+// `detail` text, else the body itself.
 const ERROR_WORDS = [(j) => isObject(j.error) && j.error.message, (j) => j.error, (j) => j.message, (j) => j.detail];
+
+// How servers say that a model has no tools (Ollama, OpenAI-compatible servers, vLLM, llama.cpp). Any other
+// error that names a tool call is about that one call, which the model can make again.
+const NO_TOOLS = [
+  /\bdoes ?n[o']t support tools\b/i,
+  /\btools?(?: use| calling| calls)? (?:is|are) not (?:supported|enabled|available)/i,
+  /\bunsupported (?:parameter|field|argument)s?\W+tools\b/i,
+  /\btool.?choice\b.*\brequires?\b/i,
+  /\btools\b.*\brequires?\b.*--jinja\b/i,
+];
+const TOOL_CALL = /\b(?:tool|function).?calls?\b/i;
 
 function serverError(status, body, key) {
   let said = '';
@@ -90,65 +111,90 @@ function serverError(status, body, key) {
     if (isObject(j)) said = ERROR_WORDS.map((f) => f(j)).find((w) => typeof w === 'string' && w) || '';
   } catch (e) { /* not JSON: the text itself */ }
   const e = failure(status, said || body, key);
-  e.noTools = [400, 422, 500].includes(status) && /tool/i.test(e.message);
+  const refused = [400, 422, 500].includes(status);
+  e.noTools = refused && NO_TOOLS.some((p) => p.test(e.message));
+  e.badCall = refused && !e.noTools && TOOL_CALL.test(e.message);
+  e.limitName = status === 400 && /\bmax_completion_tokens\b/.test(e.message) ? 'max_completion_tokens' : '';
   return e;
 }
 
-// One response as it streams in: its words, its tool calls gathered by index (the id, the name and the
-// arguments each come in pieces), why it stopped. Reasoning some servers send apart is not the answer.
-// A piece equal to all there is so far (servers that repeat an id or a name in every chunk) adds nothing.
+// One response as it streams in: its words, its tool calls (the id, the name and the arguments each may
+// come in pieces), why it stopped. Thinking, in its own field or inside <think> tags, is not the answer.
+// A piece equal to all there is so far (servers that repeat a name in every chunk) adds nothing.
 const grown = (so, piece) => (typeof piece !== 'string' || !piece || piece === so ? so : so + piece);
+const argsText = (a) => (typeof a === 'string' ? a : isObject(a) ? JSON.stringify(a) : '');
+const wholeCall = (f, args) => !!(typeof f.name === 'string' && f.name && args.trim() && !inputOf(args).invalid);
 
+// OpenAI sends a call in pieces under one index (the id and the name first, the arguments after) and llama.cpp
+// does too; Ollama sends each call whole, all of them with index 0. So a piece with an id other than its
+// index's call, or a whole call after a named one, starts a new call whatever its index.
 function callPiece(r, t, at) {
   if (!isObject(t)) return;
   const i = Number.isInteger(t.index) ? t.index : at;
   const f = isObject(t.function) ? t.function : {};
-  const c = r.calls.get(i) || { id: '', name: '', args: '' };
-  r.calls.set(i, c);
-  c.id = grown(c.id, t.id);
+  const args = argsText(f.arguments);
+  let c = r.open.get(i);
+  const id = typeof t.id === 'string' ? t.id : '';
+  if (!c || (id && c.id && id !== c.id) || (c.name && wholeCall(f, args))) {
+    c = { id: '', name: '', args: '' };
+    r.calls.push(c);
+    r.open.set(i, c);
+  }
+  c.id = c.id || id;
   c.name = grown(c.name, f.name);
-  c.args += typeof f.arguments === 'string' ? f.arguments : isObject(f.arguments) ? JSON.stringify(f.arguments) : '';
+  c.args += args;
 }
 
+// A chunk's parts; whether it held anything of the answer (words, thinking, calls, the end), which is what
+// keeps the silence watch waiting, as keep-alives do not.
 function chunkIn(r, chunk) {
-  if (!isObject(chunk)) return;
+  if (!isObject(chunk)) return false;
   if (chunk.error != null) {
     const code = Number(isObject(chunk.error) && chunk.error.code);
     if (!r.failed) r.failed = serverError(code >= 400 && code < 600 ? code : 500, JSON.stringify(chunk), r.key);
-    return;
+    return true;
   }
   const choice = list(chunk.choices).find(isObject);
-  if (!choice) return;
+  if (!choice) return false;
   const d = isObject(choice.delta) ? choice.delta : isObject(choice.message) ? choice.message : {};
-  if (typeof d.content === 'string' && d.content) {
-    r.text += d.content;
-    r.onText(d.content);
+  const part = r.think(typeof d.content === 'string' ? d.content : '');
+  const thought = part.thought + str(d.reasoning_content) + str(d.reasoning);
+  if (part.said) {
+    r.text += part.said;
+    r.onText(part.said);
   }
-  list(d.tool_calls).forEach((t, at) => callPiece(r, t, at));
+  const calls = list(d.tool_calls);
+  calls.forEach((t, at) => callPiece(r, t, at));
   if (choice.finish_reason) r.stop = str(choice.finish_reason);
+  return !!(part.said || thought || calls.length || choice.finish_reason);
 }
 
 const jsonOf = (text) => { try { return JSON.parse(text); } catch (e) { return null; } };
 
 function serverReply(r) {
-  const calls = Array.from(r.calls.keys()).filter(isIndex).sort((a, b) => a - b).map((i) => r.calls.get(i))
-    .filter((c) => c.name).map((c) => ({ id: c.id || uid('call_'), name: c.name, input: inputOf(c.args) }));
+  const calls = r.calls.filter((c) => c.name).map((c) => {
+    const read = inputOf(c.args);
+    return Object.assign({ id: c.id || uid('call_'), name: c.name, input: read.input },
+      read.invalid ? { invalid: read.invalid } : {});
+  });
   return { text: r.text, calls: calls, stop: r.stop };
 }
 
-// One streamed request; a server silent for too long, before or during its answer, is given up.
-async function serverMessage(onText) {
+// One streamed request; a server silent for too long, before or during its answer, is given up, and
+// `signal` aborts it.
+async function serverMessage(onText, signal) {
   const { address, key, model } = server;
   const body = { model: model, stream: true,
     messages: [{ role: 'system', content: server.system || systemPrompt(serverVoice()) }].concat(server.talk) };
+  body[server.limit] = MAX_TOKENS;
   if (server.tools) body.tools = functions();
-  const watch = patient(SILENT_MS);
+  const watch = patient(SILENT_MS, signal);
   try {
     const response = await serverCall(address, key, '/chat/completions',
       { method: 'POST', body: JSON.stringify(body) }, watch);
     if (!response.ok) throw serverError(response.status, await bodyText(response), key);
-    const r = { onText, key, text: '', calls: new Map(), stop: null, failed: null };
-    const apply = (chunk) => { watch.wait(); chunkIn(r, chunk); };
+    const r = { onText, key, text: '', calls: [], open: new Map(), think: thinkingFilter(), stop: null, failed: null };
+    const apply = (chunk) => { if (chunkIn(r, chunk)) watch.wait(); };
     if (/json/i.test(response.headers.get('content-type') || '')) {
       apply(jsonOf(await bodyText(response)));   // not streamed after all
     } else {
@@ -164,34 +210,61 @@ async function serverMessage(onText) {
   }
 }
 
-// A server that refuses the tools is asked again without them, and goes without from then on, said once.
-function serverRequest(onText) {
-  return serverMessage(onText).catch((e) => {
-    if (!e.noTools || !server.tools) throw e;
-    server.tools = false;
-    onText('(' + modelName(server.model) + " can't use tools on this server, so it answers in words only.)\n\n");
-    return serverMessage(onText);
-  });
+// A request a server refused is asked again, each way at most once: without tools when the model has none
+// (said once, and so from then on); with the length limit under the name its API wants; tools and all
+// when it could not read a tool call of the model's own. The words of a failed attempt stay where they
+// are, and the next attempt's begin a block of their own.
+const RETRIES = [
+  { when: (e) => e.noTools && server.tools, note: 'Asked again, without tools',
+    change: () => { server.tools = false; },
+    says: () => '(' + modelName(server.model) + " can't use tools on this server, so it answers in words only.)\n\n" },
+  { when: (e) => e.limitName && e.limitName !== server.limit, note: 'Asked again',
+    change: (e) => { server.limit = e.limitName; } },
+  { when: (e) => e.badCall, note: 'A tool call came back garbled, so I asked again' },
+];
+
+async function serverRequest(onText, you, uts, from, attempt) {
+  const signal = attempt && attempt.signal;
+  const tried = new Set();
+  for (;;) {
+    try {
+      return await serverMessage(onText, signal);
+    } catch (e) {
+      const retry = RETRIES.find((r) => !tried.has(r) && r.when(e));
+      if (!retry || (signal && signal.aborted)) throw e;
+      tried.add(retry);
+      if (attempt) attempt.anew(retry.note);
+      if (retry.change) retry.change(e);
+      if (retry.says) onText(retry.says());
+    }
+  }
 }
 
-// Chat Completions' finish reasons, in the words a turn's ending is chosen by.
-const SERVER_STOPS = { stop: 'end_turn', length: 'max_tokens', content_filter: 'refusal', tool_calls: 'tool_use' };
+// Chat Completions' finish reasons, in the words a turn's ending is chosen by. A stream that ended without
+// one was cut off.
+const SERVER_STOPS = { stop: 'end_turn', length: 'max_tokens', content_filter: 'refusal', tool_calls: 'tool_use',
+  eos: 'end_turn' };
+const stopOf = (reason) => (reason == null ? 'cut' : own(SERVER_STOPS, reason) ? SERVER_STOPS[reason] : reason);
+
+// The kept reply: its words and the calls it made, or none when it was cut off by the length limit, as such
+// calls are not run.
+const runnable = (reply) => (reply.stop === 'length' ? [] : reply.calls);
 
 const SERVER_TURNS = {
   state: server,
-  on: serverOn,
+  on: () => serverOn() && !claude.key,
   who: () => modelName(server.model) || 'The model',
   prompt: () => systemPrompt(serverVoice()),
   request: serverRequest,
   step: (reply) => ({
-    kept: Object.assign({ role: 'assistant', content: reply.text }, reply.calls.length ? {
-      tool_calls: reply.calls.map((c) => ({
+    kept: Object.assign({ role: 'assistant', content: reply.text }, runnable(reply).length ? {
+      tool_calls: runnable(reply).map((c) => ({
         id: c.id, type: 'function', function: { name: c.name, arguments: JSON.stringify(c.input) },
       })),
     } : {}),
     again: false,
-    uses: reply.calls,
-    stop: own(SERVER_STOPS, reply.stop) ? SERVER_STOPS[reply.stop] : reply.stop,
+    uses: runnable(reply),
+    stop: stopOf(reply.stop),
   }),
   results: (results) => results.map((r) => ({ role: 'tool', tool_call_id: r.tool_use_id, content: r.content })),
   closing: (text) => ({ role: 'assistant', content: text }),
@@ -227,6 +300,7 @@ function serverTrouble(e, key) {
 }
 
 function serverForget() {
-  Object.assign(server, { address: '', model: '', key: '', talk: [], system: '', tools: true, pending: null });
+  Object.assign(server, FRESH(), { address: '', model: '', key: '' });
   store(KEYS.modelServer, null);
+  answererChanged();
 }
