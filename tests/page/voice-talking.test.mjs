@@ -221,10 +221,10 @@ test('Read aloud while talking: listening pauses while the page reads and resume
   // Words the stopped recogniser finishes as a reading begins are sent as said, partial ones are not.
   await host.post({ type: 'speak', text: 'A third one.' });
   await host.frame.waitForFunction(() => window.__ears.spoken.some((s) => s.text === 'A third one.'));
-  await last(host, (rec) => rec.result([['and the weather', false]]));
-  await last(host, (rec) => rec.result([['and the weather in Oslo', true]]));
+  await last(host, (rec) => rec.result([['what time', false]]));
+  await last(host, (rec) => rec.result([['what time is it', true]]));
   await host.waitFor('user');
-  assert.deepEqual(await users(host), ['and the weather in Oslo']);
+  assert.deepEqual(await users(host), ['what time is it']);
   assert.deepEqual(host.errors, []);
   await host.close();
 });
