@@ -58,6 +58,8 @@ test('a day a few days away, said in digits or words', (t) => {
     ['in ten days', 'In 10 days it\'s Thursday, 20 March 2025.'],
     ['what date is it 2 weeks from now', 'In 14 days it\'s Monday, 24 March 2025.'],
     ['in 1 day', 'Tomorrow is Tuesday, 11 March 2025.'],
+    ['3 days ago', '3 days ago it was Friday, 7 March 2025.'],
+    ['1 week ago', '7 days ago it was Monday, 3 March 2025.'],
     ['in 100000 days', 'In 100000 days it\'s Saturday, 24 December 2298.'],
     ['in 100001 days', null],
   ];
@@ -65,15 +67,6 @@ test('a day a few days away, said in digits or words', (t) => {
 });
 
 // Faults: kept as cases, to pass once the page's dates are mended.
-test('days ago are said without a minus sign', { todo: 'dateWords writes n + " days ago" with n negative' }, (t) => {
-  t.mock.timers.enable({ apis: ['Date'], now: TODAY });
-  const cases = [
-    ['3 days ago', '3 days ago it was Friday, 7 March 2025.'],
-    ['1 week ago', '7 days ago it was Monday, 3 March 2025.'],
-  ];
-  assert.deepEqual(said(dateOf, cases), cases);
-});
-
 test('a date no year has, or this year lacks, is not another day', {
   todo: 'new Date(y, month, date) rolls 31 February over to 3 March, and 29 February to 1 March',
 }, (t) => {

@@ -33,7 +33,7 @@ function dateWords(text) {
     const d = longDate(daysFrom(today(), n));
     if (n === 1) return 'Tomorrow is ' + d + '.';
     if (n === -1) return 'Yesterday was ' + d + '.';
-    return n > 0 ? 'In ' + n + ' days it\'s ' + d + '.' : n + ' days ago it was ' + d + '.';
+    return n > 0 ? 'In ' + n + ' days it\'s ' + d + '.' : -n + ' days ago it was ' + d + '.';
   }
   return 'It\'s ' + longDate(new Date()) + '.';
 }
