@@ -66,12 +66,11 @@ test('a day a few days away, said in digits or words', (t) => {
   assert.deepEqual(said(dateOf, cases), cases);
 });
 
-// Faults: kept as cases, to pass once the page's dates are mended.
-test('a date no year has, or this year lacks, is not another day', {
-  todo: 'new Date(y, month, date) rolls 31 February over to 3 March, and 29 February to 1 March',
-}, (t) => {
+test('a date no year has, or this year lacks, is not another day', (t) => {
   t.mock.timers.enable({ apis: ['Date'], now: TODAY });
   assert.equal(daysUntil('days until 31 february'), null);
   assert.match(daysUntil('days until feb 29')?.text ?? 'none',
     /^29 February is in \d+ days .*: Tuesday, 29 February 2028\.$/);
+  t.mock.timers.setTime(new Date(2097, 2, 1).getTime());  // 2100 is no leap year
+  assert.match(daysUntil('days until feb 29')?.text ?? 'none', /: Friday, 29 February 2104\.$/);
 });
