@@ -111,12 +111,14 @@ test('a sign after an operator, or an operator after a bracket, is still a sum',
   assert.deepEqual(said(cases), cases);
 });
 
-test('a large finite answer is not shown as Infinity', {
-  todo: 'sumWords rounds with value * 100, which overflows above about 1.8e306',
-}, () => {
-  for (const typed of ['170 factorial', '10 ** 307', '10 ** 306']) {
-    assert.doesNotMatch(sum(typed)?.text ?? 'no sum', /Infinity|no sum/, typed);
-  }
+test('a large finite answer is written as JavaScript writes it, never as Infinity', () => {
+  const cases = [
+    ['170 factorial', '170! is 7.257415615307994e+306.'],
+    ['10 ** 307', '10 ** 307 is 1e+307.'],
+    ['-(10 ** 308)', '-(10 ** 308) is -1e+308.'],
+    ['10 ** 306', '10 ** 306 is 1e+306.'],
+  ];
+  assert.deepEqual(said(cases), cases);
 });
 
 test('a sum ending in "= ?" is a sum', { todo: 'SUM_TAIL takes "?=!" only with no space between them' }, () => {

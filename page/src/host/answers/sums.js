@@ -169,10 +169,13 @@ function calculate(s) {
   }
 }
 
+// Half up to so many decimals. A whole number is left as it is: above about 1.8e306, value * 100 is Infinity.
+const rounded = (value, scale) => (Number.isInteger(value) ? value : Math.round(value * scale) / scale);
+
 function sumWords(shown, value) {
   if (typeof value !== 'number' || !Number.isFinite(value)) return null;
-  const two = Math.round(value * 100) / 100;
-  const six = Math.round(value * 1e6) / 1e6;
+  const two = rounded(value, 100);
+  const six = rounded(value, 1e6);
   return { text: shown + ' is ' + two + (two !== six ? ' (' + six + ')' : '') + '.' };
 }
 
