@@ -99,14 +99,14 @@ test('hostile sums: deep nesting is refused, long sums are worked out', () => {
 });
 
 // Faults: kept as cases, to pass once the page's sums are mended.
-test('a sign after an operator, or an operator after a bracket, is still a sum', {
-  todo: 'SUM_OP wants a digit right before the operator and a digit, "(" or "√" right after it',
-}, () => {
+test('a sign after an operator, an operator after a bracket, and a number from its point are sums', () => {
   const cases = [
     ['2 * -3', '2 * -3 is -6.'],
+    ['1 - - 2', '1 - - 2 is 3.'],
     ['(-2) ** 2', '(-2) ** 2 is 4.'],
     ['(-2) * 3', '(-2) * 3 is -6.'],
     ['.5 + .5', '.5 + .5 is 1.'],
+    ['2 * --3', null],
   ];
   assert.deepEqual(said(cases), cases);
 });

@@ -69,7 +69,9 @@ const SUM_FILLER = new RegExp(String.raw`\b(?:` + or("what'?s", 'whats', 'what',
   'wondering', 'wonder', 'solution', 'calculation', 'there', 'thanks', 'thank', 'should', 'exact'
   ) + String.raw`)\b`, 'gi');
 const SUM_CHARS = /^[\d\s.+\-*/()√!]+$/;
-const SUM_OP = /\d\s*(?:[+\-*/]|\*\*)\s*[\d(√]|√\s*[\d(]|\d\s*!/;
+// An operation between two numbers: a number or a bracket's end, the sign, then a number, which may have
+// signs of its own and start with "." ("2 * -3", "(-2) ** 2", ".5 + .5"); or a root, or a factorial.
+const SUM_OP = /[\d)]\s*(?:\*\*|[+\-*/])\s*(?:[+-]\s*)*[\d.(√]|√\s*[\d(]|\d\s*!/;
 const FACTORIAL_MAX = 170;  // the largest whose value is a finite number
 // Numbers that only look like sums: a phone number, a date, a version.
 const NOT_SUMS = [
