@@ -27,9 +27,9 @@ const SPLIT = anyOf('i',
   String.raw`${NUM}\D*?\b(?:split|divide|share)\b\D*?\b(\d+)\s+ways\b`,
   String.raw`\b(?:split|divide|share)\b\D*?${NUM}\D*?\b(\d+)\s+ways\b`,
 );
-// A typed "!" at the end is said, not a factorial. Tried only where a run of marks starts, so a long run inside
-// the text is not read again from each of its marks.
-const SUM_TAIL = /(?<![?=!])[?=!]+\s*$/;
+// The marks that end a sum as asked ("= ?", "?!"); a typed "!" at the end is said, not a factorial. Tried only
+// where a run of marks and spaces starts, so a long run inside the text is not read again from each of its marks.
+const SUM_TAIL = /[?=!](?<![?=!]\s*[?=!])[?=!\s]*$/;
 const FRACTIONS = { half: 2, halves: 2, third: 3, quarter: 4, fourth: 4, fifth: 5, sixth: 6, seventh: 7, eighth: 8,
   ninth: 9, tenth: 10 };
 // How people say a sum, turned into its signs, in order: names of operations that wrap their numbers
