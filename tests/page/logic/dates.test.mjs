@@ -58,27 +58,19 @@ test('a day a few days away, said in digits or words', (t) => {
     ['in ten days', 'In 10 days it\'s Thursday, 20 March 2025.'],
     ['what date is it 2 weeks from now', 'In 14 days it\'s Monday, 24 March 2025.'],
     ['in 1 day', 'Tomorrow is Tuesday, 11 March 2025.'],
+    ['3 days ago', '3 days ago it was Friday, 7 March 2025.'],
+    ['1 week ago', '7 days ago it was Monday, 3 March 2025.'],
     ['in 100000 days', 'In 100000 days it\'s Saturday, 24 December 2298.'],
     ['in 100001 days', null],
   ];
   assert.deepEqual(said(dateOf, cases), cases);
 });
 
-// Faults: kept as cases, to pass once the page's dates are mended.
-test('days ago are said without a minus sign', { todo: 'dateWords writes n + " days ago" with n negative' }, (t) => {
-  t.mock.timers.enable({ apis: ['Date'], now: TODAY });
-  const cases = [
-    ['3 days ago', '3 days ago it was Friday, 7 March 2025.'],
-    ['1 week ago', '7 days ago it was Monday, 3 March 2025.'],
-  ];
-  assert.deepEqual(said(dateOf, cases), cases);
-});
-
-test('a date no year has, or this year lacks, is not another day', {
-  todo: 'new Date(y, month, date) rolls 31 February over to 3 March, and 29 February to 1 March',
-}, (t) => {
+test('a date no year has, or this year lacks, is not another day', (t) => {
   t.mock.timers.enable({ apis: ['Date'], now: TODAY });
   assert.equal(daysUntil('days until 31 february'), null);
   assert.match(daysUntil('days until feb 29')?.text ?? 'none',
     /^29 February is in \d+ days .*: Tuesday, 29 February 2028\.$/);
+  t.mock.timers.setTime(new Date(2097, 2, 1).getTime());  // 2100 is no leap year
+  assert.match(daysUntil('days until feb 29')?.text ?? 'none', /: Friday, 29 February 2104\.$/);
 });

@@ -115,9 +115,7 @@ test('hostile requests get an answer: huge, repeated, and broken text', () => {
   }
 });
 
-test('a reminder is not taken for a question about Tolvane', {
-  todo: 'the rows for installing ("buy", "download") and prices ("pay") come before the reminders\' row',
-}, () => {
+test('a reminder is not taken for a question about Tolvane', () => {
   const cases = [
     ['remind me to buy milk', /^I can't keep reminders here/],
     ['remind me to pay rent', /^I can't keep reminders here/],

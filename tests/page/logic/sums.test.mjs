@@ -20,13 +20,21 @@ test('arithmetic reads as JavaScript would: precedence, signs, ** to the right',
     ['-3 + 5', '-3 + 5 is 2.'],
     ['3 - (-2)', '3 - (-2) is 5.'],
     ['√2 * √2', '√2 * √2 is 2.'],
+    ['2 * -3', '2 * -3 is -6.'],
+    ['1 - - 2', '1 - - 2 is 3.'],
+    ['(-2) * 3', '(-2) * 3 is -6.'],
+    ['.5 + .5', '.5 + .5 is 1.'],
+    ['2 * --3', null],
     // A signed base needs brackets, as in JavaScript.
     ['-2 ** 2', null],
+    ['(-2) ** 2', '(-2) ** 2 is 4.'],
     ['100 / 3', '100 / 3 is 33.33 (33.333333).'],
     ['0.1 + 0.2', '0.1 + 0.2 is 0.3.'],
     ['-1 / 3', '-1 / 3 is -0.33 (-0.333333).'],
     ['what is 7 * 6?', '7 * 6 is 42.'],
     ['5 * 5 =', '5 * 5 is 25.'],
+    ['12 x 7 = ?', '12 * 7 is 84.'],
+    ['what\'s 6 / 4 ? !', '6 / 4 is 1.5.'],
   ];
   assert.deepEqual(said(cases), cases);
 });
@@ -98,27 +106,12 @@ test('hostile sums: deep nesting is refused, long sums are worked out', () => {
   assert.equal(sum('1 + '.repeat(3000) + '1').text.slice(-9), ' is 3001.');
 });
 
-// Faults: kept as cases, to pass once the page's sums are mended.
-test('a sign after an operator, or an operator after a bracket, is still a sum', {
-  todo: 'SUM_OP wants a digit right before the operator and a digit, "(" or "√" right after it',
-}, () => {
+test('a large finite answer is written as JavaScript writes it, never as Infinity', () => {
   const cases = [
-    ['2 * -3', '2 * -3 is -6.'],
-    ['(-2) ** 2', '(-2) ** 2 is 4.'],
-    ['(-2) * 3', '(-2) * 3 is -6.'],
-    ['.5 + .5', '.5 + .5 is 1.'],
+    ['170 factorial', '170! is 7.257415615307994e+306.'],
+    ['10 ** 307', '10 ** 307 is 1e+307.'],
+    ['-(10 ** 308)', '-(10 ** 308) is -1e+308.'],
+    ['10 ** 306', '10 ** 306 is 1e+306.'],
   ];
   assert.deepEqual(said(cases), cases);
-});
-
-test('a large finite answer is not shown as Infinity', {
-  todo: 'sumWords rounds with value * 100, which overflows above about 1.8e306',
-}, () => {
-  for (const typed of ['170 factorial', '10 ** 307', '10 ** 306']) {
-    assert.doesNotMatch(sum(typed)?.text ?? 'no sum', /Infinity|no sum/, typed);
-  }
-});
-
-test('a sum ending in "= ?" is a sum', { todo: 'SUM_TAIL takes "?=!" only with no space between them' }, () => {
-  assert.equal(sum('12 x 7 = ?')?.text, '12 * 7 is 84.');
 });

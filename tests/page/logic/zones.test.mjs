@@ -18,6 +18,11 @@ test('the time in a city, a zone\'s short name, or a state; summer time follows 
     [WINTER, 'what time is it in IST', 'Asia/Kolkata', 'IST (India Standard Time, UTC+5:30)'],
     [WINTER, 'time in london', 'Europe/London', 'London (Greenwich Mean Time, UTC)'],
     [WINTER, 'time in adelaide', 'Australia/Adelaide', 'Adelaide (Australian Central Daylight Time, UTC+10:30)'],
+    // Cities the browser may list by their old names (Europe/Kiev, Asia/Calcutta), by either name.
+    [WINTER, 'time in kyiv', 'Europe/Kyiv', 'Kyiv (Eastern European Standard Time, UTC+2)'],
+    [WINTER, 'time in kiev', 'Europe/Kyiv', 'Kiev (Eastern European Standard Time, UTC+2)'],
+    [WINTER, 'time in kolkata', 'Asia/Kolkata', 'Kolkata (India Standard Time, UTC+5:30)'],
+    [WINTER, 'time in kathmandu', 'Asia/Kathmandu', 'Kathmandu (Nepal Time, UTC+5:45)'],
     [WINTER, 'what time is it in punta gorda florida', 'America/New_York',
       `Florida (Eastern Standard Time, UTC${MINUS}5)`],
     [SUMMER, 'time in london', 'Europe/London', 'London (British Summer Time, UTC+1)'],
@@ -63,12 +68,4 @@ test('a place the tables don\'t name is found on the map, or said not found', as
 
   reply = { results: [] };
   assert.match((await timeZone('time zone of nowhereville').later()).text, /^I couldn't find Nowhereville on the map/);
-});
-
-test('a city whose zone was renamed is known by its name today', {
-  todo: 'Intl lists the old names (Europe/Kiev, Asia/Calcutta, Asia/Katmandu): the new ones go to the map',
-}, () => {
-  for (const city of ['kyiv', 'kolkata', 'kathmandu']) {
-    assert.match(timeIn('time in ' + city)?.text ?? 'looked up on the map', /^It's /, city);
-  }
 });

@@ -33,7 +33,7 @@ function dateWords(text) {
     const d = longDate(daysFrom(today(), n));
     if (n === 1) return 'Tomorrow is ' + d + '.';
     if (n === -1) return 'Yesterday was ' + d + '.';
-    return n > 0 ? 'In ' + n + ' days it\'s ' + d + '.' : n + ' days ago it was ' + d + '.';
+    return n > 0 ? 'In ' + n + ' days it\'s ' + d + '.' : -n + ' days ago it was ' + d + '.';
   }
   return 'It\'s ' + longDate(new Date()) + '.';
 }
@@ -84,20 +84,34 @@ const HOLIDAYS = [
   [/\beaster\b/i, 'Easter', easter],
 ];
 
+// A day of the month in year y, or null when that year has no such day: new Date would roll
+// 31 February, or 29 February out of a leap year, over into March.
+const dayIn = (month, date) => (y) => {
+  const d = new Date(y, month, date);
+  return d.getMonth() === month && d.getDate() === date ? d : null;
+};
+const LEAP_GAP = 8;  // the most years between two 29 Februaries (1896 to 1904)
+
+// The first day a maker gives from today on, looking as far ahead as the next 29 February; null when none.
+function nextFrom(from, make) {
+  for (let y = from.getFullYear(); y <= from.getFullYear() + LEAP_GAP; y++) {
+    const d = make(y);
+    if (d && d >= from) return d;
+  }
+  return null;
+}
+
 // The day named: a holiday, "25 December", "December 25th", or a weekday; the next one from today.
 function dayNamed(text) {
   const t = digitsFor(tidy(text)).toLowerCase();
   const from = today();
-  const next = (make) => { const d = make(from.getFullYear()); return d < from ? make(from.getFullYear() + 1) : d; };
   const holiday = HOLIDAYS.find((h) => h[0].test(t));
-  if (holiday) return { name: holiday[1], day: next(holiday[2]) };
+  if (holiday) return { name: holiday[1], day: nextFrom(from, holiday[2]) };
   const m = DATE_SAID.exec(t);
   if (m) {
     const month = MONTHS.findIndex((name) => name.toLowerCase().startsWith((m[2] || m[3]).slice(0, 3)));
-    const date = Number(m[1] || m[4]);
-    if (month < 0 || date < 1 || date > 31) return null;
-    const day = next((y) => new Date(y, month, date));
-    return { name: day.toLocaleDateString('en-GB', { day: 'numeric', month: 'long' }), day };
+    const day = month < 0 ? null : nextFrom(from, dayIn(month, Number(m[1] || m[4])));
+    return day && { name: day.toLocaleDateString('en-GB', { day: 'numeric', month: 'long' }), day };
   }
   const w = WEEKDAYS.findIndex((name) => new RegExp('\\b' + name + '\\b').test(t));
   if (w >= 0) return { name: title(WEEKDAYS[w]), day: daysFrom(from, ((w - from.getDay() + 7) % 7) || 7) };

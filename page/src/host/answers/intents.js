@@ -364,6 +364,9 @@ const JUST_THANKS = new RegExp(String.raw`^\s*(thanks|thank you|thx|ty|cheers|co
 
 // A row that only says something: fixed words, or words worked out when it answers (the time, a joke).
 const justWords = (words) => () => ({ text: typeof words === 'function' ? words() : words });
+// A row about Tolvane itself that gives way to a reminder's errand ("remind me to buy milk", "... to pay rent"),
+// which the reminders' row answers further down, after the timers ("remind me in 10 minutes").
+const unlessReminder = (operation) => (text) => (REMINDERS.test(text) ? null : operation(text));
 
 // The intents, in order: the first row whose pattern matches and whose operation answers wins.
 const INTENTS = [
@@ -435,9 +438,9 @@ const INTENTS = [
       ' On a Tolvane, Claude does most of what a computer does, by talking; ' +
       'it doesn\'t run Windows or Mac apps (it uses websites instead), and Windows stays one restart away.')],
   [INSTALL,
-    justWords(FACTS.soon + ' ' + FACTS.free + ' ' + FACTS.pc + ' Macs with M1, M2 or M3 too. ' +
-      'Until then, this page shows what it does: ' + TRY)],
-  [PRICE, justWords(FACTS.free + ' ' + FACTS.soon)],
+    unlessReminder(justWords(FACTS.soon + ' ' + FACTS.free + ' ' + FACTS.pc + ' Macs with M1, M2 or M3 too. ' +
+      'Until then, this page shows what it does: ' + TRY))],
+  [PRICE, unlessReminder(justWords(FACTS.free + ' ' + FACTS.soon))],
   [/\b(mac|macbook|imac|mac mini|macos|apple)\b/i, justWords('Yes. ' + FACTS.mac + ' ' + FACTS.soon)],
   [KEEP_WINDOWS,
     justWords('No. ' + FACTS.pc +

@@ -27,9 +27,9 @@ const SPLIT = anyOf('i',
   String.raw`${NUM}\D*?\b(?:split|divide|share)\b\D*?\b(\d+)\s+ways\b`,
   String.raw`\b(?:split|divide|share)\b\D*?${NUM}\D*?\b(\d+)\s+ways\b`,
 );
-// A typed "!" at the end is said, not a factorial. Tried only where a run of marks starts, so a long run inside
-// the text is not read again from each of its marks.
-const SUM_TAIL = /(?<![?=!])[?=!]+\s*$/;
+// The marks that end a sum as asked ("= ?", "?!"); a typed "!" at the end is said, not a factorial. Tried only
+// where a run of marks and spaces starts, so a long run inside the text is not read again from each of its marks.
+const SUM_TAIL = /[?=!](?<![?=!]\s*[?=!])[?=!\s]*$/;
 const FRACTIONS = { half: 2, halves: 2, third: 3, quarter: 4, fourth: 4, fifth: 5, sixth: 6, seventh: 7, eighth: 8,
   ninth: 9, tenth: 10 };
 // How people say a sum, turned into its signs, in order: names of operations that wrap their numbers
@@ -69,7 +69,9 @@ const SUM_FILLER = new RegExp(String.raw`\b(?:` + or("what'?s", 'whats', 'what',
   'wondering', 'wonder', 'solution', 'calculation', 'there', 'thanks', 'thank', 'should', 'exact'
   ) + String.raw`)\b`, 'gi');
 const SUM_CHARS = /^[\d\s.+\-*/()√!]+$/;
-const SUM_OP = /\d\s*(?:[+\-*/]|\*\*)\s*[\d(√]|√\s*[\d(]|\d\s*!/;
+// An operation between two numbers: a number or a bracket's end, the sign, then a number, which may have
+// signs of its own and start with "." ("2 * -3", "(-2) ** 2", ".5 + .5"); or a root, or a factorial.
+const SUM_OP = /[\d)]\s*(?:\*\*|[+\-*/])\s*(?:[+-]\s*)*[\d.(√]|√\s*[\d(]|\d\s*!/;
 const FACTORIAL_MAX = 170;  // the largest whose value is a finite number
 // Numbers that only look like sums: a phone number, a date, a version.
 const NOT_SUMS = [
@@ -169,10 +171,13 @@ function calculate(s) {
   }
 }
 
+// Half up to so many decimals. A whole number is left as it is: above about 1.8e306, value * 100 is Infinity.
+const rounded = (value, scale) => (Number.isInteger(value) ? value : Math.round(value * scale) / scale);
+
 function sumWords(shown, value) {
   if (typeof value !== 'number' || !Number.isFinite(value)) return null;
-  const two = Math.round(value * 100) / 100;
-  const six = Math.round(value * 1e6) / 1e6;
+  const two = rounded(value, 100);
+  const six = rounded(value, 1e6);
   return { text: shown + ' is ' + two + (two !== six ? ' (' + six + ')' : '') + '.' };
 }
 

@@ -50,6 +50,13 @@ const ZONE_NAMES = Object.freeze({
   peru: 'America/Lima',
   colombia: 'America/Bogota', cuba: 'America/Havana',
 });
+// The browser lists some zones by their cities' old names ("Europe/Kiev", "Asia/Calcutta"): the names
+// they have now, each known as well as the old one.
+const RENAMED_CITIES = Object.freeze({
+  asmera: 'asmara', calcutta: 'kolkata', 'coral harbour': 'atikokan', enderbury: 'kanton', faeroe: 'faroe',
+  godthab: 'nuuk', katmandu: 'kathmandu', kiev: 'kyiv', ponape: 'pohnpei', rangoon: 'yangon',
+  saigon: 'ho chi minh', truk: 'chuuk',
+});
 let zoneCities = null;
 
 // Every zone the browser knows, by its city ("America/New_York" is "new york"), made once when asked.
@@ -58,7 +65,11 @@ function zoneOfName(name) {
     zoneCities = new Map();
     let zones = [];
     try { zones = Intl.supportedValuesOf('timeZone'); } catch (e) { /* an older browser: the names table only */ }
-    zones.forEach((z) => zoneCities.set(z.slice(z.lastIndexOf('/') + 1).replace(/_/g, ' ').toLowerCase(), z));
+    for (const z of zones) {
+      const city = z.slice(z.lastIndexOf('/') + 1).replace(/_/g, ' ').toLowerCase();
+      zoneCities.set(city, z);
+      if (own(RENAMED_CITIES, city)) zoneCities.set(RENAMED_CITIES[city], z);
+    }
   }
   return own(ZONE_NAMES, name) ? ZONE_NAMES[name] : zoneCities.get(name) || '';
 }
