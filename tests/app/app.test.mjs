@@ -10,7 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { Driver, until } from './webdriver.mjs';
 import { MAGENTA, TINY_MODEL, startSites } from './sites.mjs';
-import { box, click, grab, typeKeys } from './screen.mjs';
+import { box, click, grab, pressKeys, typeKeys } from './screen.mjs';
 
 const binary = path.resolve(process.argv[2] || process.env.TOLVANE_BIN || 'build/tolvane');
 const home = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-app-'));
@@ -516,6 +516,47 @@ describe('talking', () => {
 
 // Another local program holding more connections to the page server than the app has descriptors
 // to spare, each sending a byte now and then: the app keeps what it needs for itself.
+describe('stopping an answer', () => {
+  // A model server that never stops answering (tests/app/sites.mjs), connected as the page keeps it.
+  const SERVER = 'tolvane-demo-model-server';
+  // The app's driver types no keys: the page gets them as events, as a keyboard would give them; under X the
+  // stop key is also pressed for real, so WebKitGTK's own use of Control+. (its emoji chooser) is tried too.
+  const key = (target, init) => `${target}.dispatchEvent(new KeyboardEvent('keydown',
+    { bubbles: true, cancelable: true, ...${JSON.stringify(init)} }));`;
+  const SEND = `const input = document.getElementById('input'); input.value = arguments[0];
+    input.dispatchEvent(new Event('input', { bubbles: true })); ${key('input', { key: 'Enter', code: 'Enter' })}`;
+  const STOP_BUTTON = `document.getElementById('stop').click();`;
+  const STOP_KEY = key('document.getElementById("input")', { key: '.', code: 'Period', ctrlKey: true });
+  const lastAnswer = `const answers = document.querySelectorAll('#log > .ai');
+    return { answering: document.body.classList.contains('answering'), text: answers[answers.length - 1]?.textContent };`;
+
+  test('the stop button and Control+. end an endless answer, keep its words, and the next message goes at once',
+    async () => {
+      const app = await openPage();
+      try {
+        await app.run(`localStorage.setItem(arguments[0], JSON.stringify({ address: arguments[1], model: 'looping' }));
+          window.__before = true; setTimeout(() => location.reload(), 0);`, SERVER, `${sites.origin}/v1`);
+        await until(() => app.run('return !window.__before && document.readyState === "complete"'), 'the page again');
+        const REAL_KEY = () => pressKeys('ctrl+period');
+        for (const stop of [STOP_BUTTON, STOP_KEY, ...(X_TOOLS.skip ? [] : [REAL_KEY])]) {
+          const asked = sites.model.asked;
+          await app.run(SEND, 'tell me everything');
+          await until(async () => (await app.run(lastAnswer)).text?.includes('and so on'), 'the answer streaming');
+          await (typeof stop === 'function' ? stop() : app.run(stop));
+          const stopped = await until(async () => {
+            const now = await app.run(lastAnswer);
+            return !now.answering && sites.model.letGo === asked + 1 && now;
+          }, 'the answer stopped and its request let go');
+          assert.match(stopped.text, /and so on[\s\S]*You stopped this answer\./);
+          assert.equal(sites.model.asked, asked + 1);
+        }
+      } finally {
+        await app.run('localStorage.removeItem(arguments[0])', SERVER).catch(() => {});
+        await app.quit();
+      }
+    });
+});
+
 describe('a flood of slow connections to the page server', () => {
   const user = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-flood-')));
   after(() => removeTree(user));

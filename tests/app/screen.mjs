@@ -37,6 +37,11 @@ export function typeKeys(text) {
     'type', '--delay', '30', text]);
 }
 
+// A real key press, or chord ("ctrl+period"), into the app's window.
+export function pressKeys(chord) {
+  execFileSync('xdotool', ['search', '--onlyvisible', '--class', 'tolvane', 'windowfocus', '--sync', 'key', chord]);
+}
+
 // The bounding box of the pixels of exactly this colour, or null.
 export function box(shot, [r, g, b]) {
   let x0 = Infinity, y0 = Infinity, x1 = -1, y1 = -1;

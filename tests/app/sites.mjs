@@ -87,11 +87,30 @@ export const TINY_MODEL = 'models/tiny';
 const MODEL_PATH = `/${TINY_MODEL}/resolve/main/`;
 const tiny = makeTinyModel();
 
+// A model server with an OpenAI-compatible API under /v1, stuck repeating itself: its one model's answers
+// stream "and so on " until the page hangs up. `model` counts the answers asked for and those let go.
+const CORS = { 'access-control-allow-origin': '*', 'access-control-allow-headers': 'authorization, content-type' };
+function modelServer(req, res, path, model) {
+  if (req.method === 'OPTIONS') return res.writeHead(204, CORS), res.end();
+  if (path === '/v1/models') {
+    res.writeHead(200, { 'content-type': 'application/json', ...CORS });
+    return res.end(JSON.stringify({ object: 'list', data: [{ id: 'looping', object: 'model' }] }));
+  }
+  model.asked++;
+  res.writeHead(200, { 'content-type': 'text/event-stream', ...CORS });
+  const piece = (delta) => res.write(`data: ${JSON.stringify({ choices: [{ index: 0, delta, finish_reason: null }] })}\n\n`);
+  piece({ role: 'assistant', content: '' });
+  const again = setInterval(() => piece({ content: 'and so on ' }), 100);
+  res.on('close', () => { clearInterval(again); model.letGo++; });
+}
+
 export async function startSites() {
   const log = [];
+  const model = { asked: 0, letGo: 0 };
   const server = http.createServer((req, res) => {
     const path = new URL(req.url, 'http://x').pathname;
     log.push({ path, agent: req.headers['user-agent'] || '' });
+    if (path.startsWith('/v1/')) return modelServer(req, res, path, model);
     const modelFile = path.startsWith(MODEL_PATH) && tiny[path.slice(MODEL_PATH.length)];
     if (modelFile) {
       res.writeHead(200, { 'content-type': 'application/octet-stream', 'access-control-allow-origin': '*' });
@@ -122,6 +141,7 @@ export async function startSites() {
   return {
     origin: `http://127.0.0.1:${port}`,
     log,
+    model,
     // Requests for `path` made by the site view (it names itself a Mac).
     fromSite: (path) => log.filter((e) => e.path === path && e.agent.includes('Macintosh')).length,
     fromMain: (path) => log.filter((e) => e.path === path && !e.agent.includes('Macintosh')).length,
