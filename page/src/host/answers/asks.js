@@ -185,7 +185,8 @@ function directions(text) {
 const TIME_UNITS = [[/^(?:h|hrs?|hours?)$/i, 3600], [/^(?:m|mins?|minutes?)$/i, 60], [/^(?:s|secs?|seconds?)$/i, 1]];
 // A number is read from its first digit, and the gap before its unit one way only ("5 - minute"), so a long run
 // of digits or spaces is not tried at every split.
-const TIME_PART = new RegExp(String.raw`(?:(?<!\d)(\d+(?:\.\d+)?)\s*(?:-\s*)?(hours?|hrs?|h|minutes?|mins?|m|seconds?|secs?|s)|` +
+const TIME_PART = new RegExp(
+  String.raw`(?:(?<!\d)(\d+(?:\.\d+)?)\s*(?:-\s*)?(hours?|hrs?|h|minutes?|mins?|m|seconds?|secs?|s)|` +
   String.raw`\b(an?)\s+(hours?|minutes?|seconds?))\b(\s+and\s+a\s+half)?`, 'gi');
 const TIME_HALVES = [
   [/\bhalf\s+(?:an?\s+)?hour\b/gi, 1800],
