@@ -49,6 +49,9 @@ test('in the app: downloaded from the sheet with its per cent, answers streamed,
   assert.deepEqual([entry.name, entry.where], ['Download Gemma', "Google's small AI: free answers, on this device (0.9 GB)"]);
 
   await host.post({ type: 'command', id: 'gemma' });
+  await host.waitFor('accountForm');
+  const offer = (await host.calls('accountForm')).at(-1).args[0];
+  assert.match(offer.text.join(' '), /downloaded once from Hugging Face and kept by Tolvane \(Wi-Fi is best\)/);
   await host.post({ type: 'account', form: 'gemma', values: {} });
   await host.frame.waitForFunction(() => window.__co.some((c) => c.name === 'done' && /^Turned on Gemma/.test(c.args[0].text)));
   const hints = (await host.calls('hint')).map((c) => c.args[0]);

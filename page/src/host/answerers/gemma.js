@@ -137,8 +137,8 @@ function gemmaButton() {
       ': what you type doesn\'t leave it, only the words it looks up.',
     gemma.stopped ? 'Last time, this page stopped while ' + GEMMA.name + ' was starting: this ' + where +
       ' may not have enough memory free for it. Closing other apps can help.'
-      : kept ? 'This browser has it already.'
-        : 'It\'s about ' + gemmaSize() + ', downloaded once from Hugging Face and kept by this browser ' +
+      : kept ? keeper(true) + ' has it already.'
+        : 'It\'s about ' + gemmaSize() + ', downloaded once from Hugging Face and kept by ' + keeper() + ' ' +
           '(Wi-Fi is best). The written answers work meanwhile.',
     'It\'s much smaller than Claude: good for everyday questions, writing and explaining, but it can get things ' +
       'wrong. For Claude itself, type / and choose Connect Claude.',
@@ -235,7 +235,7 @@ function gemmaStart(asked) {
   if (fromCopy) store(KEYS.gemmaStarting, true);
   const copyThere = fromCopy
     ? gemmaKept().then((kept) => {
-      if (!kept) throw new Error('this browser no longer has its copy of ' + GEMMA.name);
+      if (!kept) throw new Error(keeper() + ' no longer has its copy of ' + GEMMA.name);
     })
     : Promise.resolve();
   gemma.loading = copyThere
@@ -268,7 +268,7 @@ function gemmaFailed(e, asked) {
     status();
     if (asked) {
       call('accountForm', sheet('gemma-no', GEMMA.name + ' didn\'t start', [
-        'The browser said: ' + (shorten(e && e.message, 160) || 'it couldn\'t') + '.',
+        keeper(true, 'The browser') + ' said: ' + (shorten(e && e.message, 160) || 'it couldn\'t') + '.',
         'It needs about ' + gemmaSize() + ' of room and enough memory; on a phone, closing other apps can help. ' +
           'The written answers still work.',
       ], 'OK'));
@@ -290,6 +290,9 @@ function gemmaRemove() {
   status();
   return cleared.then(() => did('Removed ' + GEMMA.name + ' from this ' + deviceWord()));
 }
+
+// What keeps Gemma's files and runs it, in words true there: in the app, Tolvane itself.
+const keeper = (first = false, browser = first ? 'This browser' : 'this browser') => (APP ? 'Tolvane' : browser);
 
 // Where Gemma answers, in words true there: the app is no browser and no website.
 const gemmaWhere = () => (APP ? 'in ' + APP.name + ' (Tolvane\'s screen in a window of its own)'
