@@ -184,12 +184,9 @@ std::string content_type_for(std::string_view bytes, std::string_view name) {
 }
 
 std::optional<std::string> decompress(const EmbeddedAsset& asset) {
-  std::string out(asset.raw_size, '\0');
-  std::size_t size = out.size();
-  const auto result = BrotliDecoderDecompress(static_cast<std::size_t>(asset.end - asset.begin), asset.begin,
-                                              &size, reinterpret_cast<uint8_t*>(out.data()));
-  if (result != BROTLI_DECODER_RESULT_SUCCESS || size != asset.raw_size) return std::nullopt;
-  return out;
+  const auto decoding = DecodingAsset::open(asset);
+  if (!decoding || !decoding->decode_to(decoding->size())) return std::nullopt;
+  return std::string(decoding->ready());
 }
 
 // The first piece decodes at once: enough for the content type's signature, and small
