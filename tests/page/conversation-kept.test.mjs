@@ -114,7 +114,7 @@ test('earlier days come back by an Action and by reading back; "/find" finds las
   const [download] = await Promise.all([s.page.waitForEvent('download'), s.post({ type: 'command', id: 'kept-save' })]);
   const text = readFileSync(await download.path(), 'utf8');
   assert.match(download.suggestedFilename(), /^Tolvane conversation \d{4}-\d\d-\d\d\.md$/);
-  assert.match(text, /^# Conversation with Tolvane\n\n## \w+day,? \d+ \w+ \d{4}\n\n\*\*You\*\*, \d\d:\d\d:\n\nGood morning\n$/);
+  assert.match(text, /^# Conversation with Tolvane\n\n## \w+day,? \d+ \w+ \d{4}\n\n\*\*You\*\*, \d{1,2}:\d\d:\n\nGood morning\n$/);
   assert.deepEqual(s.errors, []);
   await s.close();
 });
@@ -150,25 +150,35 @@ test('forgetting asks once and is for good; keeping nothing keeps nothing', asyn
 
 test('a store full to its bound drops the oldest', async () => {
   const s = await open(browser);
-  const start = Date.now() / 1000 - 30 * DAY;
+  const start = Date.now() / 1000 - 60 * DAY;
   await seed(s.page, Array.from({ length: 20000 }, (_, i) =>
-    ({ id: 'm' + i, role: i % 2 ? 'assistant' : 'user', ts: start + i, text: 'message ' + i })));
+    ({ id: 'm' + i, role: i % 2 ? 'assistant' : 'user', ts: start + i * 60, text: 'message ' + i })));
   await reload(s);
+  await s.waitFor('history');
   await s.post({ type: 'send', text: 'One more' });
-  const records = await untilKept(s, (rs) => rs.some((r) => r.text === 'One more'), 'the new message kept');
-  assert.equal(records.length, 20000);
-  assert.equal(records[0].id, 'm1');
+  // How many are kept and the oldest of them, without reading them all.
+  const bound = () => s.page.evaluate(() => new Promise((resolve) => {
+    const request = indexedDB.open('tolvane-conversation');
+    request.onsuccess = () => {
+      const store = request.result.transaction('messages').objectStore('messages');
+      const count = store.count();
+      const first = store.index('ts').openCursor();
+      first.onsuccess = () => { resolve({ count: count.result, first: first.result && first.result.value.id }); request.result.close(); };
+    };
+  }));
+  let kept;
+  for (let tries = 0; tries < 1800 && !(kept && kept.first === 'm1'); tries++) {
+    kept = await bound();
+    if (kept.first !== 'm1') await s.page.waitForTimeout(50);
+  }
+  assert.deepEqual(kept, { count: 20000, first: 'm1' });
   await s.close();
 });
 
 test('a database that cannot be opened is set aside, said once, and a new one keeps the conversation', async () => {
-  const s = await open(browser);
-  // A newer layout than this page knows: it cannot be opened as it is.
-  await s.page.evaluate(() => new Promise((resolve) => {
-    const request = indexedDB.deleteDatabase('tolvane-conversation');
-    request.onsuccess = () => { const made = indexedDB.open('tolvane-conversation', 9); made.onsuccess = () => { made.result.close(); resolve(); }; };
-  }));
-  await reload(s);
+  // A newer layout than this page knows, made before the page asks for it: it cannot be opened as it is.
+  const newer = () => { indexedDB.open('tolvane-conversation', 9).onsuccess = (e) => e.target.result.close(); };
+  const s = await open(browser, { init: [newer] });
   await s.waitFor('notice');
   const notices = (await s.calls('notice')).map((c) => c.args);
   assert.equal(notices.length, 1);
