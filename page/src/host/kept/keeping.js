@@ -12,7 +12,7 @@ import { whenText } from '../dates.js';
 import { EARLIER } from '../demo.js';
 import { call, closeSheet, sheet, watchCalls } from '../screen.js';
 import { APP } from '../where.js';
-import { errText, list, now, num, str, uid } from '../../shared/text.js';
+import { errText, isObject, list, now, num, str, uid } from '../../shared/text.js';
 
 export { startKeeping, earlierDay, keptSearch, isKeptSearch, keptCommand, KEPT_ENTRIES, KEPT_SHEETS, kept };
 
@@ -112,6 +112,7 @@ async function startKeeping() {
   try {
     const store = APP ? appStore() : browserStore();
     const state = await store.open();
+    if (!isObject(state)) return;  // a native half without a store: nothing is kept
     kept.store = store;
     kept.keep = state.keep !== false;
     if (state.notice) call('notice', state.notice, 'warn');
