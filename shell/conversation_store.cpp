@@ -6,6 +6,7 @@
 #include <glib/gstdio.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <utility>
@@ -144,6 +145,9 @@ std::optional<std::string> ConversationStore::begin_file() {
   }
   Statement keep(db_, "SELECT value FROM settings WHERE name = 'keep'");
   keep_ = keep.step() != SQLITE_ROW || keep.column_integer(0) != 0;
+  Statement count(db_, "SELECT count(*) FROM messages");
+  if (count.step() != SQLITE_ROW) return std::string(sqlite3_errmsg(db_));
+  count_ = count.column_integer(0);
   return std::nullopt;
 }
 
@@ -184,9 +188,7 @@ Result ConversationStore::failed(const char* doing) {
 
 Result ConversationStore::open() {
   if (auto problem = ensure_open()) return Result::fail(*problem);
-  Statement count(db_, "SELECT count(*) FROM messages");
-  if (count.step() != SQLITE_ROW) return failed("read");
-  ordered_json answer{{"keep", keep_}, {"notice", nullptr}, {"kept", count.column_integer(0)}};
+  ordered_json answer{{"keep", keep_}, {"notice", nullptr}, {"kept", count_}};
   if (notice_) answer["notice"] = *std::exchange(notice_, std::nullopt);
   return answer;
 }
@@ -206,6 +208,11 @@ Result ConversationStore::put(const json& item) {
   const std::string extra_text =
       extra != item.end() && extra->is_object() ? extra->dump(-1, ' ', false, json::error_handler_t::replace) : "{}";
   if (!exec(db_, "BEGIN IMMEDIATE")) return failed("keep");
+  Statement known(db_, "SELECT 1 FROM messages WHERE id = ?1");
+  known.text(1, id);
+  const int found = known.step();
+  if (found != SQLITE_ROW && found != SQLITE_DONE) return failed("keep");
+  const long long count = count_ + (found == SQLITE_DONE ? 1 : 0);
   Statement upsert(db_, R"sql(
     INSERT INTO messages(id, role, ts, text, folded, cut, extra) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)
     ON CONFLICT(id) DO UPDATE SET text = excluded.text, folded = excluded.folded, cut = excluded.cut,
@@ -216,7 +223,8 @@ Result ConversationStore::put(const json& item) {
   Statement bound(db_, R"sql(
     DELETE FROM messages WHERE seq <= (SELECT seq FROM messages ORDER BY seq DESC LIMIT 1 OFFSET ?1))sql");
   bound.integer(1, keep_at_most_);
-  if (!upsert.run() || !bound.run() || !exec(db_, "COMMIT")) return failed("keep");
+  if (!upsert.run() || (count > keep_at_most_ && !bound.run()) || !exec(db_, "COMMIT")) return failed("keep");
+  count_ = std::min<long long>(count, keep_at_most_);
   return ordered_json(nullptr);
 }
 
@@ -269,6 +277,7 @@ Result ConversationStore::forget(double from, double to) {
   if (!gone.run()) return failed("forget");
   const auto count = sqlite3_changes(db_);
   if (!exec(db_, "COMMIT")) return failed("forget");
+  count_ -= count;
   // The log's copies of the forgotten pages go too.
   exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)");
   return ordered_json(count);
@@ -285,6 +294,7 @@ Result ConversationStore::set_keep(bool keep) {
   if (!setting.run() || !gone.run() || !exec(db_, "COMMIT")) return failed("change");
   exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)");
   keep_ = keep;
+  if (!keep) count_ = 0;
   return ordered_json(keep);
 }
 

@@ -57,6 +57,7 @@ class ConversationStore {
   std::optional<std::string> notice_;  // told once, by open()
   bool keep_ = true;
   int keep_at_most_;
+  long long count_ = 0;  // messages kept, so the bound is looked at only when it is passed
 };
 
 }  // namespace tolvane
