@@ -17,6 +17,15 @@ void BM_LookupAsset(benchmark::State& state, const char* path) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
+// What a request for an asset waits for before its first byte goes out: the first piece decoded.
+void BM_OpenAsset(benchmark::State& state, const char* path) {
+  const tolvane::EmbeddedAsset* entry = tolvane::find_asset(path);
+  for (auto _ : state) {
+    auto asset = tolvane::DecodingAsset::open(*entry);
+    benchmark::DoNotOptimize(asset);
+  }
+}
+
 void BM_Answer(benchmark::State& state) {
   const tolvane::PageRequest request{"GET", "/demo/chat.css?v=1", {{"Host", "127.0.0.1:42851"}}};
   for (auto _ : state) {
@@ -33,4 +42,6 @@ BENCHMARK_CAPTURE(BM_LookupAsset, index_html, "/index.html");
 BENCHMARK_CAPTURE(BM_LookupAsset, chat_css, "/demo/chat.css");
 BENCHMARK_CAPTURE(BM_LookupAsset, host_js, "/demo/host.js");
 BENCHMARK_CAPTURE(BM_LookupAsset, wasm, "/demo/lm/ort-wasm-simd-threaded.asyncify.wasm")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenAsset, wasm_first_piece, "/demo/lm/ort-wasm-simd-threaded.asyncify.wasm")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Answer);

@@ -42,8 +42,8 @@ constexpr std::size_t kBig = 4u << 20;
 int quality_for(std::size_t size) { return size > kBig ? 9 : BROTLI_MAX_QUALITY; }
 // A decoder gives out its first bytes only once it has filled its window: with the
 // largest (16 MB) the WebAssembly module's first byte waited for 60% of its decoding.
-// A 1 MB window lets it go out within milliseconds, for 5% more size.
-int window_for(std::size_t size) { return size > kBig ? 20 : BROTLI_MAX_WINDOW_BITS; }
+// Filling a 1 MB window takes 5 ms here, a 256 KB one 2 ms, for 6% more size than 1 MB.
+int window_for(std::size_t size) { return size > kBig ? 18 : BROTLI_MAX_WINDOW_BITS; }
 
 void compress_to(const std::string& raw, const fs::path& blob) {
   std::string out(BrotliEncoderMaxCompressedSize(raw.size()) + 16, '\0');
@@ -57,18 +57,20 @@ void compress_to(const std::string& raw, const fs::path& blob) {
   std::ofstream(blob, std::ios::binary) << out;
 }
 
-// A blob is remade only when its source is newer, so editing one page file does
-// not recompress the WebAssembly module.
-void refresh_blob(Entry& e) {
-  e.raw_size = fs::file_size(e.source);
-  if (fs::exists(e.blob) && fs::last_write_time(e.blob) >= fs::last_write_time(e.source)) return;
-  compress_to(read_file(e.source), e.blob);
-}
-
-std::string blob_name(const std::string& key) {
+// A blob's name says how it was compressed, so a change of settings makes it again.
+std::string blob_name(const std::string& key, std::size_t size) {
   std::string name;
   for (char c : key.substr(1)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  return name + ".br";
+  return name + ".q" + std::to_string(quality_for(size)) + "w" + std::to_string(window_for(size)) + ".br";
+}
+
+// A blob is remade only when its source is newer, so editing one page file does
+// not recompress the WebAssembly module.
+void refresh_blob(Entry& e, const fs::path& out_dir) {
+  e.raw_size = fs::file_size(e.source);
+  e.blob = out_dir / blob_name(e.key, e.raw_size);
+  if (fs::exists(e.blob) && fs::last_write_time(e.blob) >= fs::last_write_time(e.source)) return;
+  compress_to(read_file(e.source), e.blob);
 }
 
 std::string c_string(const std::string& s) {
@@ -123,8 +125,7 @@ int main(int argc, char** argv) try {
     const auto eq = line.find('=');
     if (eq == std::string::npos || line[0] != '/') throw std::runtime_error("bad asset line: " + line);
     Entry e{line.substr(0, eq), fs::absolute(line.substr(eq + 1)), {}, 0};
-    e.blob = out_dir / blob_name(e.key);
-    refresh_blob(e);
+    refresh_blob(e, out_dir);
     entries.push_back(std::move(e));
   }
   write_file(out_dir / "assets.S", assembler(entries));
