@@ -1,12 +1,16 @@
 #include "commands.h"
 
+#include "downloads.h"
 #include "file_search.h"
 #include "listening.h"
 #include "opening.h"
 #include "site_view.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -53,6 +57,34 @@ struct Command {
   void (*run)(CommandServices&, const Args&, Reply&);
 };
 
+// The kept conversation's commands, when there is a store to keep it in.
+template <typename Run>
+void with_store(CommandServices& s, Reply& reply, Run run) {
+  if (!s.conversations) return reply(Result::fail("Tolvane keeps no conversation on this computer."));
+  reply(run(*s.conversations));
+}
+
+constexpr int kMostItems = 2000;  // messages one call gives back
+
+int limit_of(const Args& a) { return int(std::clamp(a.number_or("limit", kMostItems), 1.0, double(kMostItems))); }
+
+// An exported conversation: Markdown, in Downloads, under a free name as downloads take.
+Result save_markdown(const std::string& folder, const std::string& name, const std::string& text) {
+  std::string wanted = safe_download_name(name);
+  if (!g_str_has_suffix(wanted.c_str(), ".md")) wanted += ".md";
+  auto reserved = reserve_download(folder, wanted);
+  if (auto* why = std::get_if<1>(&reserved)) return Result::fail(*why);
+  const std::string& path = std::get<0>(reserved);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) return Result::fail("Tolvane couldn't write " + path + ".");
+  gchar* base = g_path_get_basename(path.c_str());
+  nlohmann::ordered_json saved{{"name", base}, {"path", path}};
+  g_free(base);
+  return saved;
+}
+
 std::vector<Param> with_rect(std::initializer_list<Param> first) {
   std::vector<Param> params(first);
   params.insert(params.end(), {{"x", Kind::number}, {"y", Kind::number}, {"w", Kind::number}, {"h", Kind::number}});
@@ -84,6 +116,38 @@ const std::vector<Command>& commands() {
        }},
       {"stop_listening", {{"ear", Kind::number}},
        [](CommandServices& s, const Args& a, Reply& reply) { reply(s.stop_listening(a.number("ear"))); }},
+      {"history_open", {},
+       [](CommandServices& s, const Args&, Reply& reply) {
+         with_store(s, reply, [](ConversationStore& c) { return c.open(); });
+       }},
+      {"history_put", {{"item", Kind::object}},
+       [](CommandServices& s, const Args& a, Reply& reply) {
+         with_store(s, reply, [&](ConversationStore& c) { return c.put(a.object("item")); });
+       }},
+      {"history_between", {{"from", Kind::number}, {"to", Kind::number}, {"limit", Kind::number_or_null}},
+       [](CommandServices& s, const Args& a, Reply& reply) {
+         with_store(s, reply, [&](ConversationStore& c) { return c.between(a.number("from"), a.number("to"), limit_of(a)); });
+       }},
+      {"history_last", {{"before", Kind::number}},
+       [](CommandServices& s, const Args& a, Reply& reply) {
+         with_store(s, reply, [&](ConversationStore& c) { return c.last_before(a.number("before")); });
+       }},
+      {"history_find", {{"query", Kind::string}, {"limit", Kind::number_or_null}},
+       [](CommandServices& s, const Args& a, Reply& reply) {
+         with_store(s, reply, [&](ConversationStore& c) { return c.find(a.text("query"), limit_of(a)); });
+       }},
+      {"history_forget", {{"from", Kind::number}, {"to", Kind::number}},
+       [](CommandServices& s, const Args& a, Reply& reply) {
+         with_store(s, reply, [&](ConversationStore& c) { return c.forget(a.number("from"), a.number("to")); });
+       }},
+      {"history_keep", {{"keep", Kind::boolean}},
+       [](CommandServices& s, const Args& a, Reply& reply) {
+         with_store(s, reply, [&](ConversationStore& c) { return c.set_keep(a.flag("keep")); });
+       }},
+      {"history_save", {{"name", Kind::string}, {"text", Kind::string}},
+       [](CommandServices& s, const Args& a, Reply& reply) {
+         reply(save_markdown(s.downloads ? s.downloads() : downloads_folder(), a.text("name"), a.text("text")));
+       }},
   };
   return table;
 }
@@ -140,6 +204,11 @@ void dispatch(CommandServices& services, std::string_view caller, const std::str
   command->run(services, Args(given), reply);
 }
 
+// The user's data folder (XDG), the same whichever port the page is served from.
+static std::string conversations_path() {
+  return std::string(g_get_user_data_dir()) + "/tolvane/conversations.sqlite";
+}
+
 CommandServices machine_services(platform::Window& window) {
   // The ears and their listener last as long as the process, like the window.
   static const auto ears = platform::machine_ears();
@@ -152,7 +221,9 @@ CommandServices machine_services(platform::Window& window) {
           [listener](double ear, bool continuous, const json& grammar, Reply reply) {
             listener->start(ear, continuous, grammar, std::move(reply));
           },
-          [listener](double ear) { return listener->stop(ear); }};
+          [listener](double ear) { return listener->stop(ear); },
+          std::make_shared<ConversationStore>(conversations_path()),
+          [] { return downloads_folder(); }};
 }
 
 // ---- page events ------------------------------------------------------------------

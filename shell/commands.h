@@ -3,12 +3,14 @@
 // it runs; it answers a JSON value or a sentence for the user.
 #pragma once
 
+#include "conversation_store.h"
 #include "platform/view.h"
 #include "result.h"
 
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,10 @@ struct CommandServices {
   std::function<void(platform::Reply)> microphone;
   std::function<void(double ear, bool continuous, const nlohmann::json& grammar, platform::Reply)> start_listening;
   std::function<Result(double ear)> stop_listening;
+  // The conversation kept on this computer; none where nothing may be kept.
+  std::shared_ptr<ConversationStore> conversations;
+  // Where an exported conversation goes: the user's Downloads folder.
+  std::function<std::string()> downloads;
 };
 
 // Runs one call. `reply` is called exactly once: at once, or later on the main thread

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 # (pulseaudio, paplay and pactl from pulseaudio-utils), and GStreamer's way to it (gstreamer1.0-pulseaudio).
 packages=(
   g++ cmake ninja-build pkg-config
-  libbrotli-dev brotli nlohmann-json3-dev
+  libbrotli-dev brotli nlohmann-json3-dev libsqlite3-dev
   libgtk-4-dev libwebkitgtk-6.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   chromium webkit2gtk-driver xvfb xauth xdotool x11-apps openssl iproute2

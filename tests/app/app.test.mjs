@@ -557,6 +557,72 @@ describe('stopping an answer', () => {
     });
 });
 
+// The conversation kept in the user's data folder (SQLite, through the bridge): it outlasts the app, even one
+// killed in the middle of an answer, and a damaged file is set aside with one notice.
+describe('the conversation kept on this computer', () => {
+  const user = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-kept-')));
+  const at = (p) => path.join(user, p);
+  const kept = at('.local/share/tolvane/conversations.sqlite');
+  const ENV = { HOME: user, XDG_CONFIG_HOME: at('.config'), XDG_DATA_HOME: at('.local/share'), XDG_CACHE_HOME: at('.cache') };
+  const SERVER = 'tolvane-demo-model-server';
+  const SEND = `const input = document.getElementById('input'); input.value = arguments[0];
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    input.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, key: 'Enter', code: 'Enter' }));`;
+  const LOG = `return Array.from(document.querySelectorAll('#log > .you, #log > .ai, #log > .notice'),
+    (e) => [e.className.split(' ')[0], e.textContent]);`;
+  after(() => removeTree(user));
+
+  test('an app killed in the middle of an answer keeps all before it, the answer marked cut off', async () => {
+    let app = await openPage(ENV);
+    try {
+      await app.run(`localStorage.setItem(arguments[0], JSON.stringify({ address: arguments[1], model: 'looping' }));
+        window.__before = true; setTimeout(() => location.reload(), 0);`, SERVER, `${sites.origin}/v1`);
+      await until(() => app.run('return !window.__before && document.readyState === "complete"'), 'the page again');
+      await app.run(SEND, 'tell me everything');
+      // Killed once the answer's words are both on the screen and kept.
+      await until(async () => {
+        const items = await app.run(INVOKE, 'history_between', { from: 0, to: 1e12 });
+        return items.value?.some((m) => m.role === 'assistant' && m.cut && m.text.includes('and so on'));
+      }, 'the streaming answer kept');
+      await app.kill();
+      app = await openPage(ENV);
+      const log = await until(async () => {
+        const shown = await app.run(LOG);
+        return shown.some(([kind, text]) => kind === 'ai' && text.includes('Cut off')) && shown;
+      }, 'the conversation back');
+      assert.deepEqual(log[0], ['you', 'tell me everything']);
+      assert.match(log[1][1], /^(and so on )+[\s\S]*Cut off: Tolvane closed before this answer was finished\.$/);
+    } finally {
+      await app.quit();
+    }
+  });
+
+  test('a damaged file is set aside, said once, and a new one keeps what is said', async () => {
+    fs.writeFileSync(kept, Buffer.alloc(8192, 'x'));
+    for (const tail of ['-wal', '-shm']) fs.rmSync(kept + tail, { force: true });
+    let app = await openPage(ENV);
+    try {
+      const notices = await until(async () => {
+        const shown = (await app.run(LOG)).filter(([kind]) => kind === 'notice');
+        return shown.length && shown;
+      }, 'the notice');
+      assert.equal(notices.length, 1);
+      assert.match(notices[0][1], /^Tolvane couldn't read the conversations it kept \(.+\), so it set them aside as conversations\.damaged-\d{8}-\d{6}\.sqlite and keeps a new record from now on\.$/);
+      const aside = fs.readdirSync(path.dirname(kept)).filter((n) => /^conversations\.damaged-.*\.sqlite$/.test(n));
+      assert.equal(aside.length, 1);
+      assert.equal(fs.statSync(path.join(path.dirname(kept), aside[0])).size, 8192);
+      await app.run(SEND, 'a fresh start');
+      await until(async () => (await app.run(INVOKE, 'history_find', { query: 'fresh' })).value?.length === 1, 'kept anew');
+      await app.quit();
+      app = await openPage(ENV);
+      await until(async () => (await app.run(LOG)).some(([kind, text]) => kind === 'you' && text === 'a fresh start'), 'it back');
+      assert.deepEqual((await app.run(LOG)).filter(([kind]) => kind === 'notice'), []);
+    } finally {
+      await app.quit();
+    }
+  });
+});
+
 describe('a flood of slow connections to the page server', () => {
   const user = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-flood-')));
   after(() => removeTree(user));

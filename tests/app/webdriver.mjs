@@ -84,6 +84,17 @@ export class Driver {
 
   // Ends the session, which closes the app; an app still there after that is ended too,
   // so no window outlives its test or keeps the page's ports.
+  // The app this driver started, killed at once (SIGKILL), as a crash or a power cut would end it; then the
+  // driver is ended too.
+  async kill() {
+    const apps = childrenOf(this.proc.pid);
+    for (const pid of apps.filter(alive)) process.kill(pid, 'SIGKILL');
+    await until(() => !apps.some(alive), 'the app to end', 10000);
+    this.proc.kill();
+    await new Promise((r) => (this.proc.exitCode !== null ? r() : this.proc.once('exit', r)));
+    this.proc.stderr.destroy();
+  }
+
   async quit() {
     const apps = childrenOf(this.proc.pid);
     await this.session('DELETE', '').catch(() => {});

@@ -21,6 +21,10 @@ export const SHELL_ANSWERS = {
   about: { name: 'Robin Quillfeather', system: 'mac' },
   open_file: 'Beach.jpg',
   search_files: [],
+  // The kept conversation's store, empty.
+  history_open: { keep: true, notice: null, kept: 0 },
+  history_between: [],
+  history_find: [],
 };
 
 // setting: "tab" (default), "app" (fake shell), "panel" (inside a frame with ?app=chrome),

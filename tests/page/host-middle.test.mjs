@@ -74,7 +74,7 @@ test('in the app, a site opens in the site view, follows the hole, and steps asi
   await body(() => document.body.classList.remove('sheet'));
   await host.post({ type: 'close_content', pause: true });
   await host.frame.waitForFunction(() => window.__shell.some((c) => c.command === 'close_site'));
-  assert.deepEqual((await commands(host)).filter((c) => c !== 'place_site'),
+  assert.deepEqual((await commands(host)).filter((c) => c.endsWith('_site') && c !== 'place_site'),
     ['show_site', 'hide_site', 'unhide_site', 'hide_site', 'close_site']);
   assert.deepEqual((await modes(host)).map((m) => m[0]), ['content', 'chat']);
   await host.close();

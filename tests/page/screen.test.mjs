@@ -22,7 +22,7 @@ test('start-up: every function in order, "ready" posted once and last', async ()
   const keys = await page.evaluate(() => Object.keys(window.CO));
   assert.deepEqual(keys, ['user', 'partial', 'ai', 'aiStart', 'aiDone', 'activity', 'notice', 'state',
     'mic', 'showMessages', 'searchResults', 'mode', 'hint', 'title', 'toggleFull', 'openInPage',
-    'history', 'earlier', 'doneList', 'done', 'messagesList', 'message', 'accountForm', 'lock',
+    'history', 'earlier', 'edit', 'doneList', 'done', 'messagesList', 'message', 'accountForm', 'lock',
     'settings', 'here', 'greetingsNow', 'panels', 'layout', 'scroll', 'clear']);
   assert.deepEqual(await posted(), [{ type: 'ready' }]);
   assert.match(await page.evaluate(() => document.body.className), /\bfull\b/);

@@ -31,7 +31,7 @@ async function searched(host, q, n, lists = 1) {
 test('in a browser: "/" lists every entry, then the six demo files newest first; words narrow both', async () => {
   const host = await openWith(browser, [[fakeGpu, { adapter: false }], [fakeSpeech, {}]]);
   const [[all, note, rows]] = await searched(host, '', 1);
-  assert.deepEqual(all, ['Connect Claude', 'Connect a model server', 'Connect AirPods', 'Packing list.md', 'Budget 2026.xlsx', 'Beach.jpg',
+  assert.deepEqual(all, ['Connect Claude', 'Connect a model server', 'Connect AirPods', 'Save this conversation', 'Save all conversations', 'Forget this conversation', 'Forget everything', 'Keep nothing', 'Packing list.md', 'Budget 2026.xlsx', 'Beach.jpg',
     'Resume.docx', 'Recipes.txt', 'Taxes 2025.pdf']);
   assert.equal(note, '');
   assert.deepEqual(rows.slice(0, 3).map((r) => [r.command, r.icon, r.where]), [
@@ -65,7 +65,7 @@ test('with Claude connected no download is offered, but Remove Gemma still is; w
   await connected.waitFor('doneList');
   await connected.frame.waitForFunction(() => window.__co.some((c) => c.name === 'hint'));
   const [[names, , rows]] = await searched(connected, '', 1);
-  assert.deepEqual(names.slice(0, 5), ['Disconnect Claude', 'Connect a model server', 'Connect AirPods', 'Remove Gemma', 'Packing list.md']);
+  assert.deepEqual(names.slice(0, 5), ['Disconnect Claude', 'Connect a model server', 'Connect AirPods', 'Remove Gemma', 'Save this conversation']);
   assert.equal(rows[0].where, 'Claude (Opus 5.5) answers now, with your API key');
   assert.equal(rows[3].where, 'Frees 0.8 GB on this device');
   await connected.close();
@@ -100,12 +100,12 @@ test('in the app: the entries at once, then the shell\'s hits after them, with t
   // Once the models are checked: without a graphics chip the app offers Gemma on the processor.
   await host.frame.waitForFunction(() => window.__co.filter((c) => c.name === 'hint').length >= 2);
   const [first, second] = await searched(host, 'o', 1, 2);
-  assert.deepEqual(first.slice(0, 2), [['Connect Claude', 'Connect a model server', 'Connect AirPods', 'Download Gemma'], '']);
-  assert.deepEqual(second[0], ['Connect Claude', 'Connect a model server', 'Connect AirPods', 'Download Gemma', 'Notes.txt', 'Old.pdf']);
+  assert.deepEqual(first.slice(0, 2), [['Connect Claude', 'Connect a model server', 'Connect AirPods', 'Download Gemma', 'Save this conversation', 'Save all conversations', 'Forget this conversation', 'Forget everything', 'Keep nothing'], '']);
+  assert.deepEqual(second[0], ['Connect Claude', 'Connect a model server', 'Connect AirPods', 'Download Gemma', 'Save this conversation', 'Save all conversations', 'Forget this conversation', 'Forget everything', 'Keep nothing', 'Notes.txt', 'Old.pdf']);
   const whens = await host.frame.evaluate((ts) => ts.map((t) => new Date(t * 1000)).map((d, i) =>
     d.toLocaleDateString([], i ? { month: 'short', day: 'numeric', year: 'numeric' } : { month: 'short', day: 'numeric' })),
   [yesterday, lastYear]);
-  assert.deepEqual(second[2].slice(4).map((r) => [r.path, r.when]), [['/home/u/Notes.txt', whens[0]], ['/home/u/Old.pdf', whens[1]]]);
+  assert.deepEqual(second[2].slice(9).map((r) => [r.path, r.when]), [['/home/u/Notes.txt', whens[0]], ['/home/u/Old.pdf', whens[1]]]);
   assert.deepEqual(await host.shell('search_files'), [{ command: 'search_files', args: { query: 'o' } }]);
 
   // Nothing found, and the shell failing: the notes.

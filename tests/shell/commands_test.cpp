@@ -41,7 +41,9 @@ struct Bench {
       [this](double ear) {
         work.push_back("stop " + std::to_string(int(ear)));
         return Result(nullptr);
-      }};
+      },
+      nullptr,
+      nullptr};
 
   // The answer, which must come exactly once.
   Result call(const std::string& command, const json& args, std::string_view caller = "main") {
@@ -77,6 +79,11 @@ TEST(Commands, EveryCommandRefusesAnyCallerButTheMainView) {
       {"microphone", json::object()},
       {"start_listening", {{"ear", 1}, {"continuous", false}, {"grammar", json::object()}}},
       {"stop_listening", {{"ear", 1}}},
+      {"history_open", json::object()},
+      {"history_put", {{"item", json::object()}}},
+      {"history_find", {{"query", "x"}}},
+      {"history_forget", {{"from", 0}, {"to", 1}}},
+      {"history_save", {{"name", "x.md"}, {"text", "x"}}},
   };
   for (const auto& [command, args] : calls) {
     Bench bench;

@@ -6,9 +6,10 @@ import { gemmaCheck, gemmaRemove, gemmaStart } from './answerers/gemma.js';
 import { modelChosen, serverChosen } from './answerers/server-connect.js';
 import { connecting, modelName, server, serverForget } from './answerers/server.js';
 import { stopAnswer } from './answerers/stopping.js';
-import { ACCOUNTS, EARLIER, MESSAGES, PAGES, actionsList, openMessage } from './demo.js';
+import { ACCOUNTS, MESSAGES, PAGES, actionsList, openMessage } from './demo.js';
 import { status } from './hints.js';
 import { HOSTS, bare } from './hosts.js';
+import { KEPT_SHEETS, earlierDay, isKeptSearch, keptSearch, startKeeping } from './kept/keeping.js';
 import { sayHere } from './lookups/places.js';
 import { close, layout, scrollOpen, setHole, setScale, show } from './middle.js';
 import { pin, withPin } from './pins.js';
@@ -56,6 +57,7 @@ const SHEETS = {
   nano: () => nanoDownload(),
   gemma: () => { closeSheet(); Promise.resolve().then(() => gemmaStart(true)).catch(noop); },
   'gemma-remove': () => { closeSheet(); gemmaRemove(); },
+  ...KEPT_SHEETS,
 };
 
 function submitSheet(form, values) {
@@ -71,6 +73,7 @@ function keepFeedback(m) {
 
 function searchFor(m) {
   const q = str(m.q);
+  if (isKeptSearch(q)) return keptSearch(m.n, q);
   if (APP) return appSearch(m.n, q);
   const results = search(q);
   call('searchResults', m.n, q, results, results.length ? '' : 'Nothing here matches “' + q + '”.');
@@ -95,7 +98,7 @@ const HANDLERS = {
   scroll_open: (m) => scrollOpen(str(m.how)),
   open_message: (m) => openMessage(str(m.id)),
   pin: (m) => pin(str(m.list), str(m.id), !!m.on),
-  goto: (m) => call('earlier', EARLIER, m.id, m.ts),
+  goto: (m) => earlierDay(m),
   speak: (m) => readAloud(str(m.text)),
   feedback: keepFeedback,
   search: searchFor,
@@ -125,5 +128,6 @@ function start() {
   call('doneList', actionsList());
   call('messagesList', MESSAGES.map(withPin), ACCOUNTS);
   status();
+  startKeeping();
   Promise.resolve().then(nanoCheck).catch(noop).then(gemmaCheck).catch(noop);
 }

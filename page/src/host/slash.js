@@ -9,6 +9,7 @@ import { AI } from './answers/texts.js';
 import { searchFiles } from './computer-files.js';
 import { whenText } from './dates.js';
 import { files, wordsOf } from './demo.js';
+import { KEPT_ENTRIES, keptCommand } from './kept/keeping.js';
 import { call, percent } from './screen.js';
 import { deviceWord } from './sizing.js';
 import { ears, talkButton } from './voice/voice.js';
@@ -49,6 +50,7 @@ const COMMANDS = [
     ? { command: 'gemma-remove', icon: 'i-spark', name: 'Remove ' + GEMMA.name,
       where: 'Frees ' + gemmaSize() + ' on this ' + deviceWord() }
     : null),
+  ...KEPT_ENTRIES,
 ];
 
 function commands() { return COMMANDS.map((entry) => entry()).filter(Boolean); }
@@ -89,6 +91,7 @@ const SLASH = {
 
 function slashCommand(id) {
   if (own(SLASH, id)) SLASH[id]();
+  else keptCommand(id);
 }
 
 // The empty box's hint: the first thing going on that it should tell, else the box's own hint.

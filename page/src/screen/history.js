@@ -1,10 +1,10 @@
-// The conversation put back and found again: the whole log from a transcript, an earlier day above it, finding
-// a message again, and clearing the log.
-export { history, earlier, firstTimed, findMessage, reveal, clearLog };
+// The conversation put back and found again: the whole log from a transcript, an earlier day above it (also
+// when reading back past the oldest message shown), finding a message again, and clearing the log.
+export { history, earlier, firstTimed, findMessage, reveal, clearLog, listenReadBack };
 
 import { list, num, str } from '../shared/text.js';
-import { make, reducedMotion, renderNodes } from './dom.js';
-import { jumpDown, stopFollowing } from './follow.js';
+import { make, post, reducedMotion, renderNodes, scroller } from './dom.js';
+import { jumpDown, mode, stick, stopFollowing } from './follow.js';
 import { greet } from './greeting.js';
 import { forgetAll, keepUser, setMarks, setSaid, trim } from './log.js';
 import { addActs, makeLast } from './messages.js';
@@ -32,6 +32,7 @@ function itemElement(item) {
 }
 
 function history(items) {
+  reachedStart = false;
   log.replaceChildren();
   let lastRow = null;
   for (const item of list(items)) {
@@ -51,6 +52,9 @@ function dayHeader(tsSec) {
 }
 
 function earlier(items, id, ts) {
+  const readBack = asking && id == null && ts == null;
+  asking = false;
+  if (readBack && !list(items).length) reachedStart = true;
   const part = document.createDocumentFragment();
   let day = null;
   for (const item of list(items)) {
@@ -67,10 +71,39 @@ function earlier(items, id, ts) {
   if (day !== null && first && dayKey(Number(first.dataset.ts)) !== day) {
     part.append(dayHeader(Number(first.dataset.ts)));
   }
+  // What was read stays where it is on the screen, the day put back above it.
+  const anchor = log.firstElementChild;
+  const y = anchor ? anchor.getBoundingClientRect().top : 0;
   log.prepend(part);
   setMarks();
   const msg = findMessage(id, ts);
   if (msg) reveal(msg);
+  else if (anchor) window.scrollBy(0, anchor.getBoundingClientRect().top - y);
+}
+
+// Reading back past the oldest message shown (scrolled up to the top, or the wheel turned up there) asks the
+// host for the day before it: one ask at a time, and no more once the host has nothing earlier.
+let asking = false;
+let reachedStart = false;
+let lastTop = 0;
+
+function askEarlier() {
+  const first = firstTimed();
+  if (asking || reachedStart || mode !== 'chat' || !first) return;
+  asking = true;
+  post({ type: 'goto', id: null, ts: null, before: Number(first.dataset.ts) });
+}
+
+function onReadBack(e) {
+  const top = scroller().scrollTop;
+  const upPast = e.type === 'wheel' ? e.deltaY < 0 && top <= 0 : top <= 0 && lastTop > 0 && !stick;
+  lastTop = top;
+  if (upPast) askEarlier();
+}
+
+function listenReadBack() {
+  window.addEventListener('scroll', onReadBack, { passive: true });
+  window.addEventListener('wheel', onReadBack, { passive: true });
 }
 
 function firstTimed() {
@@ -102,6 +135,7 @@ function reveal(msg) {
 }
 
 function clearLog() {
+  reachedStart = false;
   forgetAll();
   log.replaceChildren();
   greet();

@@ -3,12 +3,12 @@
 //
 // This module listens, publishes window.CO and starts the screen, once every other module is loaded.
 import { num, str } from '../shared/text.js';
-import { fitComposer, fitInput, hint, listenBox, onBoxKey, partial, sendNow, setLive, stopNow } from './box.js';
+import { editText, fitComposer, fitInput, hint, listenBox, onBoxKey, partial, sendNow, setLive, stopNow } from './box.js';
 import { fitPhone, listen, post, touchAlone } from './dom.js';
 import { focusBox } from './focus.js';
 import { follow, onScroll, scrollLog } from './follow.js';
 import { greet, greetings, hereGreetings, setHere, settings } from './greeting.js';
-import { clearLog, earlier, history } from './history.js';
+import { clearLog, earlier, history, listenReadBack } from './history.js';
 import { closeHold } from './hold.js';
 import { listenKeys, onPageKey } from './keys.js';
 import { onLogClick, showUser } from './messages.js';
@@ -62,6 +62,7 @@ function installListeners() {
   listenOverlays();
   listenLock();
   listenTouch();
+  listenReadBack();
 }
 
 // Start
@@ -87,6 +88,7 @@ window.CO = {
   openInPage,
   history,
   earlier,
+  edit: editText,
   doneList,
   done: doneOne,
   messagesList,

@@ -44,9 +44,9 @@ function forgetKey() {
 
 const goWithoutSearch = () => { claude.search = false; };
 
-// Now, as the models read it: "Tuesday 3 March 2026 at 14:05, Europe/London".
-function clock() {
-  const words = new Date().toLocaleString('en-GB',
+// Now (or a time kept, in seconds), as the models read it: "Tuesday 3 March 2026 at 14:05, Europe/London".
+function clock(at) {
+  const words = new Date(at == null ? Date.now() : at * 1000).toLocaleString('en-GB',
     { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric', hour: 'numeric', minute: '2-digit' });
   let zone = '';
   try { zone = Intl.DateTimeFormat().resolvedOptions().timeZone || ''; } catch (e) { /* no zone known */ }

@@ -1,0 +1,291 @@
+// The conversation kept on this computer: every message and answer written as it is said (an answer as it
+// streams, marked cut off until it ends), the latest day put back at start, earlier days brought back when asked
+// for, found again from the "/" list, saved as Markdown, and forgotten on request. Nothing kept leaves the
+// computer, and the user's key is never among it: only what the screen was told is kept.
+import { appStore } from './app-store.js';
+import { browserStore } from './browser-store.js';
+import { DAY_END, KEEP_AT_MOST, asMarkdown, dayBounds, fileName, shownText, snippet } from './words.js';
+import { did } from '../actions.js';
+import { claude, clock, trimTalk } from '../answerers/claude.js';
+import { server } from '../answerers/server.js';
+import { whenText } from '../dates.js';
+import { EARLIER } from '../demo.js';
+import { call, closeSheet, sheet, watchCalls } from '../screen.js';
+import { APP } from '../where.js';
+import { errText, isObject, list, now, num, str, uid } from '../../shared/text.js';
+
+export { startKeeping, earlierDay, keptSearch, isKeptSearch, keptCommand, KEPT_ENTRIES, KEPT_SHEETS, kept };
+
+const MOST = 2000;  // messages put back at once
+const FOUND = 12;  // found messages listed
+const FIND = /^find(?:\s+([\s\S]*))?$/i;
+
+// `store` once opened (null while it cannot keep), `keep` the user's choice, `from` the earliest time the page
+// shows, `writes` the chain every write waits its turn on.
+const kept = { store: null, keep: true, from: null, writes: Promise.resolve(), told: false };
+const answers = new Map();  // the screen's answer id → the answer as kept while it streams
+const users = new Map();  // the user's message id → its record, for the Actions done for it
+let lastUser = '';
+
+// Each failure to keep is said once; the conversation goes on either way.
+function trouble(e) {
+  if (kept.told) return;
+  kept.told = true;
+  call('notice', "Tolvane couldn't keep this conversation: " + errText(e), 'warn');
+}
+
+const write = (item) => {
+  const store = kept.store;
+  if (!store || !kept.keep) return Promise.resolve();
+  kept.writes = kept.writes.then(() => store.put(item)).catch(trouble);
+  return kept.writes;
+};
+
+// An answer is written as it grows: one write at a time, the latest words each time, cut off until it ends.
+function writeAnswer(a) {
+  if (a.writing || !a.text) return;
+  a.writing = true;
+  a.dirty = false;
+  const item = { id: a.id, role: 'assistant', ts: a.ts, text: a.text, cut: !a.ended };
+  write(item).then(() => {
+    a.writing = false;
+    if (a.dirty || (a.ended && item.cut)) writeAnswer(a);
+  });
+}
+
+function answerFor(id) {
+  let a = answers.get(id);
+  if (!a) {
+    a = { id: uid('k'), ts: now(), text: '', you: lastUser, ended: false, writing: false, dirty: false };
+    answers.set(id, a);
+  }
+  return a;
+}
+
+// What the screen is told, as it is told.
+const HEARD = {
+  user: ([id, text]) => {
+    const u = users.get(id) || { id: str(id), role: 'user', ts: now(), extra: { done: [] } };
+    u.text = str(text);
+    users.set(u.id, u);
+    lastUser = u.id;
+    write(u);
+  },
+  aiStart: ([id]) => { answerFor(id); },
+  ai: ([id, piece]) => {
+    const a = answerFor(id);
+    a.text += str(piece);
+    a.dirty = true;
+    writeAnswer(a);
+  },
+  aiDone: ([id]) => {
+    const a = answers.get(id);
+    if (!a) return;
+    answers.delete(id);
+    a.ended = true;
+    a.dirty = true;
+    writeAnswer(a);
+  },
+  done: ([entry]) => {
+    const u = entry && users.get(entry.prompt_id);
+    if (!u) return;
+    u.extra.done.push({ id: str(entry.id), text: str(entry.text) });
+    write(u);
+  },
+  history: ([items]) => { kept.from = firstTime(items, now()); },
+  earlier: ([items]) => { kept.from = Math.min(kept.from == null ? now() : kept.from, firstTime(items, DAY_END)); },
+};
+
+const firstTime = (items, otherwise) => { const t = num(list(items)[0] && list(items)[0].ts); return t == null ? otherwise : t; };
+
+watchCalls((name, args) => {
+  if (kept.store && kept.keep && Object.prototype.hasOwnProperty.call(HEARD, name)) HEARD[name](args);
+});
+
+// A kept message as the screen puts it back.
+const forScreen = (item) => ({ role: item.role, id: item.id, ts: item.ts, text: shownText(item) });
+
+// At start: open the store, say once if it had to be set aside, and put the latest day back, for the screen
+// and for the answerers that carry a conversation on.
+async function startKeeping() {
+  kept.from = now();
+  try {
+    const store = APP ? appStore() : browserStore();
+    const state = await store.open();
+    if (!isObject(state)) return;  // a native half without a store: nothing is kept
+    kept.store = store;
+    kept.keep = state.keep !== false;
+    if (state.notice) call('notice', state.notice, 'warn');
+    const last = await store.lastBefore(DAY_END);
+    if (last == null) return;
+    const items = await store.between(dayBounds(last)[0], DAY_END, MOST);
+    if (!items.length) return;
+    call('history', items.map(forScreen));
+    carryOn(items);
+  } catch (e) {
+    kept.store = null;
+    call('notice', "Tolvane can't keep the conversation here: " + errText(e), 'warn');
+  }
+}
+
+// Claude and a model server go on from what was said, trimmed as their own turns trim it.
+function carryOn(items) {
+  const said = items.filter((m) => m.role === 'user' || m.role === 'assistant');
+  const question = (m) => ({ role: 'user', content: '[' + clock(m.ts) + '] ' + str(m.text) });
+  const toClaude = said.map((m) => (m.role === 'user' ? question(m)
+    : { role: 'assistant', content: [{ type: 'text', text: shownText(m) }] }));
+  const toServer = said.map((m) => (m.role === 'user' ? question(m) : { role: 'assistant', content: shownText(m) }));
+  for (const [talk, into] of [[toClaude, claude], [toServer, server]]) {
+    trimTalk(talk);
+    if (!into.talk.length) into.talk = talk;
+  }
+}
+
+// The screen's "goto": the day it asks for, up to what it shows; or, scrolled up past the oldest shown, the day
+// before that. The browser demo's made-up days stay as they are.
+async function earlierDay(m) {
+  const id = m.id == null ? null : str(m.id);
+  const ts = num(m.ts);
+  const before = num(m.before) == null ? DAY_END : num(m.before);
+  const demo = EARLIER.some((e) => e.id === id);
+  if (!kept.store || demo) return call('earlier', ts == null && !demo ? [] : EARLIER, id, ts);
+  try {
+    const at = ts == null ? await kept.store.lastBefore(before) : ts;
+    const items = at == null ? [] : await kept.store.between(dayBounds(at)[0], before, MOST);
+    call('earlier', items.map(forScreen), id, ts);
+  } catch (e) {
+    call('earlier', [], id, ts);
+    trouble(e);
+  }
+}
+
+// "/find words": the kept messages holding every word, newest first, with their day and a snippet.
+const isKeptSearch = (q) => FIND.test(str(q).trim());
+
+async function keptSearch(n, q) {
+  const words = str(str(q).trim().match(FIND)[1]).trim();
+  if (!words) return call('searchResults', n, q, [], 'Type words after “find” to look through what was said.');
+  if (!kept.store) return call('searchResults', n, q, [], 'Nothing of the conversation is kept here.');
+  try {
+    const found = await kept.store.find(words, FOUND);
+    const lower = words.toLowerCase().split(/\s+/);
+    const rows = found.map((m) => ({ command: 'kept:' + m.id + ':' + m.ts, icon: m.role === 'user' ? 'i-chat' : 'i-spark',
+      name: snippet(m.text, lower), where: (m.role === 'user' ? 'You said' : 'The answer') + ', ' + whenText(m.ts),
+      when: new Date(m.ts * 1000).toLocaleDateString(undefined, { weekday: 'short', day: 'numeric', month: 'short' }) }));
+    call('searchResults', n, q, rows, rows.length ? '' : 'Nothing kept matches “' + words + '”.');
+  } catch (e) {
+    call('searchResults', n, q, [], errText(e));
+  }
+}
+
+// A found message: on the page already, or its day put back above what is shown.
+function showFound(id, ts) {
+  const from = kept.from == null ? now() : kept.from;
+  if (ts >= from) return call('earlier', [], id, ts);
+  return earlierDay({ id: id, ts: ts, before: from });
+}
+
+// The latest day kept: "this conversation".
+async function latestDay() {
+  const last = await kept.store.lastBefore(DAY_END);
+  return last == null ? null : dayBounds(last);
+}
+
+async function save(all) {
+  const day = all ? [0, DAY_END] : await latestDay();
+  if (!day) return call('notice', 'Nothing of the conversation is kept yet.');
+  const items = await kept.store.between(day[0], day[1], KEEP_AT_MOST);
+  const name = fileName(all ? null : day[0]);
+  const text = asMarkdown(items, all ? 'Conversations with Tolvane' : 'Conversation with Tolvane');
+  if (APP) {
+    const saved = await APP.app('history_save', { name: name, text: text });
+    call('notice', 'Saved ' + str(saved && saved.name) + ' in Downloads.');
+    return did('Saved ' + str(saved && saved.name));
+  }
+  download(name, text);
+  did('Saved ' + name);
+}
+
+function download(name, text) {
+  const url = URL.createObjectURL(new Blob([text], { type: 'text/markdown;charset=utf-8' }));
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = name;
+  a.hidden = true;
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 60000);
+}
+
+// Forgetting: the store first, then the screen and the answerers' memory of it.
+async function forget(all) {
+  const day = all ? [0, DAY_END] : await latestDay();
+  if (day) await kept.store.forget(day[0], day[1]);
+  answers.clear();
+  users.clear();
+  claude.talk = [];
+  server.talk = [];
+  call('clear');
+  kept.from = now();
+}
+
+async function setKeep(keep) {
+  await kept.store.setKeep(keep);
+  kept.keep = keep;
+  if (!keep) await forget(true);
+}
+
+const asked = (id, title, text, ok) => () => call('accountForm', sheet(id, title, text, ok));
+
+// What each "/" entry of the kept conversation does; the forgetting ones ask first, once.
+const KEPT_COMMANDS = {
+  'kept-save': () => save(false),
+  'kept-save-all': () => save(true),
+  'kept-forget': asked('kept-forget', 'Forget this conversation?',
+    ['Everything said today, or on the last day anything was said, goes from this computer for good.'], 'Forget'),
+  'kept-forget-all': asked('kept-forget-all', 'Forget everything?',
+    ['Every conversation kept on this computer goes for good.'], 'Forget everything'),
+  'kept-off': asked('kept-off', 'Keep nothing?',
+    ['Tolvane forgets every conversation it kept, and keeps nothing of what is said from now on.'], 'Keep nothing'),
+  'kept-on': () => setKeep(true).then(() => call('notice', 'Conversations are kept on this computer again.')),
+};
+
+const KEPT_SHEETS = {
+  'kept-forget': () => { closeSheet(); return forget(false); },
+  'kept-forget-all': () => { closeSheet(); return forget(true); },
+  'kept-off': () => { closeSheet(); return setKeep(false); },
+};
+
+function keptCommand(id) {
+  const found = /^kept:(.+):([\d.]+)$/.exec(id);
+  if (found) return showFound(found[1], Number(found[2]));
+  if (!kept.store || !Object.prototype.hasOwnProperty.call(KEPT_COMMANDS, id)) return;
+  Promise.resolve().then(KEPT_COMMANDS[id]).catch((e) => call('notice', errText(e), 'warn'));
+}
+
+// The "/" list's entries, in the order they show; none while nothing can be kept.
+const keeping = () => !!kept.store && kept.keep;
+const KEPT_ENTRIES = [
+  () => keeping() && { command: 'kept-save', icon: 'i-file', name: 'Save this conversation',
+    where: 'As Markdown, ' + (APP ? 'in Downloads' : 'downloaded') },
+  () => keeping() && { command: 'kept-save-all', icon: 'i-file', name: 'Save all conversations',
+    where: 'Everything kept, as Markdown' },
+  () => keeping() && { command: 'kept-forget', icon: 'i-chat', name: 'Forget this conversation',
+    where: 'Removed from this computer for good' },
+  () => keeping() && { command: 'kept-forget-all', icon: 'i-chat', name: 'Forget everything',
+    where: 'Every conversation kept here' },
+  () => kept.store && (kept.keep
+    ? { command: 'kept-off', icon: 'i-chat', name: 'Keep nothing',
+      where: 'Kept here now: the last ' + KEEP_AT_MOST + ' messages; type “/find” and words to search them' }
+    : { command: 'kept-on', icon: 'i-chat', name: 'Keep conversations', where: 'Nothing is kept now' }),
+];
+
+// Ctrl+F in the app: "/find " in the box (in a browser, Ctrl+F stays the browser's own).
+if (APP) {
+  window.addEventListener('keydown', (e) => {
+    if (!(e.ctrlKey || e.metaKey) || e.altKey || e.shiftKey || e.key.toLowerCase() !== 'f') return;
+    e.preventDefault();
+    call('edit', '/find ');
+  }, true);
+}

@@ -1,0 +1,301 @@
+#include "conversation_store.h"
+
+#include "unicode_text.h"
+
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <utility>
+#include <vector>
+
+namespace tolvane {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+namespace {
+
+// `folded` holds the words in Unicode lower case, so a search of any case is one scan.
+constexpr const char* kSchema = R"sql(
+  CREATE TABLE IF NOT EXISTS messages(
+    seq INTEGER PRIMARY KEY AUTOINCREMENT,
+    id TEXT NOT NULL UNIQUE,
+    role TEXT NOT NULL,
+    ts REAL NOT NULL,
+    text TEXT NOT NULL,
+    folded TEXT NOT NULL,
+    cut INTEGER NOT NULL DEFAULT 0,
+    extra TEXT NOT NULL DEFAULT '{}');
+  CREATE INDEX IF NOT EXISTS messages_by_time ON messages(ts);
+  CREATE TABLE IF NOT EXISTS settings(name TEXT PRIMARY KEY, value INTEGER NOT NULL);
+)sql";
+
+constexpr int kMaxWords = 8;  // words of a search that are looked for
+
+// One prepared statement, finalized when it goes.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) { ok_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) == SQLITE_OK; }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& text(int at, const std::string& value) {
+    ok_ = ok_ && sqlite3_bind_text(stmt_, at, value.data(), int(value.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    return *this;
+  }
+  Statement& number(int at, double value) {
+    ok_ = ok_ && sqlite3_bind_double(stmt_, at, value) == SQLITE_OK;
+    return *this;
+  }
+  Statement& integer(int at, long long value) {
+    ok_ = ok_ && sqlite3_bind_int64(stmt_, at, value) == SQLITE_OK;
+    return *this;
+  }
+  // SQLITE_ROW, SQLITE_DONE, or the error.
+  int step() { return ok_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
+  bool run() { return step() == SQLITE_DONE; }
+  std::string column_text(int at) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, at));
+    return p ? std::string(p, std::size_t(sqlite3_column_bytes(stmt_, at))) : std::string();
+  }
+  double column_number(int at) const { return sqlite3_column_double(stmt_, at); }
+  long long column_integer(int at) const { return sqlite3_column_int64(stmt_, at); }
+  bool column_null(int at) const { return sqlite3_column_type(stmt_, at) == SQLITE_NULL; }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+  bool ok_ = false;
+};
+
+bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// A message as the page gets it back.
+ordered_json item_from(const Statement& row) {
+  json extra = json::parse(row.column_text(5), nullptr, false);
+  return ordered_json{{"id", row.column_text(0)},        {"role", row.column_text(1)},
+                      {"ts", row.column_number(2)},       {"text", row.column_text(3)},
+                      {"cut", row.column_integer(4) != 0}, {"extra", extra.is_object() ? extra : json::object()}};
+}
+
+std::string text_of(const json& item, const char* name) {
+  const auto it = item.find(name);
+  return it != item.end() && it->is_string() ? valid_utf8(it->get<std::string>()) : std::string();
+}
+
+// "conversations.sqlite" set aside as "conversations.damaged-20260301-142500.sqlite".
+std::string aside_path(const std::string& path) {
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const auto dot = path.rfind('.');
+  const auto slash = path.rfind('/');
+  const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const std::string stem = has_extension ? path.substr(0, dot) : path;
+  const std::string extension = has_extension ? path.substr(dot) : "";
+  std::string aside = stem + ".damaged-" + stamp + extension;
+  for (int n = 1; g_file_test(aside.c_str(), G_FILE_TEST_EXISTS); ++n) {
+    aside = stem + ".damaged-" + stamp + "-" + std::to_string(n) + extension;
+  }
+  return aside;
+}
+
+bool is_damage(int code) { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
+
+}  // namespace
+
+ConversationStore::ConversationStore(std::string path, int keep_at_most)
+    : path_(std::move(path)), keep_at_most_(keep_at_most) {}
+
+ConversationStore::~ConversationStore() { close(); }
+
+void ConversationStore::close() {
+  if (db_) sqlite3_close(db_);
+  db_ = nullptr;
+}
+
+// Opens the file, checks it is whole, and makes the tables; the sentence when it could not.
+std::optional<std::string> ConversationStore::begin_file() {
+  gchar* folder = g_path_get_dirname(path_.c_str());
+  g_mkdir_with_parents(folder, 0700);
+  g_free(folder);
+  if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    return std::string(db_ ? sqlite3_errmsg(db_) : "out of memory");
+  }
+  sqlite3_busy_timeout(db_, 2000);
+  {
+    Statement check(db_, "PRAGMA quick_check");
+    const int checked = check.step();
+    if (checked != SQLITE_ROW || check.column_text(0) != "ok") {
+      return std::string(checked == SQLITE_ROW ? check.column_text(0) : sqlite3_errmsg(db_));
+    }
+  }  // finished before the journal mode may change
+  // WAL: a write is one short append, and a process killed in the middle of one loses only it.
+  // Deleted words are overwritten, not just unlinked from the file.
+  if (!exec(db_, "PRAGMA journal_mode=WAL") || !exec(db_, "PRAGMA synchronous=NORMAL") ||
+      !exec(db_, "PRAGMA secure_delete=ON") || !exec(db_, kSchema)) {
+    return std::string(sqlite3_errmsg(db_));
+  }
+  Statement keep(db_, "SELECT value FROM settings WHERE name = 'keep'");
+  keep_ = keep.step() != SQLITE_ROW || keep.column_integer(0) != 0;
+  Statement count(db_, "SELECT count(*) FROM messages");
+  if (count.step() != SQLITE_ROW) return std::string(sqlite3_errmsg(db_));
+  count_ = count.column_integer(0);
+  return std::nullopt;
+}
+
+void ConversationStore::set_aside(const std::string& why) {
+  close();
+  const std::string aside = aside_path(path_);
+  g_rename(path_.c_str(), aside.c_str());
+  for (const char* tail : {"-wal", "-shm"}) {
+    const std::string from = path_ + tail;
+    if (g_file_test(from.c_str(), G_FILE_TEST_EXISTS)) g_rename(from.c_str(), (aside + tail).c_str());
+  }
+  gchar* name = g_path_get_basename(aside.c_str());
+  notice_ = "Tolvane couldn't read the conversations it kept (" + valid_utf8(why) + "), so it set them aside as " +
+            valid_utf8(name) + " and keeps a new record from now on.";
+  g_free(name);
+}
+
+// Open, or opened again after the file was set aside; the sentence when neither works.
+std::optional<std::string> ConversationStore::ensure_open() {
+  if (db_) return std::nullopt;
+  auto problem = begin_file();
+  if (!problem) return std::nullopt;
+  set_aside(*problem);
+  problem = begin_file();
+  if (!problem) return std::nullopt;
+  close();
+  return "Tolvane can't keep the conversation on this computer: " + valid_utf8(*problem) + ".";
+}
+
+// A statement that failed: a damaged file is set aside so the next call starts afresh.
+Result ConversationStore::failed(const char* doing) {
+  const int code = db_ ? sqlite3_extended_errcode(db_) & 0xFF : SQLITE_ERROR;
+  const std::string why = db_ ? sqlite3_errmsg(db_) : "not open";
+  if (db_) exec(db_, "ROLLBACK");
+  if (is_damage(code)) set_aside(why);
+  return Result::fail(std::string("Tolvane couldn't ") + doing + " the conversation: " + valid_utf8(why) + ".");
+}
+
+Result ConversationStore::open() {
+  if (auto problem = ensure_open()) return Result::fail(*problem);
+  ordered_json answer{{"keep", keep_}, {"notice", nullptr}, {"kept", count_}};
+  if (notice_) answer["notice"] = *std::exchange(notice_, std::nullopt);
+  return answer;
+}
+
+Result ConversationStore::put(const json& item) {
+  if (auto problem = ensure_open()) return Result::fail(*problem);
+  if (!keep_) return ordered_json(nullptr);
+  const std::string id = text_of(item, "id");
+  const std::string role = text_of(item, "role");
+  const auto ts = item.find("ts");
+  if (id.empty() || role.empty() || ts == item.end() || !ts->is_number() || !std::isfinite(ts->get<double>())) {
+    return Result::fail("A kept message needs an id, a role and a time.");
+  }
+  const std::string text = text_of(item, "text");
+  const auto cut = item.find("cut");
+  const auto extra = item.find("extra");
+  const std::string extra_text =
+      extra != item.end() && extra->is_object() ? extra->dump(-1, ' ', false, json::error_handler_t::replace) : "{}";
+  if (!exec(db_, "BEGIN IMMEDIATE")) return failed("keep");
+  Statement known(db_, "SELECT 1 FROM messages WHERE id = ?1");
+  known.text(1, id);
+  const int found = known.step();
+  if (found != SQLITE_ROW && found != SQLITE_DONE) return failed("keep");
+  const long long count = count_ + (found == SQLITE_DONE ? 1 : 0);
+  Statement upsert(db_, R"sql(
+    INSERT INTO messages(id, role, ts, text, folded, cut, extra) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)
+    ON CONFLICT(id) DO UPDATE SET text = excluded.text, folded = excluded.folded, cut = excluded.cut,
+      extra = excluded.extra)sql");
+  upsert.text(1, id).text(2, role).number(3, ts->get<double>()).text(4, text).text(5, lower(text));
+  upsert.integer(6, cut != item.end() && cut->is_boolean() && cut->get<bool>()).text(7, extra_text);
+  // The oldest go once there are more than kKeep.
+  Statement bound(db_, R"sql(
+    DELETE FROM messages WHERE seq <= (SELECT seq FROM messages ORDER BY seq DESC LIMIT 1 OFFSET ?1))sql");
+  bound.integer(1, keep_at_most_);
+  if (!upsert.run() || (count > keep_at_most_ && !bound.run()) || !exec(db_, "COMMIT")) return failed("keep");
+  count_ = std::min<long long>(count, keep_at_most_);
+  return ordered_json(nullptr);
+}
+
+Result ConversationStore::between(double from, double to, int limit) {
+  if (auto problem = ensure_open()) return Result::fail(*problem);
+  Statement rows(db_, R"sql(
+    SELECT * FROM (SELECT id, role, ts, text, cut, extra, seq FROM messages WHERE ts >= ?1 AND ts < ?2
+                   ORDER BY ts DESC, seq DESC LIMIT ?3)
+    ORDER BY ts, seq)sql");
+  rows.number(1, from).number(2, to).integer(3, limit);
+  ordered_json items = ordered_json::array();
+  int step;
+  while ((step = rows.step()) == SQLITE_ROW) items.push_back(item_from(rows));
+  if (step != SQLITE_DONE) return failed("read");
+  return items;
+}
+
+Result ConversationStore::last_before(double before) {
+  if (auto problem = ensure_open()) return Result::fail(*problem);
+  Statement row(db_, "SELECT max(ts) FROM messages WHERE ts < ?1");
+  row.number(1, before);
+  if (row.step() != SQLITE_ROW) return failed("read");
+  return row.column_null(0) ? ordered_json(nullptr) : ordered_json(row.column_number(0));
+}
+
+Result ConversationStore::find(const std::string& query, int limit) {
+  if (auto problem = ensure_open()) return Result::fail(*problem);
+  std::vector<std::string> words = lower_words(query);
+  if (words.size() > kMaxWords) words.resize(kMaxWords);
+  if (words.empty()) return ordered_json::array();
+  // One "instr(folded, ?n) > 0" per word: the words are only ever bound values.
+  std::string sql = "SELECT id, role, ts, text, cut, extra FROM messages WHERE 1";
+  for (std::size_t i = 0; i < words.size(); ++i) sql += " AND instr(folded, ?" + std::to_string(i + 2) + ") > 0";
+  sql += " ORDER BY ts DESC, seq DESC LIMIT ?1";
+  Statement rows(db_, sql.c_str());
+  rows.integer(1, limit);
+  for (std::size_t i = 0; i < words.size(); ++i) rows.text(int(i + 2), words[i]);
+  ordered_json items = ordered_json::array();
+  int step;
+  while ((step = rows.step()) == SQLITE_ROW) items.push_back(item_from(rows));
+  if (step != SQLITE_DONE) return failed("search");
+  return items;
+}
+
+Result ConversationStore::forget(double from, double to) {
+  if (auto problem = ensure_open()) return Result::fail(*problem);
+  if (!exec(db_, "BEGIN IMMEDIATE")) return failed("forget");
+  Statement gone(db_, "DELETE FROM messages WHERE ts >= ?1 AND ts < ?2");
+  gone.number(1, from).number(2, to);
+  if (!gone.run()) return failed("forget");
+  const auto count = sqlite3_changes(db_);
+  if (!exec(db_, "COMMIT")) return failed("forget");
+  count_ -= count;
+  // The log's copies of the forgotten pages go too.
+  exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)");
+  return ordered_json(count);
+}
+
+Result ConversationStore::set_keep(bool keep) {
+  if (auto problem = ensure_open()) return Result::fail(*problem);
+  if (!exec(db_, "BEGIN IMMEDIATE")) return failed("change");
+  Statement setting(db_, "INSERT INTO settings(name, value) VALUES('keep', ?1) "
+                         "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
+  setting.integer(1, keep ? 1 : 0);
+  Statement gone(db_, "DELETE FROM messages WHERE ?1 = 0");
+  gone.integer(1, keep ? 1 : 0);
+  if (!setting.run() || !gone.run() || !exec(db_, "COMMIT")) return failed("change");
+  exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)");
+  keep_ = keep;
+  if (!keep) count_ = 0;
+  return ordered_json(keep);
+}
+
+}  // namespace tolvane

@@ -1,0 +1,154 @@
+// The kept conversation on a real SQLite file: messages kept and written again, found by
+// their words, bounded, forgotten, and a damaged file set aside.
+#include "conversation_store.h"
+
+#include "file_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace tolvane {
+namespace {
+
+using nlohmann::json;
+using testing::FileTree;
+
+json message(const std::string& id, double ts, const std::string& text, const std::string& role = "user") {
+  return {{"id", id}, {"role", role}, {"ts", ts}, {"text", text}};
+}
+
+std::vector<std::string> ids(const Result& r) {
+  EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error());
+  std::vector<std::string> out;
+  if (r.ok()) for (const auto& item : r.value()) out.push_back(item["id"].get<std::string>());
+  return out;
+}
+
+TEST(ConversationStore, KeepsWritesAgainAndGivesBackInOrder) {
+  FileTree tree;
+  ConversationStore store(tree.at("data/conversations.sqlite"));
+  ASSERT_TRUE(store.open().ok());
+  ASSERT_TRUE(store.put(message("u1", 100, "Play some piano")).ok());
+  ASSERT_TRUE(store.put(message("a1", 101, "Play", "assistant")).ok());
+  json growing = message("a1", 999, "Playing piano.", "assistant");
+  growing["cut"] = true;
+  growing["extra"] = {{"done", json::array({"d1"})}};
+  ASSERT_TRUE(store.put(growing).ok());  // the same answer, further on: its time stays
+  ASSERT_TRUE(store.put(message("u2", 200, "Next day")).ok());
+
+  const Result day = store.between(0, 150, 100);
+  ASSERT_EQ(ids(day), (std::vector<std::string>{"u1", "a1"}));
+  EXPECT_EQ(day.value()[1]["text"], "Playing piano.");
+  EXPECT_EQ(day.value()[1]["ts"], 101);
+  EXPECT_EQ(day.value()[1]["cut"], true);
+  EXPECT_EQ(day.value()[1]["extra"]["done"][0], "d1");
+  EXPECT_EQ(ids(store.between(0, 1000, 1)), (std::vector<std::string>{"u2"}));  // the latest of them
+  EXPECT_EQ(store.last_before(200).value(), 101);
+  EXPECT_TRUE(store.last_before(100).value().is_null());
+  EXPECT_EQ(store.open().value()["kept"], 3);
+
+  // Reopened from the file, it is all still there.
+  ConversationStore again(tree.at("data/conversations.sqlite"));
+  EXPECT_EQ(ids(again.between(0, 1000, 100)), (std::vector<std::string>{"u1", "a1", "u2"}));
+}
+
+TEST(ConversationStore, RefusesAMessageWithoutIdRoleOrTime) {
+  FileTree tree;
+  ConversationStore store(tree.at("c.sqlite"));
+  for (const json& bad : {json{{"role", "user"}, {"ts", 1}}, json{{"id", "x"}, {"ts", 1}},
+                          json{{"id", "x"}, {"role", "user"}, {"ts", "1"}}}) {
+    const Result r = store.put(bad);
+    ASSERT_FALSE(r.ok()) << bad.dump();
+    EXPECT_EQ(r.error(), "A kept message needs an id, a role and a time.");
+  }
+}
+
+TEST(ConversationStore, FindsEveryWordInAnyCaseNewestFirstWithHostileWordsAsPlainText) {
+  FileTree tree;
+  ConversationStore store(tree.at("c.sqlite"));
+  ASSERT_TRUE(store.put(message("old", 1, "Calm PIANO music, please")).ok());
+  ASSERT_TRUE(store.put(message("new", 2, "more piano, but calm")).ok());
+  ASSERT_TRUE(store.put(message("other", 3, "Straße nach Ærø; 100% sure")).ok());
+  ASSERT_TRUE(store.put(message("quote", 4, "it's x' OR '1'='1")).ok());
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"piano calm", {"new", "old"}},
+      {"  PIANO  ", {"new", "old"}},
+      {"music piano", {"old"}},
+      {"STRASSE", {}},           // lower case, not case folding: no ß → ss
+      {"ærø", {"other"}},        // Unicode lower case
+      {"100%", {"other"}},       // no LIKE wildcards
+      {"_", {}},
+      {"' OR '1'='1", {"quote"}},  // only ever a bound value
+      {"", {}},
+  };
+  for (const auto& [query, expected] : cases) EXPECT_EQ(ids(store.find(query, 10)), expected) << query;
+  EXPECT_EQ(ids(store.find("piano", 1)), (std::vector<std::string>{"new"}));
+}
+
+TEST(ConversationStore, FullToItsBoundDropsTheOldest) {
+  FileTree tree;
+  ConversationStore store(tree.at("c.sqlite"), 3);
+  for (int i = 1; i <= 5; ++i) ASSERT_TRUE(store.put(message("m" + std::to_string(i), i, "x")).ok());
+  ASSERT_TRUE(store.put(message("m5", 5, "written again takes no room")).ok());
+  EXPECT_EQ(ids(store.between(0, 10, 10)), (std::vector<std::string>{"m3", "m4", "m5"}));
+}
+
+TEST(ConversationStore, ForgetsForGoodAndKeepsNothingWhenAskedTo) {
+  FileTree tree;
+  const std::string path = tree.at("c.sqlite");
+  {
+    ConversationStore store(path);
+    for (int i = 1; i <= 4; ++i) ASSERT_TRUE(store.put(message("m" + std::to_string(i), i, "secret words")).ok());
+    EXPECT_EQ(store.forget(2, 4).value(), 2);
+    EXPECT_EQ(ids(store.between(0, 10, 10)), (std::vector<std::string>{"m1", "m4"}));
+    EXPECT_EQ(store.set_keep(false).value(), false);
+    EXPECT_EQ(ids(store.between(0, 10, 10)), std::vector<std::string>{});
+    ASSERT_TRUE(store.put(message("m5", 5, "not kept")).ok());
+  }
+  ConversationStore again(path);
+  EXPECT_EQ(again.open().value()["keep"], false);
+  EXPECT_EQ(again.open().value()["kept"], 0);
+  // Secure deletion: the words are not left in the file's free pages.
+  std::ifstream file(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes.find("secret words"), std::string::npos);
+}
+
+TEST(ConversationStore, ADamagedFileIsSetAsideToldOnceAndANewOneBegun) {
+  FileTree tree;
+  const std::string path = tree.at("c.sqlite");
+  {
+    std::ofstream junk(path, std::ios::binary);
+    junk << std::string(8192, 'x');
+  }
+  ConversationStore store(path);
+  const Result first = store.open();
+  ASSERT_TRUE(first.ok()) << first.error();
+  const std::string notice = first.value()["notice"].get<std::string>();
+  EXPECT_NE(notice.find("set them aside as c.damaged-"), std::string::npos) << notice;
+  EXPECT_TRUE(store.open().value()["notice"].is_null());  // said once
+  ASSERT_TRUE(store.put(message("u1", 1, "fresh")).ok());
+  int aside = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(tree.root())) {
+    const std::string name = entry.path().filename();
+    if (name.rfind("c.damaged-", 0) == 0 && name.size() > 7 && name.substr(name.size() - 7) == ".sqlite") {
+      ++aside;
+      EXPECT_EQ(std::filesystem::file_size(entry.path()), 8192u);  // never deleted nor changed
+    }
+  }
+  EXPECT_EQ(aside, 1);
+}
+
+TEST(ConversationStore, AFolderThatCannotHoldItSaysSoInASentence) {
+  FileTree tree;
+  { std::ofstream blocker(tree.at("file")); }
+  ConversationStore store(tree.at("file/c.sqlite"));
+  const Result r = store.open();
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().rfind("Tolvane can't keep the conversation on this computer: ", 0), 0u) << r.error();
+}
+
+}  // namespace
+}  // namespace tolvane
