@@ -19,8 +19,9 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good flite weston
   pulseaudio pulseaudio-utils gstreamer1.0-pulseaudio
 )
-# The benchmarks compare with nginx under wrk's load, fetching with curl.
-[[ ${1:-} == bench ]] && packages+=(nginx-light wrk curl)
+# The benchmarks compare with nginx under wrk's load, fetching with curl; the speech bench also speaks
+# with espeak-ng and festival.
+[[ ${1:-} == bench ]] && packages+=(nginx-light wrk curl espeak-ng festival festvox-kdlpc16k festvox-us-slt-hts)
 # Node.js may come from elsewhere than Debian; ask apt for it only when there is none.
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 

@@ -369,11 +369,11 @@ describe('talking', () => {
     execFileSync('flite', ['-voice', 'slt', '-t', text, '-o', file]);
     return file;
   };
-  // Chooses Connect AirPods in the "/" list and starts talking from its sheet.
+  // Chooses Start talking in the "/" list and starts talking from its sheet.
   const startTalking = async (app) => {
     await app.run(`window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify({ type: 'command', id: 'airpods' }))`);
     await until(() => app.run(`return document.body.classList.contains('sheet') &&
-      document.getElementById('sheet-title').textContent === 'Talk through your AirPods'`), 'the talk sheet');
+      document.getElementById('sheet-title').textContent === 'Talk through your microphone'`), 'the talk sheet');
     await app.run(`document.getElementById('sheet-ok').click()`);
   };
   const sheet = (app) => app.run(`return document.body.classList.contains('sheet') && {

@@ -216,6 +216,8 @@ test('in the app, the rows about made-up messages and files point to what is rea
     ['find my budget', 'Type / and a name in the message box, like “/budget”, and I find it on this computer'],
     ['are these messages real?', 'There are none here: the app doesn\'t connect your accounts yet (open them as sites instead, like “open mail.google.com”).'],
     ['is the wifi working?', 'I\'m on this computer\'s own connection: its Wi-Fi and network are in the computer\'s own settings.', []],
+    ['can I use my headphones?', 'Type / and choose Start talking, and you can talk to me through this computer\'s microphone or a headset.', []],
+    ['say that again', 'What I said is just above, on the screen: I can\'t repeat it aloud unless we\'re talking. (Type / and choose Start talking to talk.)', []],
     ['quite', 'I didn\'t catch that. Try “play some piano music”, “show me a map of Tokyo”, “weather”, “open bbc.com/news” or “set a timer for 5 minutes”. Type / and a name to find a file on this computer.'],
   ]);
   assert.equal(await host.viewFrame(), null); // nothing made up was shown

@@ -100,8 +100,11 @@ test('in the app: the entries at once, then the shell\'s hits after them, with t
   // Once the models are checked: without a graphics chip the app offers Gemma on the processor.
   await host.frame.waitForFunction(() => window.__co.filter((c) => c.name === 'hint').length >= 2);
   const [first, second] = await searched(host, 'o', 1, 2);
-  assert.deepEqual(first.slice(0, 2), [['Connect Claude', 'Connect a model server', 'Connect AirPods', 'Download Gemma', 'Save this conversation', 'Save all conversations', 'Forget this conversation', 'Forget everything', 'Keep nothing'], '']);
-  assert.deepEqual(second[0], ['Connect Claude', 'Connect a model server', 'Connect AirPods', 'Download Gemma', 'Save this conversation', 'Save all conversations', 'Forget this conversation', 'Forget everything', 'Keep nothing', 'Notes.txt', 'Old.pdf']);
+  // The app hears through this computer's microphone, not AirPods.
+  const kept = ['Save this conversation', 'Save all conversations', 'Forget this conversation', 'Forget everything', 'Keep nothing'];
+  assert.deepEqual(first.slice(0, 2), [['Connect Claude', 'Connect a model server', 'Start talking', 'Download Gemma', ...kept], '']);
+  assert.equal(first[2][2].where, 'Talk through this computer\'s microphone, and hear the answers');
+  assert.deepEqual(second[0], ['Connect Claude', 'Connect a model server', 'Start talking', 'Download Gemma', ...kept, 'Notes.txt', 'Old.pdf']);
   const whens = await host.frame.evaluate((ts) => ts.map((t) => new Date(t * 1000)).map((d, i) =>
     d.toLocaleDateString([], i ? { month: 'short', day: 'numeric', year: 'numeric' } : { month: 'short', day: 'numeric' })),
   [yesterday, lastYear]);
@@ -115,8 +118,8 @@ test('in the app: the entries at once, then the shell\'s hits after them, with t
   await host.frame.evaluate(() => { window.__answers.search_files = { reject: 'Searching took too long.' }; });
   const [, failed] = await searched(host, 'zzq', 3, 2);
   assert.deepEqual(failed.slice(0, 2), [[], 'Searching took too long.']);
-  const [, kept] = await searched(host, 'air', 4, 2);
-  assert.deepEqual(kept.slice(0, 2), [['Connect AirPods'], '']);
+  const [, kept] = await searched(host, 'micro', 4, 2);
+  assert.deepEqual(kept.slice(0, 2), [['Start talking'], '']);
   assert.deepEqual(host.errors, []);
   await host.close();
 });

@@ -25,6 +25,10 @@ test('the app listens through its own recogniser: words shown, said ones sent, o
   const host = await open(browser, { setting: 'app', shell: { microphone: { device: 'AirPods Pro' } } });
   await startTalking(host);
   const talkSheet = (await host.calls('accountForm'))[0].args[0];
+  // The app hears through this computer's microphone: its sheet speaks of that, not of pairing AirPods.
+  assert.equal(talkSheet.title, 'Talk through your microphone');
+  assert.equal(talkSheet.text[0], "Tolvane listens through this computer's microphone: a headset's when one is plugged in or " +
+    'paired (AirPods too), else the built-in one. The sound settings choose which.');
   assert.equal(talkSheet.text[2], "Tolvane turns what you say into text itself, on this computer: what you say doesn't leave it.");
   assert.deepEqual((await host.calls('done')).map((c) => c.args[0].text), ['Connected your AirPods']);
 

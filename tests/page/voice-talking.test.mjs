@@ -38,6 +38,10 @@ test('continuously: partial words show, final ones are sent, the answer is read,
   await start(host);
   const sheets = (await host.calls('accountForm')).map((c) => c.args[0] && c.args[0].id);
   assert.deepEqual(sheets, ['talk', null]);
+  // A browser is talked to through AirPods the user pairs (the app speaks of its microphone instead).
+  const sheet = (await host.calls('accountForm'))[0].args[0];
+  assert.deepEqual([sheet.title, sheet.text[0]], ['Talk through your AirPods',
+    'Pair your AirPods with this phone or computer first, in its Bluetooth settings: a website can\'t pair them.']);
   const state = await ears(host, () => ({ mic: window.__ears.mic, stopped: window.__ears.track.stopped, first: window.__ears.spoken[0],
     locks: window.__ears.locks.length, continuous: window.__ears.recs[0].continuous, interim: window.__ears.recs[0].interimResults }));
   assert.deepEqual(state, { mic: [{ audio: true }], stopped: true, first: { text: ' ', volume: 0, lang: '' }, locks: 1, continuous: true, interim: true });

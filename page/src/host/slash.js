@@ -12,6 +12,7 @@ import { files, wordsOf } from './demo.js';
 import { KEPT_ENTRIES, keptCommand } from './kept/keeping.js';
 import { call, percent } from './screen.js';
 import { deviceWord } from './sizing.js';
+import { TALK } from './voice/talk-words.js';
 import { ears, talkButton } from './voice/voice.js';
 import { errText, own } from '../shared/text.js';
 
@@ -33,8 +34,7 @@ const COMMANDS = [
   () => (ears.on
     ? { command: 'airpods', icon: 'i-pods', name: 'Stop talking',
       where: ears.device ? 'Your AirPods are on' : 'Listening now' }
-    : { command: 'airpods', icon: 'i-pods', name: 'Connect AirPods',
-      where: 'Talk through your AirPods, and hear the answers' }),
+    : { command: 'airpods', icon: 'i-pods', name: TALK.entry, where: TALK.about }),
   () => (!connectedAI() && OFFERED.includes(nano.state) ? {
     command: 'gemini', icon: 'i-spark',
     name: nano.state === 'downloading' ? 'Downloading ' + AI.short + percent(nano.progress) : 'Download ' + AI.short,

@@ -25,6 +25,7 @@ import { HOSTS, bare } from '../hosts.js';
 import { airAnswer, newsAnswer } from '../lookups/findings.js';
 import { mapOf, weather } from '../lookups/places.js';
 import { AIRY } from '../lookups/services.js';
+import { TALK } from '../voice/talk-words.js';
 import { APP } from '../where.js';
 import { str } from '../../shared/text.js';
 
@@ -500,8 +501,7 @@ const INTENTS = [
   [/\b(wi-?fi|internet|network|online|connected)\b/i, justWords(APP
     ? 'I\'m on this computer\'s own connection: its Wi-Fi and network are in the computer\'s own settings.'
     : 'You\'re on Home Wi-Fi, and the internet\'s working.')],
-  [/\b(airpods|bluetooth|headphones|earbuds)\b/i,
-    justWords('Type / and choose Connect AirPods, and you can talk to me through them.')],
+  [/\b(airpods|bluetooth|headphones|earbuds)\b/i, justWords(TALK.how)],
   [/\b(file|files|find|search|photo|photos|pictures?|beach|budget|resume|cv|recipes?|taxes)\b/i, findFile],
   [/\b(bored|boring|something fun|entertain me)\b/i,
     () => playPiano('How about some music? I\'ve put on some calm piano. ' +

@@ -8,6 +8,7 @@ import { definedWord } from './words.js';
 import { files, wordsOf } from '../demo.js';
 import { newsAnswer, wikiAnswer } from '../lookups/findings.js';
 import { NEWSY } from '../lookups/services.js';
+import { TALK } from '../voice/talk-words.js';
 import { str } from '../../shared/text.js';
 
 export { rememberAsked, topicOf, lookUp, fallback, REPEAT };
@@ -93,7 +94,7 @@ function fallback(typed) {
 // What was said, again: a model that answers can say it again; without one, where it is. Asked last, so
 // "play it again" is music.
 const REPEAT_NOTE = 'What I said is just above, on the screen: I can\'t repeat it aloud unless we\'re talking. ' +
-  '(Type / and choose Connect AirPods to talk.)';
+  '(Type / and choose ' + TALK.entry + ' to talk.)';
 const REPEAT = anyOf('i',
   String.raw`\b(?:` + or(
     /repeat\w*/, 'restate', 'one more time', 'once more', /say (?:it|that|this)(?: \w+)? (?:again|over)/,

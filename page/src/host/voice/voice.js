@@ -4,6 +4,7 @@ import { status } from '../hints.js';
 import { HOSTS } from '../hosts.js';
 import { call, sheet } from '../screen.js';
 import { AppRecognizer, NOT_HEARING } from './app-ears.js';
+import { TALK } from './talk-words.js';
 import { APP } from '../where.js';
 import { clip, errText, noop, own, str } from '../../shared/text.js';
 
@@ -34,8 +35,8 @@ const canHear = () => !!(APP || (Recognizer() && navigator.mediaDevices && navig
 const speech = () => window.speechSynthesis || null;
 const SITE = HOSTS.website;
 
-const TALK_SHEET = sheet('talk', 'Talk through your AirPods', [
-  'Pair your AirPods with this phone or computer first, in its Bluetooth settings: a website can\'t pair them.',
+const TALK_SHEET = sheet('talk', TALK.title, [
+  TALK.first,
   'Then talk: what you say goes in the message box\'s place, and the answers are read out. ' +
     'To stop, type / and choose Stop talking.',
   APP ? 'Tolvane turns what you say into text itself, on this computer: what you say doesn\'t leave it.'
