@@ -685,7 +685,8 @@ test('the row under each message: times, copy, read aloud, feedback, ask again a
   await page.waitForFunction(() => window.posted.some((m) => m.type === 'copy'));
   await click('u2', 'edit');
 
-  const sent = (await posted()).filter((m) => m.type !== 'ready');
+  // Scrolled back to the top, the screen also asks for the day before (a goto with no message): not this row's.
+  const sent = (await posted()).filter((m) => m.type !== 'ready' && !(m.type === 'goto' && m.id === null));
   const said = ANSWER.join('');
   const prompt = 'How big are Rome, Lyon and Porto?';
   assert.deepEqual(sent, [

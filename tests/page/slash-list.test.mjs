@@ -101,10 +101,10 @@ test('in the app: the entries at once, then the shell\'s hits after them, with t
   await host.frame.waitForFunction(() => window.__co.filter((c) => c.name === 'hint').length >= 2);
   const [first, second] = await searched(host, 'o', 1, 2);
   // The app hears through this computer's microphone, not AirPods.
-  const kept = ['Save this conversation', 'Save all conversations', 'Forget this conversation', 'Forget everything', 'Keep nothing'];
-  assert.deepEqual(first.slice(0, 2), [['Connect Claude', 'Connect a model server', 'Start talking', 'Download Gemma', ...kept], '']);
+  const keeping = ['Save this conversation', 'Save all conversations', 'Forget this conversation', 'Forget everything', 'Keep nothing'];
+  assert.deepEqual(first.slice(0, 2), [['Connect Claude', 'Connect a model server', 'Start talking', 'Download Gemma', ...keeping], '']);
   assert.equal(first[2][2].where, 'Talk through this computer\'s microphone, and hear the answers');
-  assert.deepEqual(second[0], ['Connect Claude', 'Connect a model server', 'Start talking', 'Download Gemma', ...kept, 'Notes.txt', 'Old.pdf']);
+  assert.deepEqual(second[0], ['Connect Claude', 'Connect a model server', 'Start talking', 'Download Gemma', ...keeping, 'Notes.txt', 'Old.pdf']);
   const whens = await host.frame.evaluate((ts) => ts.map((t) => new Date(t * 1000)).map((d, i) =>
     d.toLocaleDateString([], i ? { month: 'short', day: 'numeric', year: 'numeric' } : { month: 'short', day: 'numeric' })),
   [yesterday, lastYear]);
