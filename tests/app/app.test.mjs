@@ -58,8 +58,11 @@ const removeTree = (dir) => {
 };
 after(async () => { await sites.close(); removeTree(home); });
 
+// Each start keeps its conversation in a data folder of its own, so no test finds another's messages on
+// the screen; a test that starts the app again on the same conversation passes its own XDG_DATA_HOME.
 async function openPage(extraEnv = {}, wrapper = []) {
-  const driver = await Driver.launch(binary, { ...env, ...extraEnv }, wrapper);
+  const data = fs.mkdtempSync(path.join(home, 'data-'));
+  const driver = await Driver.launch(binary, { ...env, XDG_DATA_HOME: data, ...extraEnv }, wrapper);
   try {
     await until(() => driver.run('return !!window.shellBridge && document.readyState === "complete"'), 'the page');
   } catch (error) {
@@ -591,7 +594,7 @@ describe('the conversation kept on this computer', () => {
         return shown.some(([kind, text]) => kind === 'ai' && text.includes('Cut off')) && shown;
       }, 'the conversation back');
       assert.deepEqual(log[0], ['you', 'tell me everything']);
-      assert.match(log[1][1], /^(and so on )+[\s\S]*Cut off: Tolvane closed before this answer was finished\.$/);
+      assert.match(log[1][1], /^(?:and so on\s*)+Cut off: Tolvane closed before this answer was finished\.$/);
     } finally {
       await app.quit();
     }
