@@ -1,7 +1,9 @@
 // The commands as the page calls them: decoding by name, the caller check, and the
 // page events' exact text.
 #include "commands.h"
+#include "conversation_store.h"
 #include "fake_window.h"
+#include "file_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +14,10 @@ namespace {
 
 using nlohmann::json;
 using testing::FakeWindow;
+using testing::FileTree;
 
 struct Bench {
+  FileTree tree;  // the kept conversation and the exports, never the user's own
   FakeWindow window;
   std::vector<std::string> work;  // what reached the file services
   CommandServices services{
@@ -42,8 +46,8 @@ struct Bench {
         work.push_back("stop " + std::to_string(int(ear)));
         return Result(nullptr);
       },
-      nullptr,
-      nullptr};
+      std::make_shared<ConversationStore>(tree.at("data/conversations.sqlite")),
+      [this] { return tree.at("Downloads"); }};
 
   // The answer, which must come exactly once.
   Result call(const std::string& command, const json& args, std::string_view caller = "main") {
@@ -94,7 +98,10 @@ TEST(Commands, EveryCommandRefusesAnyCallerButTheMainView) {
     }
     EXPECT_TRUE(bench.work.empty()) << command;
     EXPECT_EQ(bench.window.created, 0) << command;
-    EXPECT_TRUE(bench.call(command, args).ok()) << command << " from main";
+    // From the main view the command runs: it may still refuse its arguments (an empty message to keep), never
+    // its caller.
+    const Result from_main = bench.call(command, args);
+    EXPECT_TRUE(from_main.ok() || from_main.error() != "Only Tolvane's own page can ask for that.") << command;
   }
 }
 
