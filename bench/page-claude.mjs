@@ -145,6 +145,15 @@ async function latency() {
   const word = (i) => `w${String(i).padStart(4, '0')}q`;
   await page.evaluate((n) => {
     window.__seen = [];
+    // When the host hands each numbered word to the screen: the split between the reader's part and
+    // the wait for the frame that draws it.
+    window.__given = [];
+    const give = window.CO.ai;
+    window.CO.ai = (id, text) => {
+      const t = performance.timeOrigin + performance.now();
+      for (const [, k] of String(text).matchAll(/w(\d{4})q/g)) window.__given[Number(k)] ??= t;
+      return give(id, text);
+    };
     const log = document.getElementById('log');
     let next = 0;
     new MutationObserver(() => {
@@ -168,9 +177,9 @@ async function latency() {
   };
   await send('Tell me the readings.');
   await done();
-  const seen = await page.evaluate(() => window.__seen);
+  const { seen, given } = await page.evaluate(() => ({ seen: window.__seen, given: window.__given }));
   await context.close();
-  return wrote.map((w, i) => seen[i] - offset - w);
+  return wrote.map((w, i) => ({ total: seen[i] - offset - w, reader: given[i] - offset - w, frame: seen[i] - given[i] }));
 }
 
 try {
@@ -193,13 +202,18 @@ try {
 
   const all = [];
   for (let r = 0; r < RUNS; r++) all.push(await latency());
-  const first = median(all.map((l) => l[0]));
-  const steady = all.flatMap((l) => l.slice(20));
+  const first = median(all.map((l) => l[0].total));
+  const steadyRows = all.flatMap((l) => l.slice(20));
+  const steady = steadyRows.map((r) => r.total);
   const frame = 1000 / 60;
   console.log(`From a text delta's write on the socket to its characters in the answer (deltas every 24 ms, ${RUNS} runs):`);
   console.log(`  first token    median ${fmt(first, 1)} ms   goal ≤ one frame (16.7 ms)   ${verdict(first <= frame)}`);
   console.log(`  steady state   median ${fmt(median(steady), 1)} ms   p95 ${fmt(quantile(steady, 0.95), 1)} ms   worst ${fmt(Math.max(...steady), 1)} ms   ` +
     `goal ≤ one frame   ${verdict(quantile(steady, 0.95) <= frame)} (p95)`);
+  for (const [part, label] of [['reader', 'socket → the screen\'s call'], ['frame', 'the call → drawn in a frame']]) {
+    const xs = steadyRows.map((r) => r[part]);
+    console.log(`    ${label.padEnd(28)} median ${fmt(median(xs), 1)} ms   p95 ${fmt(quantile(xs, 0.95), 1)} ms`);
+  }
 } finally {
   await browser.close();
   https_.close();

@@ -141,6 +141,10 @@ void close_with_driver(ShellWindow& window) {
   g_signal_connect(window.main_view(), "close", G_CALLBACK(on_close), window.gtk_window());
 }
 
+// A start-up step in the log, with the monotonic clock's time (the one a launcher's own timer
+// reads), for finding where a slow start goes: shown with G_MESSAGES_DEBUG=Tolvane.
+void log_step(const char* step) { g_debug("start-up: %s at %" G_GINT64_FORMAT " us", step, g_get_monotonic_time()); }
+
 // What the application's "activate" needs: the first time, to open the window; later, to raise it.
 struct Launch {
   const WindowSpec& spec;
@@ -150,11 +154,13 @@ struct Launch {
 };
 
 void open_window(GtkApplication* application, Launch& launch) {
+  log_step("activated");
   if (auto failure = launch.startup.prepare()) {
     std::cerr << *failure << "\n";
     launch.status = 1;
     return;
   }
+  log_step("page server started");
   static ShellWindow* automated = nullptr;  // what the automation session's callback finds
   const gtk::Engine engine = launch.startup.automation ? automation_engine(automated)
                                                        : gtk::Engine{webkit_network_session_get_default(), false};
@@ -166,8 +172,10 @@ void open_window(GtkApplication* application, Launch& launch) {
     gtk_window_destroy(launch.window->gtk_window());
     return;
   }
+  log_step("main view made");
   if (launch.startup.automation) close_with_driver(*launch.window);
   gtk_window_present(launch.window->gtk_window());
+  log_step("window shown");
 }
 
 void on_activate(GtkApplication* application, gpointer data) {
@@ -204,12 +212,14 @@ int run(const WindowSpec& spec, const Startup& startup) {
   // never over the user's own choice. It can go once WebKitGTK draws on that driver through DMA-BUF.
   if (g_file_test("/proc/driver/nvidia/version", G_FILE_TEST_EXISTS) || g_file_test("/sys/module/nvidia", G_FILE_TEST_IS_DIR))
     g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+  log_step("started");
   g_set_prgname(kApplicationId);
   g_set_application_name(spec.title.c_str());
   if (!gtk_init_check()) {
     std::cerr << "Tolvane couldn't start: GTK could not open a display.\n";
     return 1;
   }
+  log_step("display open");
   // One window per session: a second start finds the first on the session bus, asks it to come to the
   // front and ends, before it binds any port. Without a session bus (GLib then runs the application
   // alone) every start opens its own window. An app driven by a WebDriver is always its own.

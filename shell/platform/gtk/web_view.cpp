@@ -155,6 +155,8 @@ GtkWidget* WebView::on_create(WebKitWebView*, WebKitNavigationAction* action, gp
 // give the address it is leaving.
 void WebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<WebView*>(data);
+  static constexpr const char* kEvents[] = {"started", "redirected", "committed", "finished"};
+  g_debug("view %s: load %s at %" G_GINT64_FORMAT " us", self->label().c_str(), kEvents[event], g_get_monotonic_time());
   if (event == WEBKIT_LOAD_STARTED) self->given_up_ = false;
   if (event == WEBKIT_LOAD_FINISHED && std::exchange(self->given_up_, false)) return;
   if (!self->spec_.handlers.load) return;
