@@ -98,7 +98,7 @@ test('the intents table: which row answers, in what words, and what it records',
     ['map', 'Which place? Say “map of” and its name, like “map of Tokyo”.'],
     ['set a timer for 5 minutes', 'A 5-minute timer, on the screen: press Start.', ['Made a timer']],
     ['boil an egg', 'A 9-minute timer for hard-boiled eggs (6 minutes for soft), on the screen: press Start.'],
-    ['timer for 500 minutes', 'A 3-hour timer'],
+    ['timer for 500 minutes', 'A timer here runs for at most 3 hours, so this one is for 3 hours, not 8 hours and 20 minutes. A 3-hour timer'],
     ['start a countdown', 'A 10-minute timer'],
     // 35–48
     ['wikipedia.org has it', 'Here\'s Wikipedia.', ['Opened wikipedia.org']],

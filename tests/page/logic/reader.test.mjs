@@ -39,6 +39,24 @@ test('a list is kept: added to, read, taken from and cleared', () => {
   assert.deepEqual(texts(cases.map(([t]) => t)), cases);
 });
 
+test('a list asked for without its name is the one kept; the page\'s own rows answer when none is', () => {
+  const notList = (said) => !/\blist\b.*\b(?:empty|On your)\b|^On your/.test(said ?? '');
+  assert.ok(notList(answer('read my list back to me').text), 'no list kept');
+  assert.ok(notList(answer('show my packing list').text), 'no packing list kept');
+  assert.equal(answer('add socks to my packing list').text, 'Added socks to your packing list: 1 thing on it now.');
+  assert.equal(answer('show my packing list').text, 'On your packing list: socks.');
+  assert.equal(answer('read my list back to me').text, 'On your packing list: socks.');
+  answer('put tea on my shopping list');
+  assert.equal(answer('what\'s on my list').text, 'You have your packing list and shopping list.');
+});
+
+test('what only reads like a request is not answered as one: a name refused, a place no table knows', () => {
+  for (const typed of ['call me back', 'call me later please', 'my name is Mary Ann Lee Smith']) {
+    assert.ok(!/^What would you like me to call you/.test(answer(typed).text ?? ''), typed);
+  }
+  assert.equal(answer('peace in our time').later, undefined, 'no map look-up for "peace"');
+});
+
 test('short replies answer for what they are, by the last answer', () => {
   assert.match(answer('get me a taxi to the station').text, /^I can't book a taxi .* Shall I open uber\.com/);
   assert.equal(answer('no thanks').text, 'All right, I won\'t.');

@@ -7,10 +7,9 @@ import { address } from '../addresses.js';
 import { siteAnswer } from '../sites.js';
 import { KEYS, store } from '../../shared/storage.js';
 
-export { ERRAND, errand, LIST_TALK, listAnswer, errandOfKind };
+export { ERRAND, errand, LIST_TALK, listAnswer, listOfKind, errandOfKind };
 
 // Lists: kept in local storage by name, each a list of items as they were said.
-const LIST_NAME = String.raw`(?:(?:my|the|a|an|our|new)\s+)*((?:[\p{L}'-]+\s+){0,2}?)(?:to-?\s?do\s+)?list\b`;
 const LIST_TALK = anyOf('iu',
   String.raw`\b(?:shopping|grocery|groceries|to-?\s?do|todo|packing|wish|reading|bucket|christmas|gift)\s+lists?\b`,
   String.raw`\b(?:add|put|append|include|remove|take|delete|cross|clear|empty|create|make|start|read|show)\b.*\blists?\b`,
@@ -23,13 +22,24 @@ const kept = () => {
   return lists && typeof lists === 'object' && !Array.isArray(lists) ? lists : {};
 };
 const keep = (lists) => store(KEYS.lists, lists);
+const namesOf = (lists) => Object.keys(lists).filter((n) => Array.isArray(lists[n]));
 
-// Which list: the word before "list" ("shopping", "to-do"), else the shopping list people keep most.
+// Which list: the words just before "list" that name it ("shopping", "christmas gift"), or none ("read my
+// list back"): the verbs and little words before them are no part of a name.
+const NOT_NAMING = new Set(['my', 'the', 'a', 'an', 'our', 'new', 'this', 'that', 'whole', 'entire', 'current', 'me',
+  'to', 'from', 'of', 'on', 'in', 'into', 'onto', 'off', 'and', 'is', 'what', 'what\'s', 'whats', 'read', 'show', 'open',
+  'see', 'check', 'tell', 'give', 'add', 'put', 'take', 'remove', 'delete', 'clear', 'empty', 'create', 'make', 'start',
+  'begin', 'set', 'up', 'keep', 'get', 'list', 'lists']);
+const SAME_LISTS = { grocery: 'shopping', groceries: 'shopping', shop: 'shopping', todo: 'to-do' };
+
 function listNameOf(text) {
-  if (/\bto-?\s?do|todo\b/i.test(text)) return 'to-do';
-  const m = new RegExp(LIST_NAME, 'iu').exec(text);
-  const name = m ? m[1].trim().toLowerCase().replace(/^(?:my|the|a|an|our|new)\s+/, '') : '';
-  return /^(?:grocery|groceries|shop)$/.test(name) ? 'shopping' : name || 'shopping';
+  if (/\bto-?\s?do\b|\btodo\b/i.test(text)) return 'to-do';
+  const before = /((?:[\p{L}'’-]+\s+){1,3})lists?\b/iu.exec(text);
+  const words = before ? before[1].toLowerCase().replace(/’/g, '\'').trim().split(/\s+/) : [];
+  let at = words.length;
+  while (at > 0 && !NOT_NAMING.has(words[at - 1])) at -= 1;
+  const name = words.slice(at).slice(-2).join(' ');
+  return SAME_LISTS[name] || name;
 }
 
 // The items named: "milk, eggs and bread" is three.
@@ -46,9 +56,16 @@ const REMOVE = /^\s*(?:(?:please|can you|could you)\s+)*(?:remove|take|delete|cr
 const CLEAR = /\b(?:clear|empty|delete|erase|wipe|remove)\b.*\b(?:list|lists)\b/i;
 const CREATE = /\b(?:create|make|start|new|set up|begin)\b.*\blist\b/i;
 
+// A list asked for without its name is the only one kept; one to change is else the shopping list.
+// Reading a list that is not kept gives way to the rows after this one ("show my packing list" is the
+// page's own, "read my list back" a reminder), unless it is one people keep here.
+const GIVES_WAY = new Set(['', 'packing']);
+
 function listAnswer(text) {
   const lists = kept();
-  const name = listNameOf(text);
+  const names = namesOf(lists);
+  const named = listNameOf(text);
+  const name = named || (names.length === 1 ? names[0] : 'shopping');
   const list = Array.isArray(lists[name]) ? lists[name] : [];
   const add = ADD.exec(text);
   if (add) {
@@ -76,13 +93,18 @@ function listAnswer(text) {
     keep({ ...lists, [name]: [] });
     return { text: 'Your ' + titled(name) + ' is ready. Say “add” and what, like “add milk to my ' + titled(name) + '”.' };
   }
-  if (/\bmy lists\b|\bwhat lists\b/i.test(text)) {
-    const names = Object.keys(lists).filter((n) => Array.isArray(lists[n]));
-    return { text: names.length ? 'You have your ' + said(names.map(titled)) + '.'
-      : 'You have no lists yet. Say “add milk to my shopping list”, and I keep one here.' };
-  }
+  if (/\bmy lists\b|\bwhat lists\b/i.test(text) || (!named && names.length > 1)) return listsKept(names);
+  if (GIVES_WAY.has(named) && !names.includes(name)) return null;
   return { text: onIt(name, list) };
 }
+
+function listsKept(names) {
+  return { text: names.length ? 'You have your ' + said(names.map(titled)) + '.'
+    : 'You have no lists yet. Say “add milk to my shopping list”, and I keep one here.' };
+}
+
+// The reader's list kind: a list, or the lists kept when none is named.
+const listOfKind = (text) => listAnswer(text) || listsKept(namesOf(kept()));
 
 function onIt(name, list) {
   return list.length ? 'On your ' + titled(name) + ': ' + said(list) + '.'

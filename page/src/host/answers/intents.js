@@ -5,7 +5,7 @@ import {
   playPiano, playlist, reply, secondsIn, siteNamed, textSize, videoSearch, volume, whoAnswers, whoMade,
 } from './asks.js';
 import { coin, dice } from './chance.js';
-import { ERRAND, LIST_TALK, errand, errandOfKind, listAnswer } from './errands.js';
+import { ERRAND, LIST_TALK, errand, errandOfKind, listAnswer, listOfKind } from './errands.js';
 import { DAY_ASKED, dateOf, dayOfDate, daysUntil } from './dates.js';
 import { GOODBYE, GREETING, HELLO, HOW_ARE_YOU, THANKFUL, THANKS, WHAT_TO_ASK } from './greetings.js';
 import {
@@ -18,12 +18,12 @@ import { SHORT_REPLY, noteAnswer, replyOfKind, shortReply } from './replies.js';
 import { mended, tidy, tooLong } from './slips.js';
 import { sum } from './sums.js';
 import {
-  FACTS, FRESH, JOKES, LOOK_IT_UP, MASH, NOT_CAUGHT, OPEN_ENDED, OTHER, REAL, SEARCH_FOR, TRANSLATING, TRY, language,
+  FACTS, FACTUAL, FRESH, JOKES, LOOK_IT_UP, MASH, NOT_CAUGHT, OPEN_ENDED, OTHER, REAL, SEARCH_FOR, TRANSLATING, TRY, language,
 } from './texts.js';
 import { lookUp, topicOf } from './topics.js';
 import { conversion } from './units.js';
 import { definition, funFact, spelling, traffic, whereAmI } from './words.js';
-import { timeIn, timeZone } from './zones.js';
+import { timeGuessed, timeIn, timeZone } from './zones.js';
 import { HOSTS, bare } from '../hosts.js';
 import { airAnswer, newsAnswer } from '../lookups/findings.js';
 import { mapOf, weather } from '../lookups/places.js';
@@ -386,7 +386,7 @@ const WORDS = {
     'To make it quieter, say “volume 20”.',
   meaning: 'The meaning of life is one for a real AI, or a philosopher: ' +
     'Douglas Adams\'s computer thought about it for seven and a half million years, and said 42. ' + REAL,
-  reminders: 'I can\'t keep reminders here: this page keeps no list for later. ' + TIMER_INSTEAD,
+  reminders: 'I can\'t keep reminders here: this page can\'t bring a note back to you later. ' + TIMER_INSTEAD,
   workOut: 'What should I work out? Say it as you would to a person, like “12 times 7”, “5 squared” or “15% of 80”.',
   howLong: 'How long should the timer be? Say it like “a timer for 10 minutes”.',
   convert: 'What should I convert? Say it like “10 kg in pounds” or “30 degrees Celsius in Fahrenheit”.',
@@ -557,10 +557,13 @@ function fromTable(words) {
 // Where no rule answers, the reader's kind picks the row; where that row needs what was not said (how long,
 // what to convert), the answer asks for it in words.
 const READ_SURE = 0.45;
+const NAME_SAID = /\b(?:call me|my name(?:'s| is))\s+(?!(?:something|else|by|a different|another)\b)\S/i;
 const BY_KIND = {
-  weather, time: timeIn, date: dateOf, timezone: timeZone, volume, directions, definition, spelling, alarm,
+  weather, time: timeGuessed, date: dateOf, timezone: timeZone, volume, directions, definition, spelling, alarm,
   traffic, coin, dice, whereAmI, whoMade, whoAnswers,
-  where_am_i: whereAmI, share_location: whereAmI, bot: whoAnswers, who_made_you: whoMade, fun_fact: funFact,
+  where_am_i: whereAmI, share_location: whereAmI, bot: whoAnswers, who_made_you: whoMade,
+  // "Tell me about the Eiffel Tower" is looked up as asked by the fall-back, article and all.
+  fun_fact: (text) => (FACTUAL.test(text) ? null : funFact(text)),
   timer: (text) => (secondsIn(text) ? countdown(text) : { text: WORDS.howLong }),
   // Asked to work something out without a sum to work out; digits that are no sum (10 / 0) are not asked about.
   calculator: (text) => (/\d/.test(text) ? null : { text: WORDS.workOut }),
@@ -573,13 +576,14 @@ const BY_KIND = {
   music: (text) => (VIDEO.test(text) ? videoSearch(text) : playPiano('Playing some calm piano.')),
   playlist,
   user_name: whoAmI,
-  change_user_name: (text) => nameIs(text) || { text: WORDS.rename },
+  // A name said but refused ("call me back", four words) is no request to be asked for one.
+  change_user_name: (text) => nameIs(text) || (NAME_SAID.test(text) ? null : { text: WORDS.rename }),
   my_name: justWords(MY_NAME),
   meaning_of_life: justWords(WORDS.meaning),
   next_song: justWords(WORDS.skip),
   whisper: justWords(WORDS.whisper),
   reminder: justWords(WORDS.reminders),
-  list: listAnswer,
+  list: listOfKind,
 };
 
 function fromReader(words) {

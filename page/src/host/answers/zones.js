@@ -6,7 +6,7 @@ import { place_ } from '../lookups/services.js';
 import { deviceWord } from '../sizing.js';
 import { own, title } from '../../shared/text.js';
 
-export { timeIn, timeZone };
+export { timeIn, timeGuessed, timeZone };
 
 // Time zones: the browser's own list of zones, known by their cities, and the names people give zones,
 // countries and states. Any other place is found on the map, which knows its zone.
@@ -174,6 +174,13 @@ function timeIn(text) {
   const place = PLACE_SAID.test(text) || zoneIn(zonePlace(text)) ? zonePlace(text) : '';
   if (!place) return { text: timeWords() };
   return zoneAnswer(place, (z, shown) => 'It\'s ' + z.time + ' in ' + shown + ' (' + z.name + ', ' + z.offset + ').');
+}
+
+// The time where it is only guessed to be asked ("peace in our time" reads much like a request): here, or in a
+// place the tables know; a place only the map could find is looked up where the time is plainly asked.
+function timeGuessed(text) {
+  if (TIME_ASKED.test(text) || !PLACE_SAID.test(text)) return timeIn(text);
+  return zoneIn(zonePlace(text)) ? timeIn(text) : null;
 }
 
 function timeZone(text) {
