@@ -18,7 +18,7 @@ const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const args = process.argv.slice(2);
 const checkOnly = args.includes('--check');
 const folder = args.find((a) => !a.startsWith('--')) || join(root, '..', 'shared', 'corpora');
-const OUT = join(root, 'page', 'src', 'host', 'answers', 'reader-weights.js');
+const OUT = join(root, 'page', 'demo', 'reader-weights.json');
 
 // Each corpus intent, by the kind of answer the page gives it.
 const KINDS = {
@@ -180,7 +180,8 @@ function report(model, list, sure) {
     `${(100 * takenRight / Math.max(1, taken)).toFixed(1)} % of them right`);
 }
 
-// The weights, each bucket's row kept only where it says something, as a list of signed bytes and a scale.
+// The weights, each bucket's row kept only where it says something, as a list of signed bytes and a scale; the
+// page fetches them as a file of their own (page/demo/reader-weights.json).
 function packed(model) {
   const K = NAMES.length;
   let top = 0;
@@ -209,9 +210,9 @@ console.log(`${cases.length} requests to learn from (${heldOut.size} held out); 
 report(train(tuning), cases.filter(checking), SURE);
 if (!checkOnly) {
   const model = packed(train(cases));
-  const source = '// The intent reader\'s weights, made by tools/train-intents.mjs from the corpora of crowd-written requests;\n' +
-    '// made again by that script, never edited by hand.\n\nexport { WEIGHTS };\n\nconst WEIGHTS = ' +
-    JSON.stringify(model, null, 0) + ';\n';
+  const about = 'The intent reader\'s weights, made by tools/train-intents.mjs from the corpora of crowd-written ' +
+    'requests; made again by that script, never edited by hand.';
+  const source = JSON.stringify({ about, ...model }) + '\n';
   writeFileSync(OUT, source);
   console.log(`wrote ${OUT} (${(source.length / 1024).toFixed(0)} KB)`);
 }

@@ -221,3 +221,28 @@ test('in the app, the rows about made-up messages and files point to what is rea
   assert.equal(await host.viewFrame(), null); // nothing made up was shown
   await host.close();
 });
+
+test('the reader\'s weights come after the page has started, and until they are here the rules\' answer stands', async () => {
+  let release;
+  const held = new Promise((done) => { release = done; });
+  let asked;
+  const requested = new Promise((done) => { asked = done; });
+  const host = await open(browser, {
+    beforeLoad: (page) => page.route('**/demo/reader-weights.json', async (route) => {
+      asked();
+      await held;
+      await route.continue();
+    }),
+  });
+  await requested;
+  // A request no rule places: without the weights, the honest note, at once.
+  assert.match(await host.answer(await host.send('give the dice a whirl')), HONEST);
+  release();
+  // Once they are here, the reader places it (asked again until the weights have been read).
+  let said;
+  do said = await host.answer(await host.send('give the dice a whirl'));
+  while (HONEST.test(said));
+  assert.match(said, /^You rolled a \d+ \(a 6-sided die\)\.$/);
+  assert.deepEqual(host.errors, []);
+  await host.close();
+});
