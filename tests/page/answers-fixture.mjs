@@ -31,7 +31,8 @@ window.quiet = new URLSearchParams(location.search).get('start') === '7';
 // or undefined to leave the request hanging }. Each request is recorded in `asked`.
 // timezoneId (UTC by default); storage: local-storage values set before the first load; app: the desktop
 // app's fake shell; init: scripts run before the page's own; clock: the page's Date fixed there (its
-// timers keep running); timers: the page's timers on a clock the test moves.
+// timers keep running); timers: the page's timers on a clock the test moves; beforeLoad: run with the page before
+// it loads (to route its own requests).
 export async function open(browser, opts = {}) {
   const asked = [];
   const routes = opts.routes || {};
@@ -57,6 +58,7 @@ export async function open(browser, opts = {}) {
       if (opts.clock) await p.clock.setFixedTime(opts.clock); // Date only: timers keep running
       // Timers on Playwright's clock: time flows as usual, and a test may move it on with page.clock.runFor.
       if (opts.timers) await p.clock.install();
+      if (opts.beforeLoad) await opts.beforeLoad(p);
     },
   });
   await page.waitForFunction(() => window.__co.some((c) => c.name === 'doneList'));

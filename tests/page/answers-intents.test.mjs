@@ -98,7 +98,7 @@ test('the intents table: which row answers, in what words, and what it records',
     ['map', 'Which place? Say “map of” and its name, like “map of Tokyo”.'],
     ['set a timer for 5 minutes', 'A 5-minute timer, on the screen: press Start.', ['Made a timer']],
     ['boil an egg', 'A 9-minute timer for hard-boiled eggs (6 minutes for soft), on the screen: press Start.'],
-    ['timer for 500 minutes', 'A 3-hour timer'],
+    ['timer for 500 minutes', 'A timer here runs for at most 3 hours, so this one is for 3 hours, not 8 hours and 20 minutes. A 3-hour timer'],
     ['start a countdown', 'A 10-minute timer'],
     // 35–48
     ['wikipedia.org has it', 'Here\'s Wikipedia.', ['Opened wikipedia.org']],
@@ -221,5 +221,30 @@ test('in the app, the rows about made-up messages and files point to what is rea
     ['quite', 'I didn\'t catch that. Try “play some piano music”, “show me a map of Tokyo”, “weather”, “open bbc.com/news” or “set a timer for 5 minutes”. Type / and a name to find a file on this computer.'],
   ]);
   assert.equal(await host.viewFrame(), null); // nothing made up was shown
+  await host.close();
+});
+
+test('the reader\'s weights come after the page has started, and until they are here the rules\' answer stands', async () => {
+  let release;
+  const held = new Promise((done) => { release = done; });
+  let asked;
+  const requested = new Promise((done) => { asked = done; });
+  const host = await open(browser, {
+    beforeLoad: (page) => page.route('**/demo/reader-weights.json', async (route) => {
+      asked();
+      await held;
+      await route.continue();
+    }),
+  });
+  await requested;
+  // A request no rule places: without the weights, the honest note, at once.
+  assert.match(await host.answer(await host.send('give the dice a whirl')), HONEST);
+  release();
+  // Once they are here, the reader places it (asked again until the weights have been read).
+  let said;
+  do said = await host.answer(await host.send('give the dice a whirl'));
+  while (HONEST.test(said));
+  assert.match(said, /^You rolled a \d+ \(a 6-sided die\)\.$/);
+  assert.deepEqual(host.errors, []);
   await host.close();
 });

@@ -178,7 +178,7 @@ test('mended: lengths of time in hours, minutes and seconds, in words and digits
     ['set a timer for twelve seconds', 'A 12-second timer', '0:12'],
     ['tiemr for 5 minutes', 'A 5-minute timer', '5:00'],
     ['a timer for 1.5 hours', 'A timer for 1 hour and 30 minutes', '90:00'],
-    ['timer for 4 hours', 'A 3-hour timer', '180:00'],
+    ['timer for 4 hours', 'A timer here runs for at most 3 hours, so this one is for 3 hours, not 4 hours. A 3-hour timer', '180:00'],
     ['alert me in 25 minutes', 'A 25-minute timer', '25:00'],
     ['count down from 3 minutes', 'A 3-minute timer', '3:00'],
   ];

@@ -17,7 +17,7 @@ std::string read_source(const char* path) {
 }
 
 TEST(EmbeddedAssets, EveryAssetDecodesToItsSourceBytes) {
-  ASSERT_EQ(embedded_assets().size(), 17u);
+  ASSERT_EQ(embedded_assets().size(), 18u);
   for (const auto& asset : embedded_assets()) {
     SCOPED_TRACE(asset.key);
     const auto bytes = decompress(asset);
@@ -35,6 +35,7 @@ TEST(EmbeddedAssets, ContentTypes) {
       {"/demo/chat.js", "text/javascript"},
       {"/demo/md.js", "text/javascript"},
       {"/demo/host.js", "text/javascript"},
+      {"/demo/reader-weights.json", "application/json"},
       {"/demo/fonts/AtkinsonHyperlegibleNext.ttf", "application/font-sfnt"},
       {"/demo/fonts/AtkinsonHyperlegibleNext-Italic.ttf", "application/font-sfnt"},
       {"/demo/fonts/AtkinsonHyperlegibleMono.ttf", "application/font-sfnt"},

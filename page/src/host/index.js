@@ -6,6 +6,7 @@
 import { nano, nanoOffer } from './answerers/built-in.js';
 import { gemmaOffers } from './answerers/gemma.js';
 import { tellAnswers } from './answers/context.js';
+import { loadReader } from './answers/reading.js';
 import { handle, hasStarted } from './channel.js';
 import { followLink, swipeEnd, swipeStart } from './gestures.js';
 import { useHints } from './hints.js';
@@ -27,6 +28,9 @@ tellAnswers({
 });
 useHints(HINTS);
 sendHeardTo(send);
+
+// The intent reader's weights, once the page has painted: the page never waits for them.
+requestAnimationFrame(() => setTimeout(loadReader, 0));
 
 // The native half's events (app only): a load's title and address in the site view, a download, an address to
 // open, and what its recogniser heard.

@@ -10,6 +10,7 @@ const KEYS = Object.freeze({
   place: 'tolvane-demo-place',
   here: 'tolvane-demo-here',
   pins: 'tolvane-demo-pins',
+  lists: 'tolvane-demo-lists',
   panels: 'tolvane-demo-panels',
   feedback: 'tolvane-demo-feedback',
   appDone: 'tolvane-app-done',

@@ -3,6 +3,9 @@ import './browser-stand-in.mjs';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { dateOf, daysUntil } from '../../../page/src/host/answers/dates.js';
+import { answer } from '../../../page/src/host/answers/intents.js';
+
+globalThis.CO = new Proxy({}, { get: () => () => {} });
 
 // Monday 10 March 2025, mid-afternoon, in the machine's own time zone.
 const TODAY = new Date(2025, 2, 10, 15, 30).getTime();
@@ -64,6 +67,23 @@ test('a day a few days away, said in digits or words', (t) => {
     ['in 100001 days', null],
   ];
   assert.deepEqual(said(dateOf, cases), cases);
+});
+
+test('a day asked by its date, its name or its weekday, with or without a year, and months away', (t) => {
+  t.mock.timers.enable({ apis: ['Date'], now: TODAY });
+  const cases = [
+    ['what day is 1 January 2030', '1 January 2030 is Tuesday, 1 January 2030.'],
+    ['what day was 1 January 2000', '1 January 2000 was Saturday, 1 January 2000.'],
+    ['what day of the week is 25 December', '25 December is Thursday, 25 December 2025.'],
+    ['what day is christmas this year', 'Christmas 2025 is Thursday, 25 December 2025.'],
+    ['what is the date next friday', 'Next Friday is Friday, 14 March 2025.'],
+    ['what date was last friday', 'Last Friday was Friday, 7 March 2025.'],
+    ['what day is 30 February', 'There\'s no 30 February: that month is shorter.'],
+    ['what is the date a week from today', 'In 7 days it\'s Monday, 17 March 2025.'],
+    ['what is the date in 1 month', 'In 1 month it\'s Thursday, 10 April 2025.'],
+    ['what was the date 2 years ago', '2 years ago it was Friday, 10 March 2023.'],
+  ];
+  assert.deepEqual(cases.map(([typed]) => [typed, answer(typed)?.text ?? null]), cases);
 });
 
 test('a date no year has, or this year lacks, is not another day', (t) => {

@@ -80,8 +80,8 @@ test('numbers that only look like sums, and sums with no answer, are refused', (
     '555-1234', '(555) 123-4567', '1-800-555-0199', '+44 20 7946 0958', // phone numbers
     '2024-12-05', '12/5/2024', '10/2/5',                              // dates
     '1.2.3', 'version 1.2.3 + 1',                                     // versions
-    '1 / 0', '0 / 0', '2 ** 1024', '9'.repeat(400) + ' * 9',           // no finite answer
-    '007 + 1', '2 * (3 + 4', '2 (3 + 4)', '1e3', '171 factorial',      // not sums as written
+    '1 / 0', '0 / 0', '5 / (2 - 2)',                                  // no answer
+    '007 + 1', '2 * (3 + 4', '2 (3 + 4)', '1e3', '2.5 factorial',      // not sums as written
     '2 + 2 apples', 'the answer is 42', 'hello', '',
   ].map((typed) => [typed, null]);
   assert.deepEqual(said(cases), cases);
@@ -106,12 +106,33 @@ test('hostile sums: deep nesting is refused, long sums are worked out', () => {
   assert.equal(sum('1 + '.repeat(3000) + '1').text.slice(-9), ' is 3001.');
 });
 
-test('a large finite answer is written as JavaScript writes it, never as Infinity', () => {
+test('whole answers are exact at any size; a number too long to read is said by its size', () => {
   const cases = [
-    ['170 factorial', '170! is 7.257415615307994e+306.'],
-    ['10 ** 307', '10 ** 307 is 1e+307.'],
-    ['-(10 ** 308)', '-(10 ** 308) is -1e+308.'],
-    ['10 ** 306', '10 ** 306 is 1e+306.'],
+    ['123456789012345678 + 1', '123456789012345678 + 1 is 123456789012345679.'],
+    ['10 to the power of 21', '10 ** 21 is 1000000000000000000000.'],
+    ['2 ** 64 - 1', '2 ** 64 - 1 is 18446744073709551615.'],
+    ['-(10 ** 25) / 5', '-(10 ** 25) / 5 is -2000000000000000000000000.'],
+    ['170 factorial', '170! is a number too large to show: 7.257415 × 10^306 (307 digits).'],
+    ['2 ** 1024', '2 ** 1024 is a number too large to show: 1.797693 × 10^308 (309 digits).'],
+    ['1.5 ** 3000', '1.5 ** 3000 is a number too large to show.'],
+    // Not whole: JavaScript's numbers, to two decimals, or four significant figures when smaller.
+    ['7 / 2', '7 / 2 is 3.5.'],
+    ['0.0000001 * 2', '0.0000001 * 2 is 0.0000002.'],
+    ['1 / 3000', '1 / 3000 is 0.0003333.'],
+    ['1.5 * 10 ** 21', '1.5 * 10 ** 21 is 1.5e+21.'],
+  ];
+  assert.deepEqual(said(cases), cases);
+});
+
+test('percentages inside sums, negative numbers, and differences that look like dates', () => {
+  const cases = [
+    ['5 + 20% of 50', '5 + 20% of 50 is 15.'],
+    ['(100 - 10% of 100) * 2', '(100 - 10% of 100) * 2 is 180.'],
+    ['50% of -10', '50% of -10 is -5.'],
+    ['3 * -2', '3 * -2 is -6.'],
+    ['10 + -5', '10 + -5 is 5.'],
+    ['5000-1000', '5000-1000 is 4000.'],
+    ['10-5-2', '10-5-2 is 3.'],
   ];
   assert.deepEqual(said(cases), cases);
 });

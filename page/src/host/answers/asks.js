@@ -57,7 +57,7 @@ function textSize(text) {
 
 // The volume: muted, a number, or a step up or down.
 const VOLUME_UP = new RegExp(String.raw`\b(louder|up|unmute|increase|raise|higher|greater|boost|more|bigger|` +
-  String.raw`can'?t hear|too (?:low|quiet|soft))\b`, 'i');
+  String.raw`can'?t hear|barely hear|hardly hear|pump it up|crank it up|too (?:low|quiet|soft))\b`, 'i');
 
 function volume(text) {
   if (REPEAT.test(text)) return null;
@@ -182,12 +182,14 @@ function directions(text) {
 
 // Lengths of time as people say them: "1 hour", "90 seconds", "an hour and a half", "1h30", "half an
 // hour", "a six minute timer". Each part found is added up, in seconds.
-const TIME_UNITS = [[/^(?:h|hrs?|hours?)$/i, 3600], [/^(?:m|mins?|minutes?)$/i, 60], [/^(?:s|secs?|seconds?)$/i, 1]];
+const TIME_UNITS = [[/^days?$/i, 86400], [/^(?:h|hrs?|hours?)$/i, 3600], [/^(?:m|mins?|minutes?)$/i, 60], [/^(?:s|secs?|seconds?)$/i, 1]];
 // A number is read from its first digit, and the gap before its unit one way only ("5 - minute"), so a long run
 // of digits or spaces is not tried at every split.
 const TIME_PART = new RegExp(
-  String.raw`(?:(?<!\d)(\d+(?:\.\d+)?)\s*(?:-\s*)?(hours?|hrs?|h|minutes?|mins?|m|seconds?|secs?|s)|` +
-  String.raw`\b(an?)\s+(hours?|minutes?|seconds?))\b(\s+and\s+a\s+half)?`, 'gi');
+  String.raw`(?:(?<!\d)(\d+(?:\.\d+)?)\s*(?:-\s*)?(days?|hours?|hrs?|h|minutes?|mins?|m|seconds?|secs?|s)|` +
+  String.raw`\b(an?)\s+(days?|hours?|minutes?|seconds?))\b(\s+and\s+a\s+half)?`, 'gi');
+// "Two and a half minutes": the half said between the number and its unit.
+const AND_A_HALF = /(?<![\d.])(\d+)\s+and\s+a\s+half\s+(?=[a-z])/gi;
 const TIME_HALVES = [
   [/\bhalf\s+(?:an?\s+)?hour\b/gi, 1800],
   [/\b(?:a\s+)?quarter\s+(?:of\s+)?(?:an?\s+)?hour\b/gi, 900],
@@ -196,7 +198,7 @@ const TIME_HALVES = [
 const HOURS_MINUTES = /\b(\d+)\s*h\s*(\d{1,2})\b(?!\s*(?:s|secs?|seconds?)\b)/gi;  // 1h30
 
 function secondsIn(text) {
-  let t = digitsFor(text);
+  let t = digitsFor(text).replace(AND_A_HALF, (all, n) => n + '.5 ');
   let total = 0;
   for (const [pattern, seconds] of TIME_HALVES) t = t.replace(pattern, () => { total += seconds; return ' '; });
   t = t.replace(HOURS_MINUTES, (all, h, m) => { total += Number(h) * 3600 + Number(m) * 60; return ' '; });
@@ -218,14 +220,24 @@ function timerWords(seconds) {
 }
 
 const TIMER_MAX = 180 * 60;
+// A length of time in words, the way the timer's sentence says it ("8 hours", "1 day and 2 hours").
+function lengthWords(seconds) {
+  const parts = [[Math.floor(seconds / 86400), 'day'], [Math.floor((seconds % 86400) / 3600), 'hour'],
+    [Math.floor((seconds % 3600) / 60), 'minute'], [seconds % 60, 'second']].filter((p) => p[0]);
+  const said = parts.map(([n, unit]) => n + ' ' + unit + (n === 1 ? '' : 's'));
+  return said.length > 1 ? said.slice(0, -1).join(', ') + ' and ' + said.at(-1) : said[0];
+}
 
 function countdown(text) {
   const asked = secondsIn(text);
   const eggs = /\beggs?\b/i.test(text);
   const seconds = asked ? clamp(asked, 1, TIMER_MAX) : eggs ? 540 : 600;
+  // A longer wait is said plainly: the timer runs for the longest it can, not for a length nobody asked for.
+  const capped = asked > TIMER_MAX
+    ? 'A timer here runs for at most 3 hours, so this one is for 3 hours, not ' + lengthWords(asked) + '. ' : '';
   const words = eggs && !asked
     ? 'A 9-minute timer for hard-boiled eggs (6 minutes for soft), on the screen: press Start.'
-    : timerWords(seconds) + ', on the screen: press Start. ' +
+    : capped + timerWords(seconds) + ', on the screen: press Start. ' +
       'I made it just now: on Tolvane I can make any little page or app like this.';
   return { text: words, done: ['Made a timer'],
     act: () => show({ runs: true, html: timer(seconds / 60), title: 'Timer' }) };

@@ -5,7 +5,7 @@ import { tidy, tooLong } from './slips.js';
 import { DAY_MS, MONTHS } from '../lookups/services.js';
 import { str, title } from '../../shared/text.js';
 
-export { dateOf, daysUntil };
+export { dateOf, daysUntil, dayOfDate, DAY_ASKED };
 
 // Dates: today, a few days away ("tomorrow", "in 10 days", "400 days from now"), and the days until one.
 const longDate = (d) => d.toLocaleDateString('en-GB',
@@ -20,7 +20,44 @@ const DAY_SHIFTS = [
   [/\b(?:in|after)\s+(\d+)\s+(days?|weeks?)\b|\b(\d+)\s+(days?|weeks?)\s+(?:from (?:now|today)|later|ahead|away|on)\b/i,
     (m) => Number(m[1] || m[3]) * (/^week/i.test(m[2] || m[4]) ? 7 : 1)],
   [/\b(\d+)\s+(days?|weeks?)\s+ago\b/i, (m) => -Number(m[1]) * (/^week/i.test(m[2]) ? 7 : 1)],
+  [/\b(?:an?|one)\s+week\s+(?:from (?:now|today)|today|later|ahead|away)\b|\bnext week\b|\b(?:in|after)\s+(?:an?|one)\s+week\b/i,
+    () => 7],
+  [/\b(?:an?|one)\s+week\s+ago\b|\blast week\b/i, () => -7],
 ];
+// Months and years away: the same day of the month, that many months on (or the month's last day, when it has
+// no such day: a month after 31 January is 28 or 29 February).
+const MONTH_SHIFTS = [
+  [/\b(?:in|after)\s+(\d+|an?|one)\s+(months?|years?)\b|\b(\d+|an?|one)\s+(months?|years?)\s+(?:from (?:now|today)|later|ahead|away|on)\b/i,
+    (m) => count(m[1] || m[3]) * (/^year/i.test(m[2] || m[4]) ? 12 : 1)],
+  [/\b(\d+|an?|one)\s+(months?|years?)\s+ago\b/i, (m) => -count(m[1]) * (/^year/i.test(m[2]) ? 12 : 1)],
+  [/\bnext month\b/i, () => 1],
+  [/\bnext year\b/i, () => 12],
+  [/\blast month\b/i, () => -1],
+  [/\blast year\b/i, () => -12],
+];
+const count = (n) => (/^\d+$/.test(n) ? Number(n) : 1);
+const MONTHS_MAX = 12000;
+
+function monthsFrom(d, n) {
+  const e = new Date(d.getFullYear(), d.getMonth() + n, 1);
+  const last = new Date(e.getFullYear(), e.getMonth() + 1, 0).getDate();
+  e.setDate(Math.min(d.getDate(), last));
+  return e;
+}
+
+function monthWords(said) {
+  for (const [pattern, shift] of MONTH_SHIFTS) {
+    const m = pattern.exec(said);
+    if (!m) continue;
+    const n = shift(m);
+    if (Math.abs(n) > MONTHS_MAX) return null;
+    const d = longDate(monthsFrom(today(), n));
+    const span = Math.abs(n) % 12 ? Math.abs(n) + ' month' + (Math.abs(n) === 1 ? '' : 's')
+      : Math.abs(n) / 12 + ' year' + (Math.abs(n) === 12 ? '' : 's');
+    return n > 0 ? 'In ' + span + ' it\'s ' + d + '.' : span.charAt(0).toUpperCase() + span.slice(1) + ' ago it was ' + d + '.';
+  }
+  return '';
+}
 const DAYS_MAX = 100000;
 
 function dateWords(text) {
@@ -35,7 +72,10 @@ function dateWords(text) {
     if (n === -1) return 'Yesterday was ' + d + '.';
     return n > 0 ? 'In ' + n + ' days it\'s ' + d + '.' : -n + ' days ago it was ' + d + '.';
   }
-  return 'It\'s ' + longDate(new Date()) + '.';
+  const months = monthWords(said);
+  if (months !== '') return months;
+  const day = dayWords(text);
+  return day || 'It\'s ' + longDate(new Date()) + '.';
 }
 
 function dateOf(text) {
@@ -116,6 +156,55 @@ function dayNamed(text) {
   const w = WEEKDAYS.findIndex((name) => new RegExp('\\b' + name + '\\b').test(t));
   if (w >= 0) return { name: title(WEEKDAYS[w]), day: daysFrom(from, ((w - from.getDay() + 7) % 7) || 7) };
   return null;
+}
+
+// A day asked about by its date, its name or its weekday: "1 January 2030", "Christmas this year", "next
+// Friday". A date with a year is that year's; without one, the next from today, as is a weekday ("last Friday"
+// is the one before today).
+const YEAR_AFTER = /^(?:st|nd|rd|th)?\s*,?\s*(\d{4})\b/;
+const DAY_ASKED = /\b(?:what|which)\s+(?:day|date)\b|\bday of the week\b|\bdate\b|\bwhat(?:'s| is| was)\s+(?:next|last|this)\s+(?:monday|tuesday|wednesday|thursday|friday|saturday|sunday)\b/i;
+
+function dayAsked(text) {
+  const t = digitsFor(tidy(text)).toLowerCase();
+  const from = today();
+  const m = DATE_SAID.exec(t);
+  if (m) {
+    const month = MONTHS.findIndex((name) => name.toLowerCase().startsWith((m[2] || m[3]).slice(0, 3)));
+    if (month < 0) return null;
+    const date = Number(m[1] || m[4]);
+    const year = YEAR_AFTER.exec(t.slice(m.index + m[0].length));
+    const day = year ? dayIn(month, date)(Number(year[1])) : nextFrom(from, dayIn(month, date));
+    const name = date + ' ' + MONTHS[month] + (year ? ' ' + year[1] : '');
+    return { name, day, missing: !day };
+  }
+  const holiday = HOLIDAYS.find((h) => h[0].test(t));
+  if (holiday) {
+    const year = /\b(\d{4})\b/.exec(t);
+    const y = year ? Number(year[1]) : /\b(?:this year)\b/.test(t) ? from.getFullYear() : /\blast year\b/.test(t)
+      ? from.getFullYear() - 1 : /\bnext year\b/.test(t) ? from.getFullYear() + 1 : null;
+    return { name: holiday[1] + (y ? ' ' + y : ''), day: y ? holiday[2](y) : nextFrom(from, holiday[2]) };
+  }
+  const w = WEEKDAYS.findIndex((name) => new RegExp('\\b' + name + '\\b').test(t));
+  if (w < 0) return null;
+  const ahead = ((w - from.getDay() + 7) % 7) || 7;
+  const back = /\blast\b/.test(t);
+  const shift = back ? ahead - 7 : /\bnext week\b/.test(t) ? ahead + (ahead < 7 ? 7 : 0) : ahead;
+  return { name: (back ? 'Last ' : /\bthis\b/.test(t) ? 'This ' : 'Next ') + title(WEEKDAYS[w]), day: daysFrom(from, shift) };
+}
+
+function dayWords(text) {
+  const asked = dayAsked(text);
+  if (!asked) return '';
+  if (asked.missing) return 'There\'s no ' + asked.name + ': that month is shorter.';
+  const past = asked.day < today();
+  return asked.name + (past ? ' was ' : ' is ') + longDate(asked.day) + '.';
+}
+
+// A specific day asked about, before the units ("what day of the week is 25 December" is no conversion).
+function dayOfDate(text) {
+  if (tooLong(text) || !DAY_ASKED.test(text)) return null;
+  const words = dayWords(text) || monthWords(digitsFor(str(text)));
+  return words ? { text: words } : null;
 }
 
 function daysUntil(text) {

@@ -5,22 +5,25 @@ import {
   playPiano, playlist, reply, secondsIn, siteNamed, textSize, videoSearch, volume, whoAnswers, whoMade,
 } from './asks.js';
 import { coin, dice } from './chance.js';
-import { dateOf, daysUntil } from './dates.js';
+import { ERRAND, LIST_TALK, errand, errandOfKind, listAnswer, listOfKind } from './errands.js';
+import { DAY_ASKED, dateOf, dayOfDate, daysUntil } from './dates.js';
 import { GOODBYE, GREETING, HELLO, HOW_ARE_YOU, THANKFUL, THANKS, WHAT_TO_ASK } from './greetings.js';
 import {
   FORGET_NAME, FORGET_PLACE, LIVE_IN, MY_NAME, MY_NAME_ASKED, NAME_CHANGE, NAME_IS, NAME_TO, WHERE_I_LIVE, WHO_AM_I,
   forgetName, forgetPlace, livesIn, nameAsked, nameIs, whereILive, whoAmI,
 } from './names.js';
 import { anyOf, or } from './patterns.js';
+import { readIntent } from './reading.js';
+import { SHORT_REPLY, noteAnswer, replyOfKind, shortReply } from './replies.js';
 import { mended, tidy, tooLong } from './slips.js';
 import { sum } from './sums.js';
 import {
-  FACTS, FRESH, JOKES, LOOK_IT_UP, MASH, NOT_CAUGHT, OPEN_ENDED, OTHER, REAL, SEARCH_FOR, TRANSLATING, TRY, language,
+  FACTS, FACTUAL, FRESH, JOKES, LOOK_IT_UP, MASH, NOT_CAUGHT, OPEN_ENDED, OTHER, REAL, SEARCH_FOR, TRANSLATING, TRY, language,
 } from './texts.js';
 import { lookUp, topicOf } from './topics.js';
 import { conversion } from './units.js';
 import { definition, funFact, spelling, traffic, whereAmI } from './words.js';
-import { timeIn, timeZone } from './zones.js';
+import { timeGuessed, timeIn, timeZone } from './zones.js';
 import { HOSTS, bare } from '../hosts.js';
 import { airAnswer, newsAnswer } from '../lookups/findings.js';
 import { mapOf, weather } from '../lookups/places.js';
@@ -138,6 +141,9 @@ const VOLUME = anyOf('i',
   String.raw`\b(?:${SOUND})\b.*\b(?:${LOUDER})\b`,
   String.raw`\b(?:increase|decrease|raise|lower|reduce|boost|bring|turn|adjust)\b.*\b(?:${SOUND})\b`,
   /\bcan'?t hear (?:you|it|that|anything|the \w+)\b/,
+  // Asked for without the word: "it's too loud", "keep it down", "I can barely hear it".
+  /\b(?:it'?s|it is|that'?s|that is|this is|you'?re|you are|music is|sound is) (?:way |far |much |a bit |a little )?too (?:loud|quiet|soft|noisy)\b/,
+  /\b(?:keep it down|turn it (?:up|down)|pump it up|crank it up|lower it|barely hear)\b/,
 );
 const COIN = anyOf('i',
   /\b(?:flip\w*|toss\w*|throw)\b.*\bcoins?\b/,
@@ -171,6 +177,8 @@ const DEFINE = anyOf('i',
   /\b(?:mean|means|meaning|meant|definition|definitions|define|defining|stand for|stands for)\b/,
   /\bin a sentence\b/,
   /\bwhat (?:the (?:heck|hell)|on earth) is\b/,
+  /\b(?:etymology|origins? of the (?:word|term))\b/,
+  /\bwhere (?:does|did) the (?:word|term)\b.*\bcome from\b/,
 );
 const FUN_FACT = anyOf('i',
   String.raw`\b(?:fun|interesting|random|cool|amazing|weird|strange|neat|intriguing|awesome|surprising|` +
@@ -292,6 +300,11 @@ const VIDEO = anyOf('i',
 );
 const MUSIC = new RegExp(String.raw`\b(music|song|songs|piano|play|playing|spotify|lofi|jazz|relax|calm|chill|listen|` +
   String.raw`tunes|album|radio)\b`, 'i');
+// Music asked for by its kind and its decade alone ("80s rock"): looked for on YouTube.
+const GENRES = String.raw`rock|pop|jazz|blues|classical|country|hip ?hop|rap|reggae|metal|disco|soul|funk|techno|house|` +
+  String.raw`indie|folk|punk|r&b|grunge|swing|motown|dance|electronic|songs|hits|music`;
+const DECADES = String.raw`(?:19|20)?[0-9]0'?s|sixties|seventies|eighties|nineties|noughties`;
+const GENRE_DECADE = new RegExp(String.raw`\b(?:${GENRES})\b.*\b(?:${DECADES})(?!\w)|\b(?:${DECADES}) (?:${GENRES})\b`, 'i');
 // The way somewhere, how far it is and how long it takes.
 const DIRECTIONS = anyOf('i',
   String.raw`\b(directions|how (do|can|would|should) i get|how to get|route to|how far|get to|drive to|walk to|` +
@@ -332,6 +345,9 @@ const WEATHER = anyOf('i',
   /\b(?:weather|atmospheric) conditions\b/,
   /\bconditions (?:like )?(?:in|at|outside|today|tomorrow|there)\b/,
   /\b(?:the )?(?:high|low)s? (?:tonight|today|tomorrow|this week)\b/,
+  // The weather asked through what to wear or take.
+  /\bwhat (?:should|shall|do|can) i wear\b/,
+  /\b(?:need|take|bring|wear) (?:a |an |my )?(?:coat|jacket|raincoat|umbrella|sunscreen|sun ?cream|scarf|gloves|jumper|sweater|shorts|sunglasses)\b/,
 );
 // The date asked for, or the day of the week, now or in some days.
 const WEEKDAY = 'monday|tuesday|wednesday|thursday|friday|saturday|sunday';
@@ -363,6 +379,22 @@ const TIME = anyOf('i',
 const JUST_THANKS = new RegExp(String.raw`^\s*(thanks|thank you|thx|ty|cheers|cool|great|nice|awesome|ok(ay)?|` +
   String.raw`perfect)[\s!.,]*(very much|a lot|so much)?[\s!.]*$`, 'i');
 
+// Words said by a row and by the reader's kind alike.
+const WORDS = {
+  skip: 'I can\'t skip songs: the page plays its own calm piano, with no list of songs. ' +
+    'Say “play” and a song\'s name, and YouTube\'s search for it is on the screen.',
+  whisper: 'I can\'t whisper: the voice that reads answers aloud has one way of speaking. ' +
+    'To make it quieter, say “volume 20”.',
+  meaning: 'The meaning of life is one for a real AI, or a philosopher: ' +
+    'Douglas Adams\'s computer thought about it for seven and a half million years, and said 42. ' + REAL,
+  reminders: 'I can\'t keep reminders here: this page can\'t bring a note back to you later. ' + TIMER_INSTEAD,
+  workOut: 'What should I work out? Say it as you would to a person, like “12 times 7”, “5 squared” or “15% of 80”.',
+  howLong: 'How long should the timer be? Say it like “a timer for 10 minutes”.',
+  convert: 'What should I convert? Say it like “10 kg in pounds” or “30 degrees Celsius in Fahrenheit”.',
+  rename: 'What would you like me to call you? Say “call me” and the name.',
+};
+const joke = () => JOKES[Math.floor(Math.random() * JOKES.length)];
+
 // A row that only says something: fixed words, or words worked out when it answers (the time, a joke).
 const justWords = (words) => () => ({ text: typeof words === 'function' ? words() : words });
 // A row about Tolvane itself that gives way to a reminder's errand ("remind me to buy milk", "... to pay rent"),
@@ -377,27 +409,28 @@ const INTENTS = [
   [WHO_AM_I, whoAmI],
   [FORGET_NAME, forgetName],
   [MY_NAME_ASKED, whoAmI],
-  [NAME_CHANGE, justWords('What would you like me to call you? Say “call me” and the name.')],
+  [NAME_CHANGE, justWords(WORDS.rename)],
   [LIVE_IN, livesIn],
   [FORGET_PLACE, forgetPlace],
   [WHERE_I_LIVE, whereILive],
   // Before closing and the volume: "stop this song and play the next one" skips, "speak more quietly" whispers.
-  [SKIP, justWords('I can\'t skip songs: the page plays its own calm piano, with no list of songs. ' +
-    'Say “play” and a song\'s name, and YouTube\'s search for it is on the screen.')],
-  [WHISPER, justWords('I can\'t whisper: the voice that reads answers aloud has one way of speaking. ' +
-    'To make it quieter, say “volume 20”.')],
+  [SKIP, justWords(WORDS.skip)],
+  [WHISPER, justWords(WORDS.whisper)],
+  [SHORT_REPLY, shortReply],
   [CLOSE, closeIt],
   [VOLUME, volume],
+  // Lists the page keeps, and errands it cannot run: before the rows about Tolvane ("buy a train ticket").
+  [LIST_TALK, listAnswer],
+  [ERRAND, errand],
   // What the page works out by itself, before the rows about Tolvane: "how much is 10 kg in pounds" is no price.
   [COIN, coin],
   [DICE, dice],
+  [DAY_ASKED, dayOfDate],
   [/\d|\b(?:convert\w*|conversion|how (?:many|much)|an?|one|per|in|into|to|as)\b/i, conversion],
   [/\b(?:until|till|til|before|to go|away|left)\b|\bcount ?down to\b|\bwhen(?:'s| is)\b/i, daysUntil],
   [/\btime ?zones?\b/i, timeZone],
   [/\bspell|\bhow many [a-z]'?s\b|\bletters?\b.*\bin\b|\bhow many letters\b/i, spelling],
-  [MEANING_OF_LIFE,
-    justWords('The meaning of life is one for a real AI, or a philosopher: ' +
-      'Douglas Adams\'s computer thought about it for seven and a half million years, and said 42. ' + REAL)],
+  [MEANING_OF_LIFE, justWords(WORDS.meaning)],
   [DEFINE, definition],
   [FUN_FACT, funFact],
   // What the page cannot do, said plainly, with what comes closest.
@@ -478,18 +511,18 @@ const INTENTS = [
   [RUDE,
     justWords('Sorry I\'m not much help yet: on this page my answers are written in advance. ' + REAL + ' ' + TRY)],
   // Jokes before music ("listen to a funny joke"), unless a video is what is wanted.
-  [JOKE,
-    justWords(() => JOKES[Math.floor(Math.random() * JOKES.length)])],
+  [JOKE, justWords(joke)],
   [AIRY, (text) => ({ search: text, later: () => airAnswer(text) })],
   [VIDEO, videoSearch],
   [/\bplaylists?\b/i, playlist],
+  [GENRE_DECADE, videoSearch],
   [MUSIC, () => playPiano('Playing some calm piano.')],
   [DIRECTIONS, directions],
   [/\b(map|maps|where is|where's|show me .+ on a map)\b/i, mapOf],
   [/\b(alarms?|wake me|woken up|wake-up call|(?:get|wake) up at)\b|\bring\b.*\bat \d/i, alarm],
   [/\b(timer|countdown|stopwatch|remind me in|tell me when|time is up)\b|\bboil(ing)? (an? )?eggs?\b/i, countdown],
   [COUNT_DOWN, (text) => (secondsIn(text) ? countdown(text) : null)],
-  [REMINDERS, justWords('I can\'t keep reminders here: this page keeps no list for later. ' + TIMER_INSTEAD)],
+  [REMINDERS, justWords(WORDS.reminders)],
   [WEATHER, weather],
   [/\b(news|headlines)\b/i, () => ({ search: 'news', news: true, later: newsAnswer })],
   [/^(open |go to |visit |show me )?(https?:\/\/)?((?:[a-z0-9-]+\.)+[a-z]{2,})\b/i, siteNamed],
@@ -510,10 +543,7 @@ const INTENTS = [
   [TIME, timeIn],
   [JUST_THANKS, justWords('Any time.')],
   [THANKFUL, justWords('Any time.')],
-  [/\b(?:math|maths|calculat(?:e|or|ion)|arithmetic|sums?)\b/i,
-    justWords('What should I work out? Say it as you would to a person, like “12 times 7”, “5 squared” ' +
-      'or “15% of 80”.')],
-
+  [/\b(?:math|maths|calculat(?:e|or|ion)|arithmetic|sums?)\b/i, justWords(WORDS.workOut)],
 ];
 
 function fromTable(words) {
@@ -524,10 +554,55 @@ function fromTable(words) {
   return null;
 }
 
+// Where no rule answers, the reader's kind picks the row; where that row needs what was not said (how long,
+// what to convert), the answer asks for it in words.
+const READ_SURE = 0.45;
+const NAME_SAID = /\b(?:call me|my name(?:'s| is))\s+(?!(?:something|else|by|a different|another)\b)\S/i;
+const BY_KIND = {
+  weather, time: timeGuessed, date: dateOf, timezone: timeZone, volume, directions, definition, spelling, alarm,
+  traffic, coin, dice, whereAmI, whoMade, whoAnswers,
+  where_am_i: whereAmI, share_location: whereAmI, bot: whoAnswers, who_made_you: whoMade,
+  // "Tell me about the Eiffel Tower" is looked up as asked by the fall-back, article and all.
+  fun_fact: (text) => (FACTUAL.test(text) ? null : funFact(text)),
+  timer: (text) => (secondsIn(text) ? countdown(text) : { text: WORDS.howLong }),
+  // Asked to work something out without a sum to work out; digits that are no sum (10 / 0) are not asked about.
+  calculator: (text) => (/\d/.test(text) ? null : { text: WORDS.workOut }),
+  conversion: (text) => conversion(text) || { text: WORDS.convert },
+  joke: justWords(joke),
+  greeting: justWords(HELLO),
+  help: justWords(HELLO),
+  goodbye: justWords('Bye for now! I\'m here whenever you want me.'),
+  thanks: justWords('Any time.'),
+  music: (text) => (VIDEO.test(text) ? videoSearch(text) : playPiano('Playing some calm piano.')),
+  playlist,
+  user_name: whoAmI,
+  // A name said but refused ("call me back", four words) is no request to be asked for one.
+  change_user_name: (text) => nameIs(text) || (NAME_SAID.test(text) ? null : { text: WORDS.rename }),
+  my_name: justWords(MY_NAME),
+  meaning_of_life: justWords(WORDS.meaning),
+  next_song: justWords(WORDS.skip),
+  whisper: justWords(WORDS.whisper),
+  reminder: justWords(WORDS.reminders),
+  list: listOfKind,
+};
+
+function fromReader(words) {
+  const read = readIntent(words);
+  if (!read || read.chance < READ_SURE) return null;
+  const operation = BY_KIND[read.kind];
+  return (operation ? operation(words) : null) || replyOfKind(read.kind) || errandOfKind(read.kind, words);
+}
+
 // The written answer for a text; never empty. Past a sum (read by its own parser, at any length), a text far
 // longer than any request is one for an AI: the patterns read only request-sized texts, so none of them can take
-// long however a pasted page repeats their pieces.
+// long however a pasted page repeats their pieces. Each answer is noted, for a short reply after it ("yes").
 function answer(text) {
+  const a = answerOf(text);
+  noteAnswer(a);
+  return a;
+}
+
+function answerOf(text) {
   const code = language(str(text));
   if (code) return { text: OTHER[code] };
   const words = tidy(text);
@@ -540,9 +615,9 @@ function answer(text) {
     if (found) return found;
   }
   if (OPEN_ENDED.test(words) || TRANSLATING.test(words)) return { ai: true };
-  // Typed as it came first; then once more with its slips mended ("wether" is the weather).
+  // Typed as it came first; then once more with its slips mended ("wether" is the weather); then the reader.
   const fixed = mended(words);
-  const a = fromTable(words) || (fixed !== words ? fromTable(fixed) : null);
+  const a = fromTable(words) || (fixed !== words ? fromTable(fixed) : null) || fromReader(fixed);
   if (a) return a;
   return FRESH.test(fixed) ? { ai: true, search: topicOf(fixed) } : { ai: true };
 }

@@ -9,7 +9,10 @@ export { sum };
 // would (precedence, signs, ** to the right, no leading zeros): typed text is never run as code.
 // The look-behind starts a number only at its first digit, which keeps a long run of digits from
 // being tried from every position (the match is the same).
-const PERCENT = /(?<!\d)(\d+(?:\.\d+)?)\s*(?:%|percent)\s+of\s+(\d+(?:\.\d+)?)/i;
+const PERCENT = /(?<!\d)(\d+(?:\.\d+)?)\s*(?:%|percent)\s+of\s+(-?\d+(?:\.\d+)?)/i;
+// A percentage that is only a part of a sum ("5 + 20% of 50"): worked out inside it.
+const PERCENT_IN_SUM = /(?<![\d.])(\d+(?:\.\d+)?)\s*(?:%|percent)\s+of\s+(-?\d+(?:\.\d+)?)/gi;
+const OUTSIDE_PERCENT = /[\d)]\s*(?:\*\*|[+\-*/])\s*[\d(-]/;
 // A number, whole or with decimals, as a group.
 const NUM = String.raw`(\d+(?:\.\d+)?)`;
 // A percentage as people ask for one: of a sum of money, off a price, or a tip on a bill.
@@ -75,8 +78,10 @@ const SUM_OP = /[\d)]\s*(?:\*\*|[+\-*/])\s*(?:[+-]\s*)*[\d.(√]|√\s*[\d(]|\d\
 const FACTORIAL_MAX = 170;  // the largest whose value is a finite number
 // Numbers that only look like sums: a phone number, a date, a version.
 const NOT_SUMS = [
-  /\d{3}-\d{4}\b/,                  // 555-1234, (555) 123-4567
-  /(?<!\d)\d+-\d+-\d/,              // 1-800-555-0199, 2024-12-05
+  /(?<!\d)\d{3}-\d{4}(?!\d)/,        // 555-1234, (555) 123-4567
+  /(?<!\d)\d{1,3}-\d{3}-\d{3,4}(?!\d)/,  // 1-800-555-0199
+  /(?<!\d)\d{4}-\d{1,2}-\d{1,2}(?!\d)/,  // 2024-12-05
+  /(?<!\d)\d{1,2}-\d{1,2}-\d{2,4}(?!\d)/,  // 05-12-2024
   /\d{1,4}\/\d{1,2}\/\d{1,4}/,      // 12/5/2024
   /(?<!\d)\d+\.\d+\.\d/,            // 1.2.3
   /^\s*\+\d/,                       // +44 20 7946 0958
@@ -91,17 +96,39 @@ function tokensOf(s) {
   return list;
 }
 
-function calculate(s) {
+// Two ways of working a sum out: exactly, in whole numbers of any size (a division must come out whole, and
+// roots and decimals are not whole), and in JavaScript's numbers.
+const BIG_DIGITS = 5000;  // a whole number longer than this is not worked out exactly
+const EXACT = {
+  number: (t) => (/^\d+$/.test(t) ? BigInt(t) : null),
+  div: (a, b) => (b !== 0n && a % b === 0n ? a / b : null),
+  pow: (a, b) => (b >= 0n && (a <= 1n && a >= -1n || Number(b) * String(a).length <= BIG_DIGITS) ? a ** b : null),
+  sqrt: () => null,
+  factorial: (v) => (v >= 0n && v <= 1000n ? v : null),
+  one: 1n,
+};
+const FLOAT = {
+  number: (t) => Number(t),
+  div: (a, b) => (b === 0 ? null : a / b),  // a division by zero is no sum
+  pow: (a, b) => a ** b,
+  sqrt: (a) => Math.sqrt(a),
+  factorial: (v) => (Number.isInteger(v) && v >= 0 && v <= FACTORIAL_MAX ? v : null),
+  one: 1,
+};
+
+function calculate(s, math = FLOAT) {
   const list = tokensOf(s);
   let at = 0;
   const fail = () => { throw new SyntaxError('no sum'); };
   const deeper = (depth) => (depth > SUM_DEPTH ? fail() : depth + 1);
   const sign = () => list[at] === '+' || list[at] === '-';
 
+  const known = (v) => (v === null ? fail() : v);
+
   function factorial(v) {
-    if (!Number.isInteger(v) || v < 0 || v > FACTORIAL_MAX) fail();
-    let f = 1;
-    for (let k = 2; k <= v; k++) f *= k;
+    const n = known(math.factorial(v));
+    let f = math.one;
+    for (let k = math.one + math.one; k <= n; k++) f *= k;
     return f;
   }
 
@@ -113,7 +140,7 @@ function calculate(s) {
       if (list[at++] !== ')') fail();
     } else {
       if (t === undefined || !/^(\d|\.\d)/.test(t) || /^0\d/.test(t)) fail();
-      v = Number(t);
+      v = known(math.number(t));
     }
     while (list[at] === '!') { at += 1; v = factorial(v); }
     return v;
@@ -122,7 +149,7 @@ function calculate(s) {
   function unary(depth) {
     if (list[at] === '√') {
       at += 1;
-      return Math.sqrt(unary(deeper(depth)));
+      return known(math.sqrt(unary(deeper(depth))));
     }
     if (!sign()) return primary(depth);
     const op = list[at++];
@@ -140,7 +167,7 @@ function calculate(s) {
     const base = primary(depth);
     if (list[at] !== '**') return base;
     at += 1;
-    return base ** power(deeper(depth));
+    return known(math.pow(base, power(deeper(depth))));
   }
 
   function multiplicative(depth) {
@@ -148,7 +175,7 @@ function calculate(s) {
     while (list[at] === '*' || list[at] === '/') {
       const op = list[at++];
       const r = power(depth);
-      v = op === '*' ? v * r : v / r;
+      v = op === '*' ? v * r : known(math.div(v, r));
     }
     return v;
   }
@@ -167,24 +194,60 @@ function calculate(s) {
     const v = additive(0);
     return at === list.length ? v : null;
   } catch (e) {
-    return null; // not a valid expression, or nested too deep
+    return null; // not a valid expression, nested too deep, or not whole where it must be
   }
 }
 
 // Half up to so many decimals. A whole number is left as it is: above about 1.8e306, value * 100 is Infinity.
 const rounded = (value, scale) => (Number.isInteger(value) ? value : Math.round(value * scale) / scale);
+const SHOWN_DIGITS = 60;  // a whole number longer than this is said by its size
 
-function sumWords(shown, value) {
-  if (typeof value !== 'number' || !Number.isFinite(value)) return null;
+// A value as words: a whole number exactly, or said by its size when too long to read; a small one to four
+// significant figures, never rounded to nothing; else to 2 decimals, with 6 in brackets when they differ.
+function valueWords(value) {
+  if (typeof value === 'bigint') {
+    const digits = String(value < 0n ? -value : value);
+    if (digits.length <= SHOWN_DIGITS) return String(value);
+    return 'a number too large to show: ' + (value < 0n ? '-' : '') + digits[0] + '.' + digits.slice(1, 7) +
+      ' × 10^' + (digits.length - 1) + ' (' + digits.length + ' digits)';
+  }
+  if (value !== 0 && Math.abs(value) < 0.005) return small(value);
   const two = rounded(value, 100);
   const six = rounded(value, 1e6);
-  return { text: shown + ' is ' + two + (two !== six ? ' (' + six + ')' : '') + '.' };
+  return two + (two !== six ? ' (' + six + ')' : '');
+}
+
+// Four significant figures, written out in full down to a millionth of a millionth ("0.0000002").
+function small(value) {
+  const v = Number(value.toPrecision(4));
+  if (Math.abs(v) < 1e-12) return String(v);
+  const places = Math.min(20, 3 - Math.floor(Math.log10(Math.abs(v))));
+  return v.toFixed(places).replace(/\.?0+$/, '');
+}
+
+// `worked` says the value came from working out a sum, where a result past the largest number is one too large
+// to show; a number typed too long to read is no number.
+function sumWords(shown, value, worked = false) {
+  if (typeof value === 'bigint') return { text: shown + ' is ' + valueWords(value) + '.' };
+  if (typeof value !== 'number' || Number.isNaN(value)) return null;
+  if (!Number.isFinite(value)) return worked ? { text: shown + ' is a number too large to show.' } : null;
+  return { text: shown + ' is ' + valueWords(value) + '.' };
+}
+
+// Whole where it can be: exact in whole numbers of any size, else in JavaScript's numbers.
+function worked(e) {
+  const exact = calculate(e, EXACT);
+  if (exact !== null) return exact;
+  return calculate(e, FLOAT);
 }
 
 function sum(text) {
   const said = digitsFor(text).replace(MONEY, '').replace(/(?<=\d),(?=\d{3}\b)/g, '');
   const p = PERCENT.exec(said);
-  if (p) return sumWords(p[1] + '% of ' + p[2], Number(p[1]) * Number(p[2]) / 100);
+  if (p && !OUTSIDE_PERCENT.test(said.replace(PERCENT_IN_SUM, ' 1 '))) {
+    return sumWords(p[1] + '% of ' + p[2], Number(p[1]) * Number(p[2]) / 100);
+  }
+  if (p) return percentInSum(said);
   const q = PERCENT_SAID.exec(said);
   if (q) {
     const [part, whole] = [Number(q[1]) * Number(q[3]) / 100, Number(q[3])];
@@ -206,5 +269,21 @@ function sum(text) {
   e = e.replace(SUM_FILLER, ' ');
   if (!SUM_CHARS.test(e) || !SUM_OP.test(e)) return null;
   const shown = e.replace(/\s+/g, ' ').replace(/√ /g, '√').trim();
-  return sumWords(shown, calculate(shown));
+  return sumWords(shown, worked(shown), true);
+}
+
+// "5 + 20% of 50": each percentage a bracketed product, shown as typed.
+function percentInSum(said) {
+  const parts = [];
+  let e = said.replace(SUM_TAIL, '').replace(PERCENT_IN_SUM, (all, a, b) => {
+    parts.push(a + '% of ' + b);
+    return ' (' + a + ' * ' + b + ' / 100) ';
+  });
+  SUM_WORDS.forEach((w) => { e = e.replace(w[0], w[1]); });
+  e = e.replace(SUM_FILLER, ' ');
+  if (!SUM_CHARS.test(e) || !SUM_OP.test(e)) return null;
+  const inner = e.replace(/\s+/g, ' ').trim();
+  let i = 0;
+  const shown = inner.replace(/\(\d+(?:\.\d+)? \* -?\d+(?:\.\d+)? \/ 100\)/g, () => parts[i++]).replace(/\( /g, '(').replace(/ \)/g, ')');
+  return sumWords(shown, worked(inner), true);
 }

@@ -69,6 +69,9 @@ const DEFINED = [
   /\bwhat(?:'s| is)\s+(?:the\s+)?(\S.*?)(?:'s)?\s+definition$/i,
   /\buse (?:the (?:word|term) )?(\S.*?) in a sentence\b/i,
   /\bwhat (?:the (?:heck|hell)|on earth) (?:is|are) (?:an? )?([\p{L}-]+)$/iu,
+  // Where a word comes from.
+  /\b(?:etymology|origins?|roots?)\s+of\s+(?:the\s+(?:word|term)\s+)?(\S.*)$/i,
+  /\bwhere (?:does|did) (?:the (?:word|term) )?(\S.*?) come from$/i,
 ];
 const NOT_WORDS = /\b(?:you|your|this|that|it|life|my|i|me|we|us|they|what)\b/i;
 

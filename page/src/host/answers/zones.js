@@ -6,7 +6,7 @@ import { place_ } from '../lookups/services.js';
 import { deviceWord } from '../sizing.js';
 import { own, title } from '../../shared/text.js';
 
-export { timeIn, timeZone };
+export { timeIn, timeGuessed, timeZone };
 
 // Time zones: the browser's own list of zones, known by their cities, and the names people give zones,
 // countries and states. Any other place is found on the map, which knows its zone.
@@ -24,7 +24,8 @@ const ZONE_NAMES = Object.freeze({
   california: 'America/Los_Angeles', 'san francisco': 'America/Los_Angeles', seattle: 'America/Los_Angeles',
   vegas: 'America/Los_Angeles',
   'las vegas': 'America/Los_Angeles', oregon: 'America/Los_Angeles', nevada: 'America/Los_Angeles',
-  washington: 'America/New_York',
+  washington: 'America/New_York', 'washingtonstate': 'America/Los_Angeles',
+  'washington dc': 'America/New_York',
   florida: 'America/New_York', miami: 'America/New_York', boston: 'America/New_York', atlanta: 'America/New_York',
   philadelphia: 'America/New_York', georgia: 'America/New_York', ohio: 'America/New_York', virginia: 'America/New_York',
   texas: 'America/Chicago', dallas: 'America/Chicago', houston: 'America/Chicago', austin: 'America/Chicago',
@@ -76,7 +77,7 @@ function zoneOfName(name) {
 
 // The longest run of words in the place that names a zone: "punta gorda florida" is Florida's.
 // A zone's short name is said in capitals ("IST"), a place's with its capitals ("New York").
-const zoneShown = (name) => (/^[a-z]{2,3}$|^[a-z]{2}[sd]t$/.test(name) ? name.toUpperCase() : title(name));
+const zoneShown = (name) => (name === 'washingtonstate' ? 'Washington State' : /^[a-z]{2,3}$|^[a-z]{2}[sd]t$/.test(name) ? name.toUpperCase() : title(name));
 
 function zoneIn(place) {
   const words = place.split(' ');
@@ -112,8 +113,9 @@ const TIME_ASKED = new RegExp(String.raw`\b(?:what time|the time|time is it|curr
 const PLACE_SAID = /\b(?:in|at|for|of)\s+\S/i;
 
 function zonePlace(text) {
-  return tidy(text).toLowerCase().replace(ZONE_WORDS, ' ').replace(/[^\p{L}\p{M}' -]/gu, ' ').replace(/\s+/g, ' ')
-    .trim();
+  // "State" is a word about the place, except in the state that shares its name with a capital.
+  return tidy(text).toLowerCase().replace(/\bwashington state\b/g, 'washingtonstate').replace(ZONE_WORDS, ' ')
+    .replace(/[^\p{L}\p{M}' -]/gu, ' ').replace(/\s+/g, ' ').trim();
 }
 
 // `say(facts, shown)` gives the words once the zone is known; a place not named in the tables is
@@ -128,15 +130,64 @@ function zoneAnswer(place, say) {
     'Try a bigger town near it.' })) };
 }
 
+// Hours or minutes from now ("in 5 hours", "2 hours ago"): the time then, here.
+const TIME_SHIFT = /\b(?:in|after)\s+(\d+|an?|one)\s+(hours?|minutes?|mins?)\b|\b(\d+|an?|one)\s+(hours?|minutes?|mins?)\s+(ago|from now|later)\b/i;
+// Two places compared: "the time difference between London and Tokyo", "how far ahead is Tokyo of London".
+const TWO_PLACES = /\bbetween\s+(.+?)\s+and\s+(.+?)\s*[?.!]*$/i;
+
+function shiftedTime(m) {
+  const n = /^\d+$/.test(m[1] || m[3]) ? Number(m[1] || m[3]) : 1;
+  const minutes = n * (/^h/i.test(m[2] || m[4]) ? 60 : 1) * (/ago/i.test(m[5] || '') ? -1 : 1);
+  const then = new Date(Date.now() + minutes * 60000).toLocaleTimeString([], { hour: 'numeric', minute: '2-digit' });
+  const span = n + ' ' + (/^h/i.test(m[2] || m[4]) ? 'hour' : 'minute') + (n === 1 ? '' : 's');
+  return { text: minutes < 0 ? span.charAt(0).toUpperCase() + span.slice(1) + ' ago it was ' + then + '.'
+    : 'In ' + span + ' it\'ll be ' + then + '.' };
+}
+
+// The hours between two zones, from their offsets now.
+function offsetMinutes(zone) {
+  const when = new Date();
+  const local = new Date(when.toLocaleString('en-US', { timeZone: zone }));
+  const utc = new Date(when.toLocaleString('en-US', { timeZone: 'UTC' }));
+  return Math.round((local - utc) / 60000);
+}
+
+function timeBetween(m) {
+  const [a, b] = [zoneIn(zonePlace(m[1])), zoneIn(zonePlace(m[2]))];
+  if (!a || !b) return null;
+  const gap = offsetMinutes(b.zone) - offsetMinutes(a.zone);
+  const hours = Math.abs(gap) / 60;
+  const said = hours + ' hour' + (hours === 1 ? '' : 's');
+  const [fa, fb] = [zoneFacts(a.zone), zoneFacts(b.zone)];
+  return { text: (gap === 0 ? b.name + ' and ' + a.name + ' keep the same time'
+    : b.name + ' is ' + said + (gap > 0 ? ' ahead of ' : ' behind ') + a.name) +
+    ': it\'s ' + fb.time + ' in ' + b.name + ' and ' + fa.time + ' in ' + a.name + '.' };
+}
+
 function timeIn(text) {
   if (tooLong(text)) return null;
+  const between = /\b(?:difference|ahead|behind)\b/i.test(text) && TWO_PLACES.exec(tidy(text));
+  const compared = between && timeBetween(between);
+  if (compared) return compared;
+  const shift = TIME_SHIFT.exec(text);
+  if (shift && !/\b(?:in|at|for)\s+(?!\d|an?\b|one\b)\p{L}/iu.test(text.replace(TIME_SHIFT, ''))) return shiftedTime(shift);
   const place = PLACE_SAID.test(text) || zoneIn(zonePlace(text)) ? zonePlace(text) : '';
   if (!place) return { text: timeWords() };
   return zoneAnswer(place, (z, shown) => 'It\'s ' + z.time + ' in ' + shown + ' (' + z.name + ', ' + z.offset + ').');
 }
 
+// The time where it is only guessed to be asked ("peace in our time" reads much like a request): here, or in a
+// place the tables know; a place only the map could find is looked up where the time is plainly asked.
+function timeGuessed(text) {
+  if (TIME_ASKED.test(text) || !PLACE_SAID.test(text)) return timeIn(text);
+  return zoneIn(zonePlace(text)) ? timeIn(text) : null;
+}
+
 function timeZone(text) {
   if (tooLong(text)) return null;
+  const between = TWO_PLACES.exec(tidy(text));
+  const compared = between && timeBetween(between);
+  if (compared) return compared;
   if (TIME_ASKED.test(text)) return timeIn(text);
   const place = zonePlace(text);
   if (place) {

@@ -1,0 +1,113 @@
+// The reader behind the rules, short replies by the last answer, lists kept in the page, and honest answers
+// for errands the page cannot run; timers past their cap and times in other hours and places.
+import './browser-stand-in.mjs';
+import { test, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { answer } from '../../../page/src/host/answers/intents.js';
+import { readIntent } from '../../../page/src/host/answers/reading.js';
+
+globalThis.CO = new Proxy({}, { get: () => () => {} });
+beforeEach(() => localStorage.clear());
+
+const texts = (list) => list.map((typed) => [typed, answer(typed)?.text ?? null]);
+
+test('the reader names the kind of requests written in words no rule knows', () => {
+  const cases = [
+    ['turn the bedroom lights off please', 'home'],
+    ['put eggs and flour on the grocery list', 'list'],
+    ['yep go ahead', 'yes'],
+    ['nope not that', 'no'],
+    ['is it going to be chilly this weekend', 'weather'],
+    ['what is my checking account balance', 'bank'],
+  ];
+  assert.deepEqual(cases.map(([typed]) => [typed, readIntent(typed)?.kind]), cases);
+  assert.equal(readIntent('?!'), null);
+  const sure = readIntent('add bread to my shopping list').chance;
+  assert.ok(sure > 0.5 && sure <= 1);
+});
+
+test('a list is kept: added to, read, taken from and cleared', () => {
+  const cases = [
+    ['add milk, eggs and bread to my shopping list', 'Added milk, eggs and bread to your shopping list: 3 things on it now.'],
+    ['add milk to my shopping list', 'That\'s on your shopping list already.'],
+    ['what\'s on my shopping list', 'On your shopping list: milk, eggs and bread.'],
+    ['remove eggs from my shopping list', 'Took it off your shopping list. On your shopping list: milk and bread.'],
+    ['add call the bank to my to-do list', 'Added call the bank to your to-do list: 1 thing on it now.'],
+    ['clear my shopping list', 'Cleared your shopping list.'],
+    ['what is on my shopping list', 'Your shopping list is empty. Say “add” and what, like “add milk to my shopping list”.'],
+  ];
+  assert.deepEqual(texts(cases.map(([t]) => t)), cases);
+});
+
+test('a list asked for without its name is the one kept; the page\'s own rows answer when none is', () => {
+  const notList = (said) => !/\blist\b.*\b(?:empty|On your)\b|^On your/.test(said ?? '');
+  assert.ok(notList(answer('read my list back to me').text), 'no list kept');
+  assert.ok(notList(answer('show my packing list').text), 'no packing list kept');
+  assert.equal(answer('add socks to my packing list').text, 'Added socks to your packing list: 1 thing on it now.');
+  assert.equal(answer('show my packing list').text, 'On your packing list: socks.');
+  assert.equal(answer('read my list back to me').text, 'On your packing list: socks.');
+  answer('put tea on my shopping list');
+  assert.equal(answer('what\'s on my list').text, 'You have your packing list and shopping list.');
+});
+
+test('what only reads like a request is not answered as one: a name refused, a place no table knows', () => {
+  for (const typed of ['call me back', 'call me later please', 'my name is Mary Ann Lee Smith']) {
+    assert.ok(!/^What would you like me to call you/.test(answer(typed).text ?? ''), typed);
+  }
+  assert.equal(answer('peace in our time').later, undefined, 'no map look-up for "peace"');
+});
+
+test('short replies answer for what they are, by the last answer', () => {
+  assert.match(answer('get me a taxi to the station').text, /^I can't book a taxi .* Shall I open uber\.com/);
+  assert.equal(answer('no thanks').text, 'All right, I won\'t.');
+  answer('order a pizza from dominos');
+  assert.match(answer('yes please').done?.[0] ?? answer('yes please').text, /deliveroo\.com/);
+  answer('what time is it');
+  const cases = [
+    ['yes', /^Okay\. What would you like next\?/],
+    ['no', /^All right\.$/],
+    ['never mind', /^No problem: forgotten\.$/],
+    ['that\'s wrong', /^Sorry I got that wrong\./],
+    ['good answer', /^Glad that helped!$/],
+    ['shut up', /^Okay, I'll be quiet\.$/],
+    ['start over', /^Let's start again/],
+    ['i don\'t mind', /^Then I'll leave it as it is\./],
+  ];
+  for (const [typed, want] of cases) assert.match(answer(typed).text, want, typed);
+});
+
+test('errands the page cannot run are said plainly, with what comes closest', () => {
+  const cases = [
+    ['dim the living room lights to 30 percent', /^I can't reach your lights/],
+    ['start the robot vacuum', /^I can't reach your vacuum cleaner/],
+    ['make me a cup of coffee', /^I can't reach your coffee machine/],
+    ['turn the heating up', /^I can't reach your heating/],
+    ['am i free on friday afternoon', /^I can't see your calendar/],
+    ['cancel my meeting with sam tomorrow', /^I can't see your calendar/],
+    ['order a curry for delivery', /^I can't order or track anything/],
+    ['book me a train ticket to leeds', /^I can't buy tickets/],
+    ['post on twitter that the match was great', /^I can't post or read posts/],
+  ];
+  for (const [typed, want] of cases) assert.match(answer(typed).text, want, typed);
+});
+
+test('a timer past its cap says so, and lengths in halves and days are read', () => {
+  const cases = [
+    ['set a timer for 4 hours', /^A timer here runs for at most 3 hours, so this one is for 3 hours, not 4 hours\. A 3-hour timer/],
+    ['wake me up in 8 hours', /not 8 hours\. A 3-hour timer/],
+    ['timer for 1 day', /not 1 day\. A 3-hour timer/],
+    ['timer for two and a half minutes', /^A timer for 2 minutes and 30 seconds,/],
+  ];
+  for (const [typed, want] of cases) assert.match(answer(typed).text, want, typed);
+});
+
+test('times some hours away, in a state named like a city, and between two places', (t) => {
+  t.mock.timers.enable({ apis: ['Date'], now: Date.UTC(2025, 0, 15, 12, 0) });
+  const cases = [
+    ['what time will it be in 5 hours', /^In 5 hours it'll be /],
+    ['what time was it 2 hours ago', /^2 hours ago it was /],
+    ['time in washington state', /in Washington State \(Pacific Standard Time, UTC−8\)\.$/],
+    ['the time difference between london and tokyo', /^Tokyo is 9 hours ahead of London: it's 9:00\s?PM in Tokyo and 12:00\s?PM in London\.$/],
+  ];
+  for (const [typed, want] of cases) assert.match(answer(typed).text, want, typed);
+});
