@@ -17,6 +17,7 @@ import { sizing } from './sizing.js';
 import { appSearch, search, slashCommand } from './slash.js';
 import { send } from './turns.js';
 import { askComputerName, greetWith } from './user.js';
+import { earCheck, earRemove, earStart } from './voice/better-ear.js';
 import { readAloud, startTalking } from './voice/voice.js';
 import { APP } from './where.js';
 import { KEYS, store } from '../shared/storage.js';
@@ -56,6 +57,8 @@ const SHEETS = {
   nano: () => nanoDownload(),
   gemma: () => { closeSheet(); Promise.resolve().then(() => gemmaStart(true)).catch(noop); },
   'gemma-remove': () => { closeSheet(); gemmaRemove(); },
+  ear: () => { closeSheet(); Promise.resolve().then(() => earStart(true)).catch(noop); },
+  'ear-remove': () => { closeSheet(); earRemove(); },
 };
 
 function submitSheet(form, values) {
@@ -126,4 +129,5 @@ function start() {
   call('messagesList', MESSAGES.map(withPin), ACCOUNTS);
   status();
   Promise.resolve().then(nanoCheck).catch(noop).then(gemmaCheck).catch(noop);
+  earCheck().catch(noop);
 }

@@ -11,6 +11,7 @@ import { whenText } from './dates.js';
 import { files, wordsOf } from './demo.js';
 import { call, percent } from './screen.js';
 import { deviceWord } from './sizing.js';
+import { earButton, earEntry, earHints, earRemoveButton } from './voice/better-ear.js';
 import { ears, talkButton } from './voice/voice.js';
 import { errText, own } from '../shared/text.js';
 
@@ -34,6 +35,7 @@ const COMMANDS = [
       where: ears.device ? 'Your AirPods are on' : 'Listening now' }
     : { command: 'airpods', icon: 'i-pods', name: 'Connect AirPods',
       where: 'Talk through your AirPods, and hear the answers' }),
+  () => earEntry(),
   () => (!connectedAI() && OFFERED.includes(nano.state) ? {
     command: 'gemini', icon: 'i-spark',
     name: nano.state === 'downloading' ? 'Downloading ' + AI.short + percent(nano.progress) : 'Download ' + AI.short,
@@ -85,6 +87,8 @@ const SLASH = {
   gemini: () => nanoButton(),
   gemma: () => gemmaButton(),
   'gemma-remove': () => gemmaRemoveButton(),
+  ear: () => earButton(),
+  'ear-remove': () => earRemoveButton(),
 };
 
 function slashCommand(id) {
@@ -97,4 +101,5 @@ const HINTS = [
   () => nano.state === 'downloading' && 'Downloading ' + AI.short + percent(nano.progress) + '…',
   () => gemma.state === 'downloading' && 'Downloading ' + GEMMA.name + percent(gemma.progress) + '…',
   () => gemma.state === 'starting' && 'Starting ' + GEMMA.name + '…',
+  ...earHints,
 ];
