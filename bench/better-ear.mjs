@@ -4,7 +4,8 @@
 //
 //   1. Real-time factor on 5 s and 15 s of flite's speech: seconds of work per second of speech. Random weights
 //      never end a text, so each run writes the most tokens the page allows (6 a second, plus 4): more than real
-//      speech needs, so these are upper bounds.
+//      speech needs, so these are upper bounds. Beside it, for the choice between them, the same measure of
+//      Whisper tiny's work at its size (WHISPER_TINY: its 30 s window, whatever was said).
 //   2. From the recognizer's final words to the message shown, with the better ear and without: the page's own
 //      path, from recordings (TOLVANE_HEAR_FROM), timed in the page.
 //   3. The web process's memory (resident set) before the kit, with the model loaded, and after the runs.
@@ -16,13 +17,17 @@ import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { Driver, until } from '../tests/app/webdriver.mjs';
-import { MOONSHINE_TINY, makeTinyMoonshine } from '../tests/fixtures/tiny-moonshine.mjs';
+import { MOONSHINE_TINY, WHISPER_TINY, makeTinyMoonshine } from '../tests/fixtures/tiny-moonshine.mjs';
 
 const [binary] = process.argv.slice(2);
 const MODEL = 'onnx-community/moonshine-tiny-ONNX';
+const WHISPER = 'bench/whisper-tiny-work';
 const files = makeTinyMoonshine({ ...MOONSHINE_TINY });
+const whisper = makeTinyMoonshine({ ...WHISPER_TINY });
 const host = http.createServer((req, res) => {
-  const file = files[decodeURIComponent(req.url).replace(`/${MODEL}/resolve/main/`, '')];
+  const url = decodeURIComponent(req.url);
+  const [set, prefix] = url.startsWith(`/${WHISPER}/`) ? [whisper, WHISPER] : [files, MODEL];
+  const file = set[url.replace(`/${prefix}/resolve/main/`, '')];
   res.writeHead(file ? 200 : 404, { 'access-control-allow-origin': '*' });
   res.end(file || 'Entry not found');
 });
@@ -146,12 +151,15 @@ console.log('Moonshine tiny, real size, generated weights (fp32: encoder ' +
   (files['onnx/encoder_model.onnx'].length / 1e6).toFixed(1) + ' MB, decoder ' +
   (files['onnx/decoder_model_merged.onnx'].length / 1e6).toFixed(1) + ' MB)');
 
-// 1 and 3: the model in the app's page.
-let app = await launch({});
+// 1 and 3: each model in the app's page.
+let app;
+for (const [name, model] of [['Moonshine tiny', MODEL], ['Whisper tiny\'s work', WHISPER]]) {
+app = await launch({});
 try {
+  console.log(name + ':');
   const pid = app.proc.pid;
   const before = webProcessMB(pid);
-  await app.run('window.__driven = true; ' + MEASURE, modelHost, MODEL, [five, fifteen].map((s) => ({ base64: s.base64 })));
+  await app.run('window.__driven = true; ' + MEASURE, modelHost, model, [five, fifteen].map((s) => ({ base64: s.base64 })));
   await until(() => app.run('return window.__loaded || window.__bench').catch(() => null), 'the model', 900000, 500);
   const loaded = webProcessMB(pid);
   const r = await until(() => app.run('return window.__bench').catch(() => null), 'the measurement', 900000, 1000);
@@ -164,6 +172,7 @@ try {
   console.log(`web process: ${before.toFixed(0)} MB before the kit, ${loaded.toFixed(0)} MB with the model loaded, ${after.toFixed(0)} MB after the runs`);
 } finally {
   await app.quit();
+}
 }
 
 // 2: final words to message, from a recording, without the better ear and with it (turned on from its sheet).
