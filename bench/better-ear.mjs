@@ -151,9 +151,10 @@ console.log('Moonshine tiny, real size, generated weights (fp32: encoder ' +
   (files['onnx/encoder_model.onnx'].length / 1e6).toFixed(1) + ' MB, decoder ' +
   (files['onnx/decoder_model_merged.onnx'].length / 1e6).toFixed(1) + ' MB)');
 
-// 1 and 3: each model in the app's page.
+// 1 and 3: each model in the app's page (with --wait, only 2).
 let app;
-for (const [name, model] of [['Moonshine tiny', MODEL], ['Whisper tiny\'s work', WHISPER]]) {
+const models = process.argv.includes('--wait') ? [] : [['Moonshine tiny', MODEL], ['Whisper tiny\'s work', WHISPER]];
+for (const [name, model] of models) {
 app = await launch({});
 try {
   console.log(name + ':');

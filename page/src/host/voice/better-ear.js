@@ -131,6 +131,8 @@ function earStart(asked) {
         device: 'wasm', dtype: EAR.dtype, progress_callback: progressFn(!fromCopy),
       });
     })
+    // The runtime's first run is several times slower than the next: a second of silence takes it, not the user.
+    .then((asr) => Promise.resolve(asr(new Float32Array(RATE), { max_new_tokens: 1 })).then(() => asr))
     .then((asr) => earStarted(asr, !fromCopy), (e) => earFailed(e, asked));
   return ear.loading;
 }
