@@ -25,7 +25,7 @@ const char* const kCallerRefused = "Only Tolvane's own page can ask for that.";
 
 namespace {
 
-enum class Kind { string, number, number_or_null, boolean, object };
+enum class Kind { string, number, number_or_null, boolean, boolean_or_missing, object };
 
 struct Param {
   std::string_view name;
@@ -39,6 +39,8 @@ class Args {
   std::string text(const char* name) const { return object_.at(name).get<std::string>(); }
   double number(const char* name) const { return object_.at(name).get<double>(); }
   bool flag(const char* name) const { return object_.at(name).get<bool>(); }
+  // A missing flag is false.
+  bool flag_or_false(const char* name) const { return object_.value(name, false); }
   const json& object(const char* name) const { return object_.at(name); }
   // A missing or null number stands for `otherwise`.
   double number_or(const char* name, double otherwise) const {
@@ -110,9 +112,14 @@ const std::vector<Command>& commands() {
          reply(site_media(s.window, a.text("action"), a.number_or("value", 100)));
        }},
       {"microphone", {}, [](CommandServices& s, const Args&, Reply& reply) { s.microphone(std::move(reply)); }},
-      {"start_listening", {{"ear", Kind::number}, {"continuous", Kind::boolean}, {"grammar", Kind::object}},
+      {"start_listening",
+       {{"ear", Kind::number},
+        {"continuous", Kind::boolean},
+        {"grammar", Kind::object},
+        {"sound", Kind::boolean_or_missing}},
        [](CommandServices& s, const Args& a, Reply& reply) {
-         s.start_listening(a.number("ear"), a.flag("continuous"), a.object("grammar"), std::move(reply));
+         s.start_listening(a.number("ear"), a.flag("continuous"), a.flag_or_false("sound"), a.object("grammar"),
+                           std::move(reply));
        }},
       {"stop_listening", {{"ear", Kind::number}},
        [](CommandServices& s, const Args& a, Reply& reply) { reply(s.stop_listening(a.number("ear"))); }},
@@ -157,7 +164,8 @@ std::string in_quotes(std::string_view text) { return "\u201C" + std::string(tex
 bool fits(Kind kind, const json& value) {
   switch (kind) {
     case Kind::string: return value.is_string();
-    case Kind::boolean: return value.is_boolean();
+    case Kind::boolean:
+    case Kind::boolean_or_missing: return value.is_boolean();
     case Kind::object: return value.is_object();
     case Kind::number:
     case Kind::number_or_null: return value.is_number();
@@ -168,7 +176,8 @@ bool fits(Kind kind, const json& value) {
 const char* wanted(Kind kind) {
   switch (kind) {
     case Kind::string: return "text";
-    case Kind::boolean: return "true or false";
+    case Kind::boolean:
+    case Kind::boolean_or_missing: return "true or false";
     case Kind::object: return "an object";
     case Kind::number:
     case Kind::number_or_null: return "a number";
@@ -184,6 +193,7 @@ std::optional<std::string> decoding_error(const Command& command, const json& ar
     const auto it = args.find(param.name);
     const bool missing = it == args.end();
     if (param.kind == Kind::number_or_null && (missing || it->is_null())) continue;
+    if (param.kind == Kind::boolean_or_missing && missing) continue;
     if (missing) return who + " needs the argument " + std::string(param.name) + ".";
     if (!fits(param.kind, *it)) return who + " needs " + std::string(param.name) + " to be " + wanted(param.kind) + ".";
   }
@@ -218,8 +228,8 @@ CommandServices machine_services(platform::Window& window) {
           [](std::string path, Reply reply) { open_file_async(std::move(path), std::move(reply)); },
           [] { return about(); },
           [listener](Reply reply) { listener->microphone(std::move(reply)); },
-          [listener](double ear, bool continuous, const json& grammar, Reply reply) {
-            listener->start(ear, continuous, grammar, std::move(reply));
+          [listener](double ear, bool continuous, bool sound, const json& grammar, Reply reply) {
+            listener->start(ear, continuous, sound, grammar, std::move(reply));
           },
           [listener](double ear) { return listener->stop(ear); },
           std::make_shared<ConversationStore>(conversations_path()),

@@ -26,7 +26,8 @@ struct CommandServices {
   std::function<Result()> about;
   // Listening (see listening.h): the microphone's name, starting and stopping an ear.
   std::function<void(platform::Reply)> microphone;
-  std::function<void(double ear, bool continuous, const nlohmann::json& grammar, platform::Reply)> start_listening;
+  std::function<void(double ear, bool continuous, bool sound, const nlohmann::json& grammar, platform::Reply)>
+      start_listening;
   std::function<Result(double ear)> stop_listening;
   // The conversation kept on this computer; none where nothing may be kept.
   std::shared_ptr<ConversationStore> conversations;

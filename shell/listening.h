@@ -4,6 +4,8 @@
 // a listening the page has already replaced are told apart from the current one's:
 //   {"ear":n,"final":false,"heard":"play some"}   words so far
 //   {"ear":n,"final":true,"heard":"play some music"}   a thing said
+//   {"ear":n,"final":true,"heard":"…","sound":"…"}   with its sound, when the page asked:
+//       16 kHz mono samples, 16-bit little-endian, in base64
 //   {"ear":n,"error":"…"}   the sentence saying why it stopped; then
 //   {"ear":n,"ended":true}   nothing more comes from it
 #pragma once
@@ -25,7 +27,7 @@ class Listener {
   Listener(platform::Ears& ears, Send send) : ears_(ears), send_(std::move(send)) {}
 
   void microphone(platform::Reply reply);
-  void start(double ear, bool continuous, const nlohmann::json& grammar, platform::Reply reply);
+  void start(double ear, bool continuous, bool sound, const nlohmann::json& grammar, platform::Reply reply);
   // Only the current ear is stopped: a late stop of a replaced one changes nothing.
   Result stop(double ear);
 

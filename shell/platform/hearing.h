@@ -6,6 +6,7 @@
 #include "result.h"
 #include "speech_grammar.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,8 @@ namespace tolvane::platform {
 struct Heard {
   std::string text;
   bool final = false;
+  // The thing said as sound (16 kHz mono), for a listening asked for it: only with final words.
+  std::vector<std::int16_t> sound = {};
 };
 
 // What a listening reports, always on the main thread. After `ended` nothing more comes.
@@ -28,6 +31,7 @@ struct HearingEvents {
 struct HearingRequest {
   bool continuous = false;  // otherwise it ends after the first thing said
   SpeechGrammar grammar;    // the commands' pass; the general model hears the rest
+  bool sound = false;       // each thing said comes with its sound too
 };
 
 class Ears {

@@ -9,7 +9,7 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { Driver, until } from './webdriver.mjs';
-import { MAGENTA, TINY_MODEL, startSites } from './sites.mjs';
+import { MAGENTA, MOONSHINE_SAYS, TINY_MODEL, startSites } from './sites.mjs';
 import { box, click, grab, pressKeys, typeKeys } from './screen.mjs';
 
 const binary = path.resolve(process.argv[2] || process.env.TOLVANE_BIN || 'build/tolvane');
@@ -457,6 +457,31 @@ describe('talking', () => {
         }
       });
   }
+
+  // The better ear, downloaded from the "/" list (Hugging Face replaced at the network edge: the page's own kit
+  // module takes its files from the tests' server, which serves a tiny model of Moonshine's architecture that
+  // writes MOONSHINE_SAYS whatever it hears). A command said goes as the grammar heard it; a free question said
+  // straight after goes as the better ear wrote it, from the sound the app's recognizer handed the page.
+  test('with the better ear, a command goes as heard and a free question as the better ear wrote it', async () => {
+    const files = [say('ear-timer', TIMER[0]), say('ear-question', 'what is the tallest mountain in africa')];
+    const app = await openPage({ TOLVANE_HEAR_FROM: files.join(':') });
+    try {
+      await app.run(`const [origin] = arguments;
+        return import('/demo/lm/transformers.min.js').then((kit) => { kit.env.remoteHost = origin; })`, `${sites.origin}/`);
+      await app.run(`window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify({ type: 'command', id: 'ear' }))`);
+      await until(() => app.run(`return document.body.classList.contains('sheet') &&
+        document.getElementById('sheet-title').textContent === 'Download Moonshine'`), 'the better ear\'s sheet');
+      await app.run(`document.getElementById('sheet-ok').click()`);
+      // WebKit compiles the runtime's WebAssembly up front, which takes a while on a busy machine.
+      await until(() => app.run(`return document.getElementById('done-list').textContent.includes('Turned on Moonshine')`),
+        'the better ear turned on', 300000, 500);
+      await app.run(TURNS);
+      await startTalking(app);
+      await conversation(app, [TIMER, ['', 'you:' + MOONSHINE_SAYS, /./]], false);
+    } finally {
+      await app.quit();
+    }
+  });
 
   // Through a sound server, as on a desktop: run.sh starts PulseAudio with a null sink as the default
   // output and its monitor as the default input, so the app's microphone (pulsesrc) hears what paplay

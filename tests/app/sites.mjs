@@ -2,6 +2,7 @@
 // logged with the user agent that made it, so a test can tell the views apart.
 import http from 'node:http';
 import { makeTinyModel } from '../fixtures/tiny-model.mjs';
+import { makeTinyMoonshine } from '../fixtures/tiny-moonshine.mjs';
 
 export const MAGENTA = [255, 0, 255];
 
@@ -86,6 +87,11 @@ function tone() {
 export const TINY_MODEL = 'models/tiny';
 const MODEL_PATH = `/${TINY_MODEL}/resolve/main/`;
 const tiny = makeTinyModel();
+// A tiny speech model of the better ear's architecture, where Hugging Face serves Moonshine: whatever it hears,
+// it writes MOONSHINE_SAYS.
+export const MOONSHINE_SAYS = 'write my sister a birthday message';
+const MOONSHINE_PATH = '/onnx-community/moonshine-tiny-ONNX/resolve/main/';
+const moonshine = makeTinyMoonshine({ says: MOONSHINE_SAYS });
 
 // A model server with an OpenAI-compatible API under /v1, stuck repeating itself: its one model's answers
 // stream "and so on " until the page hangs up. `model` counts the answers asked for and those let go.
@@ -111,7 +117,8 @@ export async function startSites() {
     const path = new URL(req.url, 'http://x').pathname;
     log.push({ path, agent: req.headers['user-agent'] || '' });
     if (path.startsWith('/v1/')) return modelServer(req, res, path, model);
-    const modelFile = path.startsWith(MODEL_PATH) && tiny[path.slice(MODEL_PATH.length)];
+    const modelFile = (path.startsWith(MODEL_PATH) && tiny[path.slice(MODEL_PATH.length)]) ||
+      (path.startsWith(MOONSHINE_PATH) && moonshine[path.slice(MOONSHINE_PATH.length)]);
     if (modelFile) {
       res.writeHead(200, { 'content-type': 'application/octet-stream', 'access-control-allow-origin': '*' });
       return res.end(modelFile);

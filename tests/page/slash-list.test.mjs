@@ -97,18 +97,20 @@ test('in the app: the entries at once, then the shell\'s hits after them, with t
   ];
   const host = await openWith(browser, [[fakeGpu, { adapter: false }], [fakeSpeech, {}]],
     { setting: 'app', shell: { search_files: hits } });
-  // Once the models are checked: without a graphics chip the app offers Gemma on the processor.
+  // Once the models are checked: without a graphics chip the app offers Gemma on the processor; the better ear
+  // is offered beside talking.
   await host.frame.waitForFunction(() => window.__co.filter((c) => c.name === 'hint').length >= 2);
   const [first, second] = await searched(host, 'o', 1, 2);
   // The app hears through this computer's microphone, not AirPods.
   const keeping = ['Save this conversation', 'Save all conversations', 'Forget this conversation', 'Forget everything', 'Keep nothing'];
-  assert.deepEqual(first.slice(0, 2), [['Connect Claude', 'Connect a model server', 'Start talking', 'Download Gemma', ...keeping], '']);
+  const entries = ['Connect Claude', 'Connect a model server', 'Start talking', 'Download Moonshine', 'Download Gemma', ...keeping];
+  assert.deepEqual(first.slice(0, 2), [entries, '']);
   assert.equal(first[2][2].where, 'Talk through this computer\'s microphone, and hear the answers');
-  assert.deepEqual(second[0], ['Connect Claude', 'Connect a model server', 'Start talking', 'Download Gemma', ...keeping, 'Notes.txt', 'Old.pdf']);
+  assert.deepEqual(second[0], [...entries, 'Notes.txt', 'Old.pdf']);
   const whens = await host.frame.evaluate((ts) => ts.map((t) => new Date(t * 1000)).map((d, i) =>
     d.toLocaleDateString([], i ? { month: 'short', day: 'numeric', year: 'numeric' } : { month: 'short', day: 'numeric' })),
   [yesterday, lastYear]);
-  assert.deepEqual(second[2].slice(9).map((r) => [r.path, r.when]), [['/home/u/Notes.txt', whens[0]], ['/home/u/Old.pdf', whens[1]]]);
+  assert.deepEqual(second[2].slice(entries.length).map((r) => [r.path, r.when]), [['/home/u/Notes.txt', whens[0]], ['/home/u/Old.pdf', whens[1]]]);
   assert.deepEqual(await host.shell('search_files'), [{ command: 'search_files', args: { query: 'o' } }]);
 
   // Nothing found, and the shell failing: the notes.

@@ -38,8 +38,9 @@ struct Bench {
         work.push_back("microphone");
         reply(nlohmann::ordered_json{{"device", "Mic"}});
       },
-      [this](double ear, bool continuous, const json& grammar, platform::Reply reply) {
-        work.push_back("listen " + std::to_string(int(ear)) + (continuous ? " on " : " once ") + grammar.dump());
+      [this](double ear, bool continuous, bool sound, const json& grammar, platform::Reply reply) {
+        work.push_back("listen " + std::to_string(int(ear)) + (continuous ? " on " : " once ") + (sound ? "with sound " : "") +
+                       grammar.dump());
         reply(Result(nullptr));
       },
       [this](double ear) {
@@ -125,6 +126,8 @@ TEST(Commands, ArgumentsAreDecodedBeforeTheCallerIsChecked) {
        "The command start_listening needs continuous to be true or false."},
       {"start_listening", {{"ear", 1}, {"continuous", true}, {"grammar", json::array()}},
        "The command start_listening needs grammar to be an object."},
+      {"start_listening", {{"ear", 1}, {"continuous", true}, {"grammar", json::object()}, {"sound", nullptr}},
+       "The command start_listening needs sound to be true or false."},
       {"stop_listening", {{"ear", "1"}}, "The command stop_listening needs ear to be a number."},
       {"about", json::array(), "The command about takes its arguments as an object."},
       {"stop_everything", json::object(), "Tolvane has no command called \u201Cstop_everything\u201D."},
@@ -154,7 +157,9 @@ TEST(Commands, ListeningCommandsReachTheEarsWithTheirArguments) {
   EXPECT_EQ(bench.call("microphone", nullptr).value(), (nlohmann::ordered_json{{"device", "Mic"}}));
   EXPECT_TRUE(bench.call("start_listening", {{"ear", 3}, {"continuous", true}, {"grammar", {{"phrases", {"hi"}}}}}).ok());
   EXPECT_TRUE(bench.call("stop_listening", {{"ear", 3}}).ok());
-  EXPECT_EQ(bench.work, (std::vector<std::string>{"microphone", R"(listen 3 on {"phrases":["hi"]})", "stop 3"}));
+  EXPECT_TRUE(bench.call("start_listening", {{"ear", 4}, {"continuous", false}, {"grammar", json::object()}, {"sound", true}}).ok());
+  EXPECT_EQ(bench.work, (std::vector<std::string>{"microphone", R"(listen 3 on {"phrases":["hi"]})", "stop 3",
+                                                  "listen 4 once with sound {}"}));
 }
 
 TEST(Commands, SiteMediaWithoutValueOrNullSetsFullVolume) {

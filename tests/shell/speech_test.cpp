@@ -101,7 +101,7 @@ TEST(SpeechGrammar, TheGrammarCountsOnlyWhereTheGeneralModelHeardNearlyTheSame) 
 struct FakeEars final : platform::Ears {
   void microphone(std::function<void(Result)> done) override { done(nlohmann::ordered_json{{"device", "Mic"}}); }
   void start(platform::HearingRequest request, platform::HearingEvents e, std::function<void(Result)> started) override {
-    asked.push_back("start " + std::to_string(request.grammar.phrases.size()));
+    asked.push_back("start " + std::to_string(request.grammar.phrases.size()) + (request.sound ? " with sound" : ""));
     events = std::move(e);
     started(start_failure ? Result::fail(*start_failure) : Result(nullptr));
   }
@@ -117,18 +117,21 @@ TEST(Listener, EventsNameTheirEarAndOnlyTheCurrentEarIsStopped) {
   std::vector<json> sent;
   Listener listener(ears, [&](json event) { sent.push_back(std::move(event)); });
   const json grammar = {{"phrases", {"play some music"}}};
-  listener.start(1, false, grammar, [](Result r) { EXPECT_TRUE(r.ok()); });
+  listener.start(1, false, false, grammar, [](Result r) { EXPECT_TRUE(r.ok()); });
   ears.events.heard({"play some", false});
   ears.events.heard({"play some music", true});
   ears.events.failed("The microphone stopped.");
   ears.events.ended();
-  listener.start(2, true, grammar, [](Result) {});
+  listener.start(2, true, true, grammar, [](Result) {});
+  // Its sound as little-endian 16-bit samples in base64: 01 00 fe ff.
+  ears.events.heard({"hi there", true, {1, -2}});
   EXPECT_TRUE(listener.stop(1).ok());  // a late stop of the first ear: the second goes on
   EXPECT_TRUE(listener.stop(2).ok());
-  EXPECT_EQ(ears.asked, (std::vector<std::string>{"start 1", "start 1", "stop"}));
+  EXPECT_EQ(ears.asked, (std::vector<std::string>{"start 1", "start 1 with sound", "stop"}));
   EXPECT_EQ(json(sent).dump(), json::parse(R"([
     {"ear": 1, "final": false, "heard": "play some"}, {"ear": 1, "final": true, "heard": "play some music"},
-    {"ear": 1, "error": "The microphone stopped."}, {"ear": 1, "ended": true}])").dump());
+    {"ear": 1, "error": "The microphone stopped."}, {"ear": 1, "ended": true},
+    {"ear": 2, "final": true, "heard": "hi there", "sound": "AQD+/w=="}])").dump());
 }
 
 TEST(Listener, AFailedStartLeavesNothingToStop) {
@@ -136,7 +139,7 @@ TEST(Listener, AFailedStartLeavesNothingToStop) {
   ears.start_failure = "No microphone.";
   Listener listener(ears, [](json) {});
   std::optional<Result> answer;
-  listener.start(4, false, json::object(), [&](Result r) { answer = std::move(r); });
+  listener.start(4, false, false, json::object(), [&](Result r) { answer = std::move(r); });
   ASSERT_TRUE(answer && !answer->ok());
   EXPECT_EQ(answer->error(), "No microphone.");
   EXPECT_TRUE(listener.stop(4).ok());
@@ -260,6 +263,28 @@ TEST(Recognizer, AChangeOfGrammarLetsTheOldOneGoOnEveryPath) {
     EXPECT_LE(platform::held_grammar_searches().size(), 1u);
   }
   EXPECT_EQ(platform::held_grammar_searches().size(), 1u);
+}
+
+// Asked for, a thing said comes with its sound (the speech, and little around it); only the final
+// words carry it.
+TEST(Recognizer, AThingSaidComesWithItsSoundWhenAsked) {
+  testing::FileTree tree;
+  const std::string file = speak(tree, "weather", "what's the weather in rome");
+  auto ears = platform::recorded_ears({file, file});
+  Heard heard;
+  platform::HearingEvents events{[&](const platform::Heard& h) { heard.words.push_back(h); }, nullptr,
+                                 [&] { ++heard.ended; }};
+  ears->start({false, kCommands, true}, std::move(events), [&](Result r) { heard.started = std::move(r); });
+  run_until([&] { return heard.ended > 0; });
+  ASSERT_EQ(finals(heard), std::vector<std::string>{"what's the weather in rome"});
+  const double seconds = static_cast<double>(heard.words.back().sound.size()) / 16000;
+  EXPECT_GT(seconds, 1.0);
+  EXPECT_LT(seconds, 4.0);
+  for (const auto& words : heard.words) EXPECT_EQ(words.sound.empty(), !words.final);
+  // Not asked for: no sound.
+  const Heard plain = listen(*ears, false);
+  ASSERT_FALSE(plain.words.empty());
+  EXPECT_TRUE(plain.words.back().sound.empty());
 }
 
 TEST(Recognizer, AMissingModelIsSaidInWords) {

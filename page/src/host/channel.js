@@ -18,6 +18,7 @@ import { sizing } from './sizing.js';
 import { appSearch, search, slashCommand } from './slash.js';
 import { send } from './turns.js';
 import { askComputerName, greetWith } from './user.js';
+import { earCheck, earRemove, earStart } from './voice/better-ear.js';
 import { readAloud, startTalking } from './voice/voice.js';
 import { APP } from './where.js';
 import { KEYS, store } from '../shared/storage.js';
@@ -57,6 +58,8 @@ const SHEETS = {
   nano: () => nanoDownload(),
   gemma: () => { closeSheet(); Promise.resolve().then(() => gemmaStart(true)).catch(noop); },
   'gemma-remove': () => { closeSheet(); gemmaRemove(); },
+  ear: () => { closeSheet(); Promise.resolve().then(() => earStart(true)).catch(noop); },
+  'ear-remove': () => { closeSheet(); earRemove(); },
   ...KEPT_SHEETS,
 };
 
@@ -130,4 +133,5 @@ function start() {
   status();
   startKeeping();
   Promise.resolve().then(nanoCheck).catch(noop).then(gemmaCheck).catch(noop);
+  earCheck().catch(noop);
 }

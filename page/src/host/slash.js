@@ -12,6 +12,7 @@ import { files, wordsOf } from './demo.js';
 import { KEPT_ENTRIES, keptCommand } from './kept/keeping.js';
 import { call, percent } from './screen.js';
 import { deviceWord } from './sizing.js';
+import { earButton, earEntry, earHints, earRemoveButton } from './voice/better-ear.js';
 import { TALK } from './voice/talk-words.js';
 import { ears, talkButton } from './voice/voice.js';
 import { errText, own } from '../shared/text.js';
@@ -35,6 +36,7 @@ const COMMANDS = [
     ? { command: 'airpods', icon: 'i-pods', name: 'Stop talking',
       where: ears.device ? 'Your AirPods are on' : 'Listening now' }
     : { command: 'airpods', icon: 'i-pods', name: TALK.entry, where: TALK.about }),
+  () => earEntry(),
   () => (!connectedAI() && OFFERED.includes(nano.state) ? {
     command: 'gemini', icon: 'i-spark',
     name: nano.state === 'downloading' ? 'Downloading ' + AI.short + percent(nano.progress) : 'Download ' + AI.short,
@@ -87,6 +89,8 @@ const SLASH = {
   gemini: () => nanoButton(),
   gemma: () => gemmaButton(),
   'gemma-remove': () => gemmaRemoveButton(),
+  ear: () => earButton(),
+  'ear-remove': () => earRemoveButton(),
 };
 
 function slashCommand(id) {
@@ -100,4 +104,5 @@ const HINTS = [
   () => nano.state === 'downloading' && 'Downloading ' + AI.short + percent(nano.progress) + '…',
   () => gemma.state === 'downloading' && 'Downloading ' + GEMMA.name + percent(gemma.progress) + '…',
   () => gemma.state === 'starting' && 'Starting ' + GEMMA.name + '…',
+  ...earHints,
 ];

@@ -17,6 +17,7 @@ const KEYS = Object.freeze({
   claudeKey: 'tolvane-demo-claude-key',
   modelServer: 'tolvane-demo-model-server',
   gemmaStarting: 'tolvane-demo-gemma-starting',
+  betterEar: 'tolvane-demo-better-ear',
   greeting: 'tolvane-greeting',
 });
 

@@ -29,6 +29,9 @@ constexpr const char* kModelFolder = "/usr/share/pocketsphinx/model/en-us";
 constexpr const char* kSamples = "audio/x-raw,format=S16LE,rate=16000,channels=1,layout=interleaved";
 constexpr int kRate = 16000;
 constexpr int kPartialEvery = kRate / 4;  // samples between two looks at the words so far
+// Of the quiet before speech, the part kept with a thing said for the page: PocketSphinx
+// takes speech to begin a little after its first sound.
+constexpr std::size_t kLeadIn = kRate / 2;
 // Sound that never falls silent (a radio, a fan taken for speech) is cut into utterances
 // of this many samples, so one never holds more than this in the decoders.
 constexpr std::size_t kLongestUtterance = 30 * kRate;
@@ -158,6 +161,8 @@ struct Listening : std::enable_shared_from_this<Listening> {
   std::string partial;
   int since_partial = 0;
   bool finished = false;  // no more is decoded
+  bool keep_sound = false;  // each thing said is reported with its sound
+  std::vector<int16> sound;  // the utterance's, while it is kept
   // Main thread only:
   bool halted = false;
   bool ending = false;
@@ -175,6 +180,7 @@ struct Listening : std::enable_shared_from_this<Listening> {
     spoken = 0;
     partial.clear();
     since_partial = 0;
+    sound.clear();
   }
 
   // Ends the utterance and gives what was said: the grammar's words when the general model
@@ -192,6 +198,7 @@ struct Listening : std::enable_shared_from_this<Listening> {
 
   void feed(const int16* samples, std::size_t count) {
     if (finished) return;
+    keep(samples, count);
     ps_decoder_t* lead = grammar ? models->commands : models->general;
     if (grammar) ps_process_raw(models->commands, samples, count, FALSE, FALSE);
     ps_process_raw(models->general, samples, count, FALSE, FALSE);
@@ -221,7 +228,14 @@ struct Listening : std::enable_shared_from_this<Listening> {
     const std::string said = end_utterance();
     if (said.empty()) return;
     said_any = true;
-    report({said, true});
+    report({said, true, std::exchange(sound, {})});
+  }
+
+  // The utterance's sound, from a little before its speech began.
+  void keep(const int16* samples, std::size_t count) {
+    if (!keep_sound) return;
+    sound.insert(sound.end(), samples, samples + count);
+    if (!speaking && sound.size() > kLeadIn) sound.erase(sound.begin(), sound.end() - kLeadIn);
   }
 
   // What was being said is finished, once, when no more comes.
@@ -427,6 +441,7 @@ class SphinxEars final : public Ears {
     auto listening = std::make_shared<Listening>();
     listening->events = std::move(events);
     listening->continuous = request.continuous;
+    listening->keep_sound = request.sound;
     listening->models = std::move(models);
     on_decoders([this, starts = starts_, listening, grammar = std::move(request.grammar),
                  started = std::move(started)]() mutable {

@@ -12,6 +12,7 @@ import { wordsOnly } from '../middle.js';
 import { call, sheet } from '../screen.js';
 import { deviceWord } from '../sizing.js';
 import { say } from '../voice/voice.js';
+import { loadKit } from '../model-kit.js';
 import { APP } from '../where.js';
 import { KEYS, store } from '../../shared/storage.js';
 import { isObject, noop, str } from '../../shared/text.js';
@@ -33,32 +34,9 @@ const GEMMA_BYTES = Object.freeze({ q4f16: 784e6, q4: 880e6 });
 // On the processor: 4-bit weights with single-precision arithmetic, which WebAssembly does natively;
 // half precision there would be emulated, so q4f16 is for graphics chips only.
 const GEMMA_CPU_DTYPE = 'q4';
-// The most threads ONNX Runtime gets: more add little for one small model and take the whole machine.
-const GEMMA_MAX_THREADS = 4;
 const GEMMA_CACHE = 'transformers-cache';
 const GEMMA_TALK = 6;
 const GEMMA_MAX_TOKENS = 512;  // new tokens of one answer
-
-// The kit: in the app from the app's own files; in a browser from the CDN, run only when its bytes
-// are the release's (its subresource-integrity digest). The same holds for ONNX Runtime's WebAssembly
-// glue and module, at the version this kit pins.
-const ORT_CDN = 'https://' + HOSTS.cdn + '/npm/onnxruntime-web@1.31.0-dev.20260914-8d85527a0/dist/';
-const KIT = Object.freeze({
-  app: 'demo/lm/transformers.min.js',
-  wasm: { mjs: 'demo/lm/ort-wasm-simd-threaded.asyncify.mjs', wasm: 'demo/lm/ort-wasm-simd-threaded.asyncify.wasm' },
-  cdn: 'https://' + HOSTS.cdn + '/npm/@huggingface/transformers@4.3.1/dist/transformers.min.js',
-  integrity: 'sha384-AFNtlNOt2vbygtlRCUX2TDgkE+EyonjbCLxAfqezYwJJDVlozUhg+yKs4cPwyjHR',
-  cdnWasm: {
-    mjs: {
-      url: ORT_CDN + 'ort-wasm-simd-threaded.asyncify.mjs',
-      integrity: 'sha384-ik7L7J2uXfXmGuWHh3yOUDPpUslz/dJjcvZgdX5hcItLjxlkEpUF7mpCcATr3Dg8',
-    },
-    wasm: {
-      url: ORT_CDN + 'ort-wasm-simd-threaded.asyncify.wasm',
-      integrity: 'sha384-JuzrCV6BUmTUbsgNhgU94qo0vZ4l3w0VqgQAKPm0La2hXL9kmv8P9pGenfsWJY9c',
-    },
-  },
-});
 
 // `device` is where it runs ("webgpu" or "wasm"); `speed` the tokens a second of its last answer (0: none yet).
 const gemma = { state: 'none', checked: false, dtype: '', device: '', cached: false, stopped: false, gen: null,
@@ -67,7 +45,6 @@ const gemma = { state: 'none', checked: false, dtype: '', device: '', cached: fa
 const gemmaSize = () => (GEMMA_BYTES[gemma.dtype || 'q4f16'] / 1e9).toFixed(1) + ' GB';
 const gemmaFiles = () => ['.onnx', '.onnx_data'].map((end) =>
   'https://' + HOSTS.huggingFace + '/' + GEMMA.model + '/resolve/main/onnx/model_' + gemma.dtype + end);
-const pageUrl = (path) => new URL(path, location.href).href;
 
 // Whether the browser still keeps both of the model's files.
 function gemmaKept() {
@@ -152,63 +129,6 @@ function gemmaRemoveButton() {
   ].concat(gemmaPace()), 'Remove it'));
 }
 
-// In a browser the kit comes from the CDN: fetched with its digest (a changed file is refused),
-// then run from those same bytes.
-function checkedBytes(url, integrity) {
-  return fetch(url, { integrity: integrity, mode: 'cors', credentials: 'omit' }).then((r) => {
-    if (!r.ok) throw new Error('the model kit didn\'t download (' + r.status + ')');
-    return r.blob();
-  });
-}
-
-function checkedImport(url, integrity) {
-  return checkedBytes(url, integrity).then((bytes) => {
-    const module = URL.createObjectURL(new Blob([bytes], { type: 'text/javascript' }));
-    return import(module).finally(() => URL.revokeObjectURL(module));
-  });
-}
-
-// ONNX Runtime gets the checked bytes themselves: the module as bytes, and the glue as a blob of them
-// (kept for the page's life: the runtime imports it when the first model is put in memory). With no
-// address for the module, neither the runtime nor the kit fetches anything of their own.
-function checkedRuntime() {
-  const { mjs, wasm } = KIT.cdnWasm;
-  return Promise.all([
-    checkedBytes(mjs.url, mjs.integrity),
-    checkedBytes(wasm.url, wasm.integrity).then((b) => b.arrayBuffer()),
-  ]).then(([glue, binary]) => ({
-    mjs: URL.createObjectURL(new Blob([glue], { type: 'text/javascript' })),
-    binary: binary,
-  }));
-}
-
-function loadKit() {
-  if (gemma.lib) return Promise.resolve(gemma.lib);
-  if (!APP) {
-    return checkedImport(KIT.cdn, KIT.integrity).then((lib) => checkedRuntime().then((runtime) => {
-      Object.assign(lib.env.backends.onnx.wasm, { wasmPaths: { mjs: runtime.mjs }, wasmBinary: runtime.binary });
-      gemma.lib = lib;
-      return lib;
-    }));
-  }
-  return import(pageUrl(KIT.app)).then((lib) => {
-    // In the app nothing that runs comes from elsewhere: the WebAssembly runtime is the app's too.
-    Object.assign(lib.env.backends.onnx.wasm, {
-      wasmPaths: { mjs: pageUrl(KIT.wasm.mjs), wasm: pageUrl(KIT.wasm.wasm) },
-      numThreads: gemmaThreads(),
-    });
-    gemma.lib = lib;
-    return lib;
-  });
-}
-
-// Threads need SharedArrayBuffer, which the app turns on for its own page only; ONNX Runtime itself would
-// count on it only in a cross-origin isolated page, so the number is given. Without it, one thread.
-function gemmaThreads() {
-  if (typeof SharedArrayBuffer !== 'function') return 1;
-  return Math.max(1, Math.min(GEMMA_MAX_THREADS, navigator.hardwareConcurrency || 1));
-}
-
 // The download's per cent, from every file's bytes, against the known size until the kit knows them all.
 function progressFn(downloading) {
   const files = {};
@@ -240,6 +160,10 @@ function gemmaStart(asked) {
     : Promise.resolve();
   gemma.loading = copyThere
     .then(loadKit)
+    .then((lib) => {
+      gemma.lib = lib;
+      return lib;
+    })
     .then((lib) => {
       if (!fromCopy && navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(noop);
       return lib.pipeline('text-generation', GEMMA.model, {

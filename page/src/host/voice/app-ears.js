@@ -2,9 +2,9 @@
 import { BARE } from '../addresses.js';
 import { CITIES } from '../lookups/place-names.js';
 import { APP, quietly } from '../where.js';
-import { errText, str } from '../../shared/text.js';
+import { errText, own, str } from '../../shared/text.js';
 
-export { NOT_HEARING, AppRecognizer, appHeard };
+export { NOT_HEARING, AppRecognizer, appHeard, inGrammar };
 
 const NOT_HEARING = 'not-hearing';  // the app recogniser's own error: its message is the sentence to show
 
@@ -12,15 +12,16 @@ const NOT_HEARING = 'not-hearing';  // the app recogniser's own error: its messa
 // names the listening (its "ear") it belongs to, so a replaced one's words are dropped.
 const appEars = { next: 1, live: {} };
 
+// `sound`: each thing said comes with its sound too (for the better ear).
 function AppRecognizer() {
-  Object.assign(this, { lang: 'en-US', continuous: false, interimResults: true, ear: 0, said: [] });
+  Object.assign(this, { lang: 'en-US', continuous: false, interimResults: true, sound: false, ear: 0, said: [] });
 }
 
 AppRecognizer.prototype.start = function () {
   const rec = this;
   rec.ear = appEars.next++;
   appEars.live[rec.ear] = rec;
-  const args = { ear: rec.ear, continuous: !!rec.continuous, grammar: spokenGrammar() };
+  const args = { ear: rec.ear, continuous: !!rec.continuous, grammar: spokenGrammar(), sound: !!rec.sound };
   APP.app('start_listening', args).then(() => {
     if (appEars.live[rec.ear] !== rec) return;
     heardEvent(rec, 'onstart', {});
@@ -63,7 +64,10 @@ function appHeard(m) {
     const results = rec.said.map((t) => spokenResult(t, true));
     if (m.final === true) rec.said.push(text);
     results.push(spokenResult(text, m.final === true));
-    heardEvent(rec, 'onresult', { resultIndex: results.length - 1, results: results });
+    // Final words come with whether they are a command, and with their sound when it was asked for.
+    const said = m.final !== true ? {}
+      : { command: inGrammar(m.heard), sound: typeof m.sound === 'string' ? m.sound : '' };
+    heardEvent(rec, 'onresult', Object.assign({ resultIndex: results.length - 1, results: results }, said));
   }
   if (typeof m.error === 'string') heardEvent(rec, 'onerror', { error: NOT_HEARING, message: m.error });
   if (m.ended === true) {
@@ -115,4 +119,25 @@ function spokenGrammar() {
     phrases: SPOKEN,
     slots: { place: Object.keys(CITIES).concat(SPOKEN_PLACES), site: Object.keys(BARE), number: numbers },
   };
+}
+
+// Words as the recogniser gives them: lower case, apostrophes only inside words, one space between.
+const spoken = (text) => str(text).toLowerCase().replace(/[^\p{L}\p{N}']+/gu, ' ').replace(/(^| )'+|'+( |$)/g, '$1$2')
+  .replace(/\s+/g, ' ').trim();
+
+// Whether words are one of the grammar's phrases, its slots filled with their choices: a command heard as such.
+let grammarRule = null;
+function inGrammar(words) {
+  if (!grammarRule) {
+    const { phrases, slots } = spokenGrammar();
+    const escape = (t) => t.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+    const part = (p) => {
+      const slot = /^<(\w+)>$/.exec(p);
+      if (slot && own(slots, slot[1])) return '(?:' + slots[slot[1]].map((c) => escape(spoken(c))).join('|') + ')';
+      return escape(spoken(p));
+    };
+    const phrase = (p) => p.split(/(<\w+>)/).filter((x) => x.trim()).map(part).join(' ');
+    grammarRule = new RegExp('^(?:' + phrases.map(phrase).join('|') + ')$');
+  }
+  return grammarRule.test(spoken(words));
 }

@@ -4,6 +4,7 @@ import { status } from '../hints.js';
 import { HOSTS } from '../hosts.js';
 import { call, sheet } from '../screen.js';
 import { AppRecognizer, NOT_HEARING } from './app-ears.js';
+import { betterWords, earListens, earStart } from './better-ear.js';
 import { TALK } from './talk-words.js';
 import { APP } from '../where.js';
 import { clip, errText, noop, own, str } from '../../shared/text.js';
@@ -105,6 +106,8 @@ function microphoneGiven(label) {
   status();
   did(ears.device ? 'Connected your AirPods'
     : 'Started listening (' + (label ? clip(label, 40) : 'the microphone') + ')');
+  // The better ear is put in memory while the first thing is said (its failure is told where it happens).
+  if (earListens()) earStart(false).catch(noop);
   hear();
 }
 
@@ -127,6 +130,7 @@ function hear() {
   rec.lang = navigator.language || 'en-US';
   rec.continuous = !ONE_AT_A_TIME;
   rec.interimResults = true;
+  if (APP) rec.sound = earListens();
   const heard = { rec: rec, life: Date.now(), text: '', sent: false, quiet: 0, watch: 0, finishing: false };
   const alive = () => { heard.life = Date.now(); };
   const current = () => ears.rec === rec;
@@ -166,7 +170,7 @@ function heardOn(heard, e) {
   }
   if (final.trim()) {
     call('partial', '');
-    sendSaid(final.trim());
+    said(final.trim(), e);
   } else {
     call('partial', partial.trim());
   }
@@ -196,7 +200,7 @@ function heardLast(heard, e) {
   }
   if (!once(final) || heard.sent) return;
   if (ONE_AT_A_TIME) heard.sent = true;
-  sendSaid(once(final));
+  said(once(final), e);
 }
 
 function takeSaid(heard) {
@@ -214,6 +218,19 @@ function takeSaid(heard) {
 
 // What was said goes where typed text goes: the host hands in its sender at start-up.
 let sendSaid = noop;
+
+// Things said go in the order said. A command goes as heard, at once; anything else that came with its sound waits
+// for the better ear's words, the quick ones showing in the live bubble meanwhile.
+let saying = Promise.resolve();
+function said(text, e) {
+  const better = !!(e && e.sound && !e.command);
+  if (better) call('partial', text);
+  const words = better ? betterWords(text, e.sound) : Promise.resolve(text);
+  saying = saying.then(() => words).then((t) => {
+    if (better) call('partial', '');
+    sendSaid(t);
+  }).catch(noop);
+}
 function sendHeardTo(send) {
   sendSaid = send;
 }
