@@ -156,10 +156,12 @@ const SpeechGrammar kCommands = grammar_from_json(json::parse(R"({
 })"));
 
 // Speech from flite's voice, with the silence around it that a microphone would hear.
-std::string speak(testing::FileTree& tree, const std::string& name, const std::string& text) {
+// `voice` is flite's options for another voice.
+std::string speak(testing::FileTree& tree, const std::string& name, const std::string& text,
+                  const std::string& voice = "-voice slt") {
   const std::string path = tree.folder("speech") + "/" + name + ".wav";
   gchar* quoted = g_shell_quote(text.c_str());
-  const std::string command = "flite -voice slt -t " + std::string(quoted) + " -o '" + path + "'";
+  const std::string command = "flite " + voice + " -t " + std::string(quoted) + " -o '" + path + "'";
   g_free(quoted);
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   return path;
@@ -222,6 +224,54 @@ TEST(Recognizer, CommandsAreHeardExactlyAndFreeSpeechByTheGeneralModel) {
     matching += finals(free)[0].find(word) != std::string::npos;
   }
   EXPECT_GE(matching, 4) << finals(free)[0];
+}
+
+// Whether words are one of kCommands' sayings (its phrases name one slot at most).
+bool a_command(const std::string& words) {
+  for (const std::string& phrase : kCommands.phrases) {
+    const std::size_t open = phrase.find('<'), close = phrase.find('>');
+    if (open == std::string::npos) {
+      if (words == phrase) return true;
+      continue;
+    }
+    for (const std::string& choice : kCommands.slots.at(phrase.substr(open + 1, close - open - 1))) {
+      if (words == phrase.substr(0, open) + choice + phrase.substr(close + 1)) return true;
+    }
+  }
+  return false;
+}
+
+// In a voice the recognizer was never tuned on, commands the general model mishears come
+// out as the commands, and free speech, even near a command, never as one.
+TEST(Recognizer, TheGrammarDecidesWhenItsSoundsFitAndFreeSpeechIsNoCommand) {
+  struct Case {
+    const char* said;
+    bool command;
+  };
+  const Case cases[] = {
+      {"open youtube", true},
+      {"turn it down", true},
+      {"set a timer for ten minutes", true},
+      {"what's the weather in tokyo", true},
+      {"open the window", false},
+      {"turn on the lights", false},
+      {"write my sister a birthday message", false},
+      {"how tall is mount everest", false},
+  };
+  const std::string voice = "-voice kal16 --setf duration_stretch=1.1 --setf int_f0_target_mean=120";
+  testing::FileTree tree;
+  std::vector<std::string> files;
+  for (const Case& c : cases) files.push_back(speak(tree, "case" + std::to_string(files.size()), c.said, voice));
+  auto ears = platform::recorded_ears(files);
+  for (const Case& c : cases) {
+    const std::vector<std::string> heard = finals(listen(*ears, false));
+    ASSERT_EQ(heard.size(), 1u) << c.said;
+    if (c.command) {
+      EXPECT_EQ(heard[0], c.said);
+    } else {
+      EXPECT_FALSE(a_command(heard[0])) << c.said << " came out as " << heard[0];
+    }
+  }
 }
 
 TEST(Recognizer, ListeningOnGoesOnAfterAThingSaidAndStopEndsItOnce) {

@@ -2,8 +2,9 @@
 // an appsink, whose streaming thread hands them to the decoders' own thread. PocketSphinx
 // decodes every utterance twice over, side by side: against the grammar of what the page
 // understands (exact for commands, and silent on anything else) and with the general
-// English model (for free text, and for the words shown while they are said). The
-// grammar's answer wins when it has one. Everything done with the decoders (samples,
+// English model (for free text, and for the words shown while they are said); a loop of
+// plain phones beside them measures how well the grammar's words fit the sound. The
+// grammar decides where they fit; elsewhere the general model breaks the tie. Everything done with the decoders (samples,
 // finishing an utterance, compiling a grammar) is done on their thread, in order, so the
 // main loop never waits on them: finishing 20 s of speech takes seconds.
 #include "platform/hearing.h"
@@ -12,10 +13,12 @@
 #include <gst/gst.h>
 #include <pocketsphinx.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <utility>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -61,23 +64,80 @@ bool model_present(const ModelFiles& files) {
          g_file_test(files.language.c_str(), G_FILE_TEST_IS_REGULAR);
 }
 
-// A decoder with the general model, or one waiting for a grammar.
-ps_decoder_t* new_decoder(const ModelFiles& files, bool general) {
-  cmd_ln_t* config = general ? cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", files.acoustic.c_str(), "-dict",
-                                           files.dictionary.c_str(), "-lm", files.language.c_str(), "-logfn",
-                                           "/dev/null", nullptr)
-                             : cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", files.acoustic.c_str(), "-dict",
-                                           files.dictionary.c_str(), "-logfn", "/dev/null", nullptr);
+// What a decoder searches for: words by the general model, the page's commands (its
+// grammar comes later), or any run of sounds (a loop of the plain phones, free to go
+// from any to any: the best score any words could reach on the same sound).
+enum class Search { general, commands, sounds };
+
+// The options beside the model's files. The commands' and the sounds' decoders score
+// every senone of every frame, so that their scores, taken against the frame's best
+// senone, can be compared with each other.
+std::vector<std::string> search_options(const ModelFiles& files, Search search) {
+  switch (search) {
+    case Search::general: return {"-lm", files.language};
+    case Search::commands: return {"-compallsen", "yes"};
+    case Search::sounds: return {"-compallsen", "yes", "-allphone_ci", "yes"};
+  }
+  return {};
+}
+
+ps_decoder_t* new_decoder(const ModelFiles& files, Search search) {
+  std::vector<std::string> options = {"-hmm", files.acoustic, "-dict", files.dictionary, "-logfn", "/dev/null"};
+  for (std::string& option : search_options(files, search)) options.push_back(std::move(option));
+  std::vector<char*> argv;
+  for (std::string& option : options) argv.push_back(option.data());
+  cmd_ln_t* config = cmd_ln_parse_r(nullptr, ps_args(), static_cast<int32>(argv.size()), argv.data(), TRUE);
   if (!config) return nullptr;
   ps_decoder_t* decoder = ps_init(config);
   cmd_ln_free_r(config);
+  if (decoder && search == Search::sounds &&
+      (ps_set_allphone(decoder, "sounds", nullptr) < 0 || ps_set_search(decoder, "sounds") < 0)) {
+    ps_free(std::exchange(decoder, nullptr));
+  }
   return decoder;
 }
+
+// The acoustic score of a decoder's best path through the utterance (the log-likelihood
+// of its sounds alone, language weights left out), and the frames it spans.
+struct PathSound {
+  long score = 0;
+  int frames = 0;
+};
+
+PathSound path_sound(ps_decoder_t* decoder) {
+  PathSound path;
+  for (ps_seg_t* seg = ps_seg_iter(decoder); seg; seg = ps_seg_next(seg)) {
+    int32 acoustic = 0, language = 0, backoff = 0;
+    int first = 0, last = 0;
+    ps_seg_prob(seg, &acoustic, &language, &backoff);
+    ps_seg_frames(seg, &first, &last);
+    path.score += acoustic;
+    path.frames += last - first + 1;
+  }
+  return path;
+}
+
+// How much worse, per frame, the command's sounds fit the utterance than the best run of
+// any sounds does: a likelihood ratio, near 0 when the command is what was said.
+double command_misfit(ps_decoder_t* commands, ps_decoder_t* sounds) {
+  const PathSound command = path_sound(commands), best = path_sound(sounds);
+  if (command.frames <= 0) return std::numeric_limits<double>::infinity();
+  return double(best.score - command.score) / command.frames;
+}
+
+// Misfits measured on synthetic speech (flite's, espeak-ng's and festival's voices, 294
+// utterances): commands the grammar heard right, mostly -15 to 8 and at most 17; free
+// speech forced onto the nearest command, 15.6 to 74, most above 25. Below this the
+// grammar decides; above it the general model's words break the tie.
+constexpr double kFits = 12;
+
+bool command_fits(double misfit) { return misfit < kFits; }
 
 // Both decoders, loaded once and kept: loading takes seconds.
 struct Models {
   ps_decoder_t* general = nullptr;
   ps_decoder_t* commands = nullptr;
+  ps_decoder_t* sounds = nullptr;  // the yardstick for the commands' fit
   std::string grammar;   // the JSGF last asked for
   std::string search;    // the commands' decoder's search for it, "" for none
   unsigned version = 0;  // each grammar gets a search of a new name
@@ -85,6 +145,7 @@ struct Models {
   ~Models() {
     if (general) ps_free(general);
     if (commands) ps_free(commands);
+    if (sounds) ps_free(sounds);
   }
 
   // Decoders' thread. The search of the grammar before goes on every path, so none
@@ -174,7 +235,10 @@ struct Listening : std::enable_shared_from_this<Listening> {
 
   // Decoders' thread, from here to finish_utterance.
   void start_utterance() {
-    if (grammar) ps_start_utt(models->commands);
+    if (grammar) {
+      ps_start_utt(models->commands);
+      ps_start_utt(models->sounds);
+    }
     ps_start_utt(models->general);
     speaking = false;
     spoken = 0;
@@ -183,8 +247,9 @@ struct Listening : std::enable_shared_from_this<Listening> {
     sound.clear();
   }
 
-  // Ends the utterance and gives what was said: the grammar's words when the general model
-  // heard nearly the same, else the general model's.
+  // Ends the utterance and gives what was said: the grammar's words when its sounds fit
+  // what was said nearly as well as any sounds could, or when the general model heard
+  // nearly the same; else the general model's.
   std::string end_utterance() {
     const auto hypothesis = [](ps_decoder_t* decoder) {
       ps_end_utt(decoder);
@@ -193,14 +258,20 @@ struct Listening : std::enable_shared_from_this<Listening> {
     };
     const std::string command = grammar ? hypothesis(models->commands) : "";
     const std::string general = hypothesis(models->general);
-    return grammar_heard_it(command, general) ? command : general;
+    if (grammar) ps_end_utt(models->sounds);
+    if (command.empty()) return general;
+    const double misfit = command_misfit(models->commands, models->sounds);
+    return command_fits(misfit) || grammar_heard_it(command, general) ? command : general;
   }
 
   void feed(const int16* samples, std::size_t count) {
     if (finished) return;
     keep(samples, count);
     ps_decoder_t* lead = grammar ? models->commands : models->general;
-    if (grammar) ps_process_raw(models->commands, samples, count, FALSE, FALSE);
+    if (grammar) {
+      ps_process_raw(models->commands, samples, count, FALSE, FALSE);
+      ps_process_raw(models->sounds, samples, count, FALSE, FALSE);
+    }
     ps_process_raw(models->general, samples, count, FALSE, FALSE);
     const bool in_speech = ps_get_in_speech(lead);
     if (in_speech) {
@@ -424,11 +495,12 @@ class SphinxEars final : public Ears {
     if (waiting.size() > 1) return;
     std::thread([files] {
       auto models = std::make_shared<Models>();
-      models->general = new_decoder(files, true);
-      models->commands = new_decoder(files, false);
+      models->general = new_decoder(files, Search::general);
+      models->commands = new_decoder(files, Search::commands);
+      models->sounds = new_decoder(files, Search::sounds);
       on_main([models] {
         std::shared_ptr<Models>& loaded = loaded_models();
-        if (models->general && models->commands) loaded = models;
+        if (models->general && models->commands && models->sounds) loaded = models;
         for (auto& use : std::exchange(waiting, {})) use(loaded);
       });
     }).detach();
