@@ -136,7 +136,7 @@ async function launch(env) {
 async function talkAndTime(app, count) {
   await app.run(TIMING);
   await app.run(TALK);
-  await until(() => app.run(`return document.getElementById('sheet-title').textContent === 'Talk through your AirPods'`), 'the talk sheet');
+  await until(() => app.run(`return document.getElementById('sheet-title').textContent === 'Talk through your microphone'`), 'the talk sheet');
   await app.run(`document.getElementById('sheet-ok').click()`);
   return until(async () => {
     const said = await app.run('return window.__said');
