@@ -55,6 +55,8 @@ test('what only reads like a request is not answered as one: a name refused, a p
     assert.ok(!/^What would you like me to call you/.test(answer(typed).text ?? ''), typed);
   }
   assert.equal(answer('peace in our time').later, undefined, 'no map look-up for "peace"');
+  // The request before, again on something else, is not read for its topic alone.
+  for (const typed of ['and one about the sea', 'another about dogs']) assert.equal(answer(typed).search, undefined, typed);
 });
 
 test('short replies answer for what they are, by the last answer', () => {

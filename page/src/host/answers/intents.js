@@ -586,7 +586,12 @@ const BY_KIND = {
   list: listOfKind,
 };
 
+// "And one about the sea", "another about dogs": the request before, again, on something else. The reader sees only
+// the topic in it, so it is left to the rules and the honest note.
+const ANOTHER = /^(?:(?:and|also|now|then)\s+)?(?:one|another)\b/i;
+
 function fromReader(words) {
+  if (ANOTHER.test(words)) return null;
   const read = readIntent(words);
   if (!read || read.chance < READ_SURE) return null;
   const operation = BY_KIND[read.kind];
