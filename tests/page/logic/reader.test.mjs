@@ -88,7 +88,8 @@ test('errands the page cannot run are said plainly, with what comes closest', ()
     ['cancel my meeting with sam tomorrow', /^I can't see your calendar/],
     ['order a curry for delivery', /^I can't order or track anything/],
     ['book me a train ticket to leeds', /^I can't buy tickets/],
-    ['post on twitter that the match was great', /^I can't post or read posts/],
+    ['post on twitter that the match was great', /^I can't post or read posts.* Shall I open x\.com,/],
+    ['share my holiday photos on instagram', /^I can't post or read posts.* Shall I open instagram\.com,/],
   ];
   for (const [typed, want] of cases) assert.match(answer(typed).text, want, typed);
 });

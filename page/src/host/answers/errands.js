@@ -174,9 +174,18 @@ const NEAREST = {
       'sells them. Say “directions to” and where, and Google Maps shows the way.', site: 'thetrainline.com' }
     : { words: 'I can\'t book a taxi from here: this page has no account with anyone who runs them. ' +
       'Say “directions to” and where, and Google Maps shows the way.', site: 'uber.com' }),
-  post: () => ({ words: 'I can\'t post or read posts for you: this page isn\'t signed in to your accounts.',
-    site: 'facebook.com' }),
+  post: (text) => ({ words: 'I can\'t post or read posts for you: this page isn\'t signed in to your accounts.',
+    site: (SOCIAL.find(([p]) => p.test(text)) || [null, 'facebook.com'])[1] }),
 };
+// The site a post is for, by the name or the word for it; Facebook when none is said.
+const SOCIAL = [
+  [/\b(?:twitter|tweet\w*|x\.com)\b/i, 'x.com'],
+  [/\binstagram\b/i, 'instagram.com'],
+  [/\blinkedin\b/i, 'linkedin.com'],
+  [/\btiktok\b/i, 'tiktok.com'],
+  [/\bmastodon\b/i, 'joinmastodon.org'],
+  [/\bbluesky\b/i, 'bsky.app'],
+];
 const lowerFirst = (s) => s.charAt(0).toLowerCase() + s.slice(1);
 
 const THINGS = [

@@ -258,7 +258,8 @@ const INSTALL = anyOf('i',
 const PRICE = anyOf('i',
   /\b(price|cost|costs|paid|pay|subscription|charge)\b/,
   /\bhow much\b(?! (?:time|snow|rain|longer|further|farther|more)\b)/,
-  /\bfree\b(?! to\b)/,
+  // Free of charge, not free of plans ("is my afternoon free", "am I free on Friday").
+  /(?<!\b(?:am i|are we|be|(?:is|are) (?:my|our)(?: \w+){1,2}) )\bfree\b(?! (?:to|on|at|this|next|tomorrow|today|tonight|time|slots?)\b)/,
 );
 const KEEP_WINDOWS = anyOf('i',
   /\b(delete|remove|wipe|replace|erase|lose|keep|safe)\b.*\bwindows\b/,
