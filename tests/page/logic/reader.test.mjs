@@ -92,6 +92,9 @@ test('errands the page cannot run are said plainly, with what comes closest', ()
     ['share my holiday photos on instagram', /^I can't post or read posts.* Shall I open instagram\.com,/],
   ];
   for (const [typed, want] of cases) assert.match(answer(typed).text, want, typed);
+  // Only naming a bus or a site is no errand: the way there, and a look-up.
+  assert.match(answer('how do i get to the zoo by bus').text, /on Google Maps/);
+  assert.equal(answer('tell me a fun fact about facebook').search, 'facebook');
 });
 
 test('a timer past its cap says so, and lengths in halves and days are read', () => {
