@@ -4,7 +4,8 @@
 //
 //   1. Real-time factor on 5 s and 15 s of flite's speech: seconds of work per second of speech. Random weights
 //      never end a text, so each run writes the most tokens the page allows (6 a second, plus 4): more than real
-//      speech needs, so these are upper bounds. Beside it, for the choice between them, the same measure of
+//      speech needs, so these are upper bounds. So each is timed once more writing one token, and the time a
+//      token takes gives the time for the tokens the words said need: the estimate for real weights. Beside it, for the choice between them, the same measure of
 //      Whisper tiny's work at its size (WHISPER_TINY: its 30 s window, whatever was said).
 //   2. From the recognizer's final words to the message shown, with the better ear and without: the page's own
 //      path, from recordings (TOLVANE_HEAR_FROM), timed in the page.
@@ -20,6 +21,7 @@ import { Driver, until } from '../tests/app/webdriver.mjs';
 import { MOONSHINE_TINY, WHISPER_TINY, makeTinyMoonshine } from '../tests/fixtures/tiny-moonshine.mjs';
 
 const [binary] = process.argv.slice(2);
+const SPOKEN_TOKENS_PER_SECOND = 150 / 60 * 1.3;
 const MODEL = 'onnx-community/moonshine-tiny-ONNX';
 const WHISPER = 'bench/whisper-tiny-work';
 const files = makeTinyMoonshine({ ...MOONSHINE_TINY });
@@ -93,16 +95,23 @@ const MEASURE = `const [remote, model, sounds] = arguments;
     };
     await asr(samples(sounds[0].base64).slice(0, 16000), { max_new_tokens: 4 });  // warm-up
     const runs = [];
-    for (const s of sounds) {
-      const audio = samples(s.base64);
-      const seconds = audio.length / 16000;
+    // The best of two runs writing \`tokens\` tokens.
+    const timed = async (audio, tokens) => {
       const best = [];
       for (let i = 0; i < 2; i++) {
         t = performance.now();
-        await asr(audio, { max_new_tokens: Math.ceil(seconds * 6) + 4 });
+        await asr(audio, { max_new_tokens: tokens });
         best.push((performance.now() - t) / 1000);
       }
-      runs.push({ seconds, took: Math.min(...best) });
+      return Math.min(...best);
+    };
+    for (const s of sounds) {
+      const audio = samples(s.base64);
+      const seconds = audio.length / 16000;
+      const most = Math.ceil(seconds * 6) + 4;
+      const took = await timed(audio, most);
+      const first = await timed(audio, 1);  // the sound heard, and the first token
+      runs.push({ seconds, took, first, perToken: (took - first) / (most - 1) });
     }
     return { load, runs, threads: kit.env.backends.onnx.wasm.numThreads };
   })().then((r) => { window.__bench = r; }, (e) => { window.__bench = { error: String(e) }; });`;
@@ -136,7 +145,7 @@ async function launch(env) {
 async function talkAndTime(app, count) {
   await app.run(TIMING);
   await app.run(TALK);
-  await until(() => app.run(`return document.getElementById('sheet-title').textContent === 'Talk through your AirPods'`), 'the talk sheet');
+  await until(() => app.run(`return document.getElementById('sheet-title').textContent === 'Talk through your microphone'`), 'the talk sheet');
   await app.run(`document.getElementById('sheet-ok').click()`);
   return until(async () => {
     const said = await app.run('return window.__said');
@@ -168,7 +177,12 @@ try {
   const after = webProcessMB(pid);
   console.log(`put in memory in ${r.load.toFixed(1)} s, ${r.threads} threads`);
   for (const run of r.runs) {
-    console.log(`${run.seconds.toFixed(0).padStart(3)} s of speech: ${run.took.toFixed(2)} s of work, real-time factor ${(run.took / run.seconds).toFixed(2)}`);
+    // Real speech ends its text: as many tokens as its words need (about 1.3 a word at 150 words a minute).
+    const real = run.first + run.perToken * (Math.ceil(run.seconds * SPOKEN_TOKENS_PER_SECOND) - 1);
+    console.log(`${run.seconds.toFixed(0).padStart(3)} s of speech: ${run.took.toFixed(2)} s of work at most ` +
+      `(real-time factor ${(run.took / run.seconds).toFixed(2)}); sound and first token ${run.first.toFixed(2)} s, ` +
+      `then ${(run.perToken * 1000).toFixed(0)} ms a token: ${real.toFixed(2)} s for the text said ` +
+      `(real-time factor ${(real / run.seconds).toFixed(2)})`);
   }
   console.log(`web process: ${before.toFixed(0)} MB before the kit, ${loaded.toFixed(0)} MB with the model loaded, ${after.toFixed(0)} MB after the runs`);
 } finally {

@@ -4,6 +4,7 @@ import { claude } from './answerers/claude.js';
 import { answeringModel } from './answerers/gemma.js';
 import { serverOn, serverTurn } from './answerers/server.js';
 import { answer } from './answers/intents.js';
+import { readerReady } from './answers/reading.js';
 import { fallback, rememberAsked } from './answers/topics.js';
 import { address } from './addresses.js';
 import { deliver } from './delivery.js';
@@ -33,6 +34,13 @@ function ask(words) {
   const t = beginTurn(words);
   if (claude.key) return claudeTurn(words, t.you, t.uts, t.id, t.since);
   if (serverOn()) return serverTurn(words, t.you, t.uts, t.id, t.since);
+  // The intent reader's weights come once the page has painted: a request sent before then waits for them (a few
+  // milliseconds from the page's own server), so it is read as any later one is.
+  readerReady().then(() => answerHere(words, t));
+}
+
+// The answer of the page itself, or of the model in the page.
+function answerHere(words, t) {
   let r = answer(words) || {};
   const model = answeringModel();
   rememberAsked(words);

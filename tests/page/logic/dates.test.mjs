@@ -30,6 +30,8 @@ test('days until a holiday, a date or a weekday: the next one from today', (t) =
     ['days until monday', 'Monday is in 7 days: Monday, 17 March 2025.'],
     ['how many days until my birthday', null],
     ['days until 0 march', null],
+    ['days until 1 january 2030', '1 January 2030 is in 1758 days (251 weeks and 1 day): Tuesday, 1 January 2030.'],
+    ['days until 1 january 2020', '1 January 2020 was 1895 days ago: Wednesday, 1 January 2020.'],
   ];
   assert.deepEqual(said(daysUntil, cases), cases);
 });
@@ -88,7 +90,7 @@ test('a day asked by its date, its name or its weekday, with or without a year, 
 
 test('a date no year has, or this year lacks, is not another day', (t) => {
   t.mock.timers.enable({ apis: ['Date'], now: TODAY });
-  assert.equal(daysUntil('days until 31 february'), null);
+  assert.equal(daysUntil('days until 31 february')?.text, 'There\'s no 31 February: that month is shorter.');
   assert.match(daysUntil('days until feb 29')?.text ?? 'none',
     /^29 February is in \d+ days .*: Tuesday, 29 February 2028\.$/);
   t.mock.timers.setTime(new Date(2097, 2, 1).getTime());  // 2100 is no leap year

@@ -55,6 +55,8 @@ test('what only reads like a request is not answered as one: a name refused, a p
     assert.ok(!/^What would you like me to call you/.test(answer(typed).text ?? ''), typed);
   }
   assert.equal(answer('peace in our time').later, undefined, 'no map look-up for "peace"');
+  // The request before, again on something else, is not read for its topic alone.
+  for (const typed of ['and one about the sea', 'another about dogs']) assert.equal(answer(typed).search, undefined, typed);
 });
 
 test('short replies answer for what they are, by the last answer', () => {
@@ -86,9 +88,13 @@ test('errands the page cannot run are said plainly, with what comes closest', ()
     ['cancel my meeting with sam tomorrow', /^I can't see your calendar/],
     ['order a curry for delivery', /^I can't order or track anything/],
     ['book me a train ticket to leeds', /^I can't buy tickets/],
-    ['post on twitter that the match was great', /^I can't post or read posts/],
+    ['post on twitter that the match was great', /^I can't post or read posts.* Shall I open x\.com,/],
+    ['share my holiday photos on instagram', /^I can't post or read posts.* Shall I open instagram\.com,/],
   ];
   for (const [typed, want] of cases) assert.match(answer(typed).text, want, typed);
+  // Only naming a bus or a site is no errand: the way there, and a look-up.
+  assert.match(answer('how do i get to the zoo by bus').text, /on Google Maps/);
+  assert.equal(answer('tell me a fun fact about facebook').search, 'facebook');
 });
 
 test('a timer past its cap says so, and lengths in halves and days are read', () => {

@@ -147,12 +147,7 @@ function dayNamed(text) {
   const from = today();
   const holiday = HOLIDAYS.find((h) => h[0].test(t));
   if (holiday) return { name: holiday[1], day: nextFrom(from, holiday[2]) };
-  const m = DATE_SAID.exec(t);
-  if (m) {
-    const month = MONTHS.findIndex((name) => name.toLowerCase().startsWith((m[2] || m[3]).slice(0, 3)));
-    const day = month < 0 ? null : nextFrom(from, dayIn(month, Number(m[1] || m[4])));
-    return day && { name: day.toLocaleDateString('en-GB', { day: 'numeric', month: 'long' }), day };
-  }
+  if (DATE_SAID.test(t)) return dateSaid(t, from);
   const w = WEEKDAYS.findIndex((name) => new RegExp('\\b' + name + '\\b').test(t));
   if (w >= 0) return { name: title(WEEKDAYS[w]), day: daysFrom(from, ((w - from.getDay() + 7) % 7) || 7) };
   return null;
@@ -164,19 +159,24 @@ function dayNamed(text) {
 const YEAR_AFTER = /^(?:st|nd|rd|th)?\s*,?\s*(\d{4})\b/;
 const DAY_ASKED = /\b(?:what|which)\s+(?:day|date)\b|\bday of the week\b|\bdate\b|\bwhat(?:'s| is| was)\s+(?:next|last|this)\s+(?:monday|tuesday|wednesday|thursday|friday|saturday|sunday)\b/i;
 
+// A date said ("25 December", "December 25th, 2030"): that year's day, or without a year the next from `from`;
+// `missing` when there is no such day.
+function dateSaid(t, from) {
+  const m = DATE_SAID.exec(t);
+  if (!m) return null;
+  const month = MONTHS.findIndex((name) => name.toLowerCase().startsWith((m[2] || m[3]).slice(0, 3)));
+  const date = Number(m[1] || m[4]);
+  if (month < 0 || date < 1 || date > 31) return null;
+  const year = YEAR_AFTER.exec(t.slice(m.index + m[0].length));
+  const day = year ? dayIn(month, date)(Number(year[1])) : nextFrom(from, dayIn(month, date));
+  const name = date + ' ' + MONTHS[month] + (year ? ' ' + year[1] : '');
+  return { name, day, missing: !day };
+}
+
 function dayAsked(text) {
   const t = digitsFor(tidy(text)).toLowerCase();
   const from = today();
-  const m = DATE_SAID.exec(t);
-  if (m) {
-    const month = MONTHS.findIndex((name) => name.toLowerCase().startsWith((m[2] || m[3]).slice(0, 3)));
-    if (month < 0) return null;
-    const date = Number(m[1] || m[4]);
-    const year = YEAR_AFTER.exec(t.slice(m.index + m[0].length));
-    const day = year ? dayIn(month, date)(Number(year[1])) : nextFrom(from, dayIn(month, date));
-    const name = date + ' ' + MONTHS[month] + (year ? ' ' + year[1] : '');
-    return { name, day, missing: !day };
-  }
+  if (DATE_SAID.test(t)) return dateSaid(t, from);
   const holiday = HOLIDAYS.find((h) => h[0].test(t));
   if (holiday) {
     const year = /\b(\d{4})\b/.exec(t);
@@ -211,10 +211,12 @@ function daysUntil(text) {
   if (tooLong(text)) return null;
   const named = dayNamed(text);
   if (!named) return null;
+  if (named.missing) return { text: 'There\'s no ' + named.name + ': that month is shorter.' };
   const n = Math.round((named.day - today()) / DAY_MS);
   const when = longDate(named.day);
   if (n === 0) return { text: named.name + ' is today: ' + when + '.' };
   if (n === 1) return { text: named.name + ' is tomorrow: ' + when + '.' };
+  if (n < 0) return { text: named.name + ' was ' + -n + ' day' + (n === -1 ? '' : 's') + ' ago: ' + when + '.' };
   const days = n % 7 ? ' and ' + (n % 7) + ' day' + (n % 7 === 1 ? '' : 's') : '';
   const weeks = n >= 14 ? ' (' + Math.floor(n / 7) + ' weeks' + days + ')' : '';
   return { text: named.name + ' is in ' + n + ' days' + weeks + ': ' + when + '.' };

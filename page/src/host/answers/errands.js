@@ -146,14 +146,17 @@ const ERRANDS = [
   )],
   ['ride', anyOf('i',
     /\b(?:taxi|cab|uber|lyft|minicab|bolt)\b/,
-    /\b(?:book|buy|get|reserve|order)\b.*\b(?:tickets?|seats?|train|flight|bus|coach|plane)\b/,
+    // "Get" only with what is bought: "how do I get to the beach by bus" asks the way.
+    /\b(?:book|buy|reserve|order)\b.*\b(?:tickets?|seats?|train|flight|bus|coach|plane)\b/,
+    /\bget (?:me |us )?(?:a |an |two |\d+ )?(?:tickets?|seats?)\b/,
     /\btickets?\b.*\b(?:to|for|from)\b/,
     /\b(?:next|last|first) (?:train|bus|tram|ferry|flight)\b/,
     /\b(?:train|bus|tram|ferry|flight)s?\b.*\b(?:times?|timetable|schedule|leave|leaves|depart\w*|arrive\w*)\b/,
   )],
   ['post', anyOf('i',
     /\b(?:post|tweet|share|update|upload|put)\b.*\b(?:facebook|twitter|x\.com|instagram|linkedin|tiktok|social media|status|my feed|my wall|mastodon|bluesky)\b/,
-    /\b(?:facebook|twitter|instagram|linkedin|tiktok|social media)\b/,
+    // A site named alone is no errand ("a fun fact about facebook"): reading it is.
+    /\b(?:check|read|see|show|scroll|catch up on|what(?:'s| is) (?:new|happening))\b.*\b(?:facebook|twitter|instagram|linkedin|tiktok|social media)\b/,
     /\btweet\b/,
     /\b(?:complain|complaint)\b.*\b(?:to|about)\b/,
   )],
@@ -174,9 +177,18 @@ const NEAREST = {
       'sells them. Say “directions to” and where, and Google Maps shows the way.', site: 'thetrainline.com' }
     : { words: 'I can\'t book a taxi from here: this page has no account with anyone who runs them. ' +
       'Say “directions to” and where, and Google Maps shows the way.', site: 'uber.com' }),
-  post: () => ({ words: 'I can\'t post or read posts for you: this page isn\'t signed in to your accounts.',
-    site: 'facebook.com' }),
+  post: (text) => ({ words: 'I can\'t post or read posts for you: this page isn\'t signed in to your accounts.',
+    site: (SOCIAL.find(([p]) => p.test(text)) || [null, 'facebook.com'])[1] }),
 };
+// The site a post is for, by the name or the word for it; Facebook when none is said.
+const SOCIAL = [
+  [/\b(?:twitter|tweet\w*|x\.com)\b/i, 'x.com'],
+  [/\binstagram\b/i, 'instagram.com'],
+  [/\blinkedin\b/i, 'linkedin.com'],
+  [/\btiktok\b/i, 'tiktok.com'],
+  [/\bmastodon\b/i, 'joinmastodon.org'],
+  [/\bbluesky\b/i, 'bsky.app'],
+];
 const lowerFirst = (s) => s.charAt(0).toLowerCase() + s.slice(1);
 
 const THINGS = [

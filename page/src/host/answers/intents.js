@@ -258,7 +258,8 @@ const INSTALL = anyOf('i',
 const PRICE = anyOf('i',
   /\b(price|cost|costs|paid|pay|subscription|charge)\b/,
   /\bhow much\b(?! (?:time|snow|rain|longer|further|farther|more)\b)/,
-  /\bfree\b(?! to\b)/,
+  // Free of charge, not free of plans ("is my afternoon free", "am I free on Friday").
+  /(?<!\b(?:am i|are we|be|(?:is|are) (?:my|our)(?: \w+){1,2}) )\bfree\b(?! (?:to|on|at|this|next|tomorrow|today|tonight|time|slots?)\b)/,
 );
 const KEEP_WINDOWS = anyOf('i',
   /\b(delete|remove|wipe|replace|erase|lose|keep|safe)\b.*\bwindows\b/,
@@ -586,7 +587,12 @@ const BY_KIND = {
   list: listOfKind,
 };
 
+// "And one about the sea", "another about dogs": the request before, again, on something else. The reader sees only
+// the topic in it, so it is left to the rules and the honest note.
+const ANOTHER = /^(?:(?:and|also|now|then)\s+)?(?:one|another)\b/i;
+
 function fromReader(words) {
+  if (ANOTHER.test(words)) return null;
   const read = readIntent(words);
   if (!read || read.chance < READ_SURE) return null;
   const operation = BY_KIND[read.kind];

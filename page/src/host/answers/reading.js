@@ -5,9 +5,10 @@
 // are here the reader reads nothing, and the rules' answer or the honest note stands.
 import { featuresOf } from './features.js';
 
-export { loadReader, readIntent };
+export { loadReader, readerReady, readIntent };
 
 const WEIGHTS_URL = 'demo/reader-weights.json';
+const READY_WAIT_MS = 2000;  // the longest a request waits for the weights before the rules answer alone
 
 let model = null;
 let loading = null;
@@ -29,6 +30,12 @@ function loadReader() {
     .then((r) => (r.ok ? r.json() : Promise.reject(new Error('HTTP ' + r.status))))
     .then((packed) => { model = unpacked(packed); }, () => { loading = null; });
   return loading;
+}
+
+// Settles once the weights are here, or have failed to come, or after a short wait: whichever is first.
+function readerReady() {
+  if (model) return Promise.resolve();
+  return Promise.race([loadReader(), new Promise((done) => { setTimeout(done, READY_WAIT_MS); })]);
 }
 
 // The likeliest kind of request and its chance (a softmax over the kinds), or null for a text without words

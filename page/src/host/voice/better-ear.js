@@ -12,7 +12,7 @@ import { KEYS, store } from '../../shared/storage.js';
 import { clip, errText, isObject, noop, str } from '../../shared/text.js';
 
 export { EAR, ear, earEntry, earHints, earCheck, earButton, earRemoveButton, earStart, earRemove, earListens,
-  betterWords };
+  betterWords, trimmed };
 
 const EAR = Object.freeze({
   model: 'onnx-community/moonshine-tiny-ONNX',
@@ -187,13 +187,36 @@ function samplesOf(base64) {
   return out;
 }
 
+// The quiet at either end of a thing said, cut to a fifth of a second: the recogniser keeps half a second before the
+// speech and ends it only after a silence. Moonshine's work grows with the sound it is given, and on long quiet it
+// may write words nobody said. Quiet is a stretch of 20 ms no louder than thrice the room's hum (the quietest tenth
+// of the stretches) and than a thirtieth of the loudest one: soft endings ("-s", "-f") stay in.
+const FRAME = RATE / 50;
+const KEEP_QUIET = RATE / 5;
+
+function trimmed(audio) {
+  const frames = Math.floor(audio.length / FRAME);
+  const loudness = new Float32Array(frames);
+  for (let f = 0; f < frames; f++) {
+    let sum = 0;
+    for (let i = f * FRAME; i < (f + 1) * FRAME; i++) sum += audio[i] * audio[i];
+    loudness[f] = Math.sqrt(sum / FRAME);
+  }
+  const sorted = loudness.slice().sort();
+  const floor = Math.max(sorted[frames - 1] / 30, sorted[Math.floor(frames / 10)] * 3);
+  const first = loudness.findIndex((l) => l > floor);
+  if (first < 0) return audio;
+  const last = loudness.findLastIndex((l) => l > floor);
+  return audio.subarray(Math.max(0, first * FRAME - KEEP_QUIET), Math.min(audio.length, (last + 1) * FRAME + KEEP_QUIET));
+}
+
 // What Moonshine heard in a thing said, or the quick words when it has nothing better: not there, failed, silent,
 // or slower than the wait allows. Slower than the speech itself, time after time, it is said to be too slow and
 // left out for the visit.
 function betterWords(quick, sound) {
   if (!earListens() || typeof sound !== 'string' || !sound) return Promise.resolve(quick);
   let audio;
-  try { audio = samplesOf(sound); } catch (e) { return Promise.resolve(quick); }
+  try { audio = trimmed(samplesOf(sound)); } catch (e) { return Promise.resolve(quick); }
   const seconds = audio.length / RATE;
   const began = performance.now();
   // One run at a time: the runtime runs one at a time, and a late one may still be running.
