@@ -2,8 +2,9 @@
 // in the app from the app's own files; in a browser from the CDN, run only when its bytes are the release's.
 import { HOSTS } from './hosts.js';
 import { APP } from './where.js';
+import { isObject } from '../shared/text.js';
 
-export { loadKit };
+export { downloadProgress, loadKit };
 
 // The most threads ONNX Runtime gets: more add little for one small model and take the whole machine.
 const KIT_MAX_THREADS = 4;
@@ -87,4 +88,18 @@ function loadKit() {
 function kitThreads() {
   if (typeof SharedArrayBuffer !== 'function') return 1;
   return Math.max(1, Math.min(KIT_MAX_THREADS, navigator.hardwareConcurrency || 1));
+}
+
+// The kit's progress callback for a download: each new whole per cent of every file's bytes, against the size known
+// beforehand (`bytes`) until the kit knows them all, goes to `onPercent`; at most 99 (putting it in memory is last).
+function downloadProgress(bytes, onPercent) {
+  const files = {};
+  let last = -1;
+  return (p) => {
+    if (!isObject(p) || p.status !== 'progress' || !p.file || !p.total) return;
+    files[p.file] = { loaded: Number(p.loaded) || 0, total: Number(p.total) || 0 };
+    const sum = (k) => Object.values(files).reduce((s, f) => s + f[k], 0);
+    const pc = Math.min(99, Math.floor(sum('loaded') / Math.max(sum('total'), bytes) * 100));
+    if (pc !== last) onPercent(last = pc);
+  };
 }

@@ -12,7 +12,7 @@ import { wordsOnly } from '../middle.js';
 import { call, sheet } from '../screen.js';
 import { deviceWord } from '../sizing.js';
 import { say } from '../voice/voice.js';
-import { loadKit } from '../model-kit.js';
+import { downloadProgress, loadKit } from '../model-kit.js';
 import { APP } from '../where.js';
 import { KEYS, store } from '../../shared/storage.js';
 import { isObject, noop, str } from '../../shared/text.js';
@@ -129,19 +129,14 @@ function gemmaRemoveButton() {
   ].concat(gemmaPace()), 'Remove it'));
 }
 
-// The download's per cent, from every file's bytes, against the known size until the kit knows them all.
+// The download's per cent; once the weights' file is in, a start that fails from here on is one of putting it in
+// memory (kept, so a page that dies of it knows at its next visit).
 function progressFn(downloading) {
-  const files = {};
+  if (!downloading) return noop;
+  const percent = downloadProgress(GEMMA_BYTES[gemma.dtype], (pc) => { gemma.progress = pc; status(); });
   return (p) => {
-    if (!downloading || !isObject(p)) return;
-    if (p.status === 'done' && /\.onnx_data$/.test(str(p.file))) store(KEYS.gemmaStarting, true);
-    if (p.status !== 'progress' || !p.file || !p.total) return;
-    files[p.file] = { loaded: Number(p.loaded) || 0, total: Number(p.total) || 0 };
-    const sum = (k) => Object.values(files).reduce((s, f) => s + f[k], 0);
-    const pc = Math.min(99, Math.floor(sum('loaded') / Math.max(sum('total'), GEMMA_BYTES[gemma.dtype]) * 100));
-    if (pc === gemma.progress) return;
-    gemma.progress = pc;
-    status();
+    if (isObject(p) && p.status === 'done' && /\.onnx_data$/.test(str(p.file))) store(KEYS.gemmaStarting, true);
+    percent(p);
   };
 }
 

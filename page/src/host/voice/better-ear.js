@@ -5,11 +5,11 @@
 // It runs on the processor through the same kit as Gemma; nothing heard leaves the computer.
 import { did } from '../actions.js';
 import { status } from '../hints.js';
-import { loadKit } from '../model-kit.js';
+import { downloadProgress, loadKit } from '../model-kit.js';
 import { call, percent, sheet } from '../screen.js';
 import { APP } from '../where.js';
 import { KEYS, store } from '../../shared/storage.js';
-import { clip, errText, isObject, noop, str } from '../../shared/text.js';
+import { clip, errText, noop, str } from '../../shared/text.js';
 
 export { EAR, ear, earEntry, earHints, earCheck, earButton, earRemoveButton, earStart, earRemove, earListens,
   betterWords, trimmed };
@@ -99,20 +99,6 @@ function earRemoveButton() {
   ], 'Remove it'));
 }
 
-// The download's per cent, from every file's bytes, against the known size until the kit knows them all.
-function progressFn(downloading) {
-  const files = {};
-  return (p) => {
-    if (!downloading || !isObject(p) || p.status !== 'progress' || !p.file || !p.total) return;
-    files[p.file] = { loaded: Number(p.loaded) || 0, total: Number(p.total) || 0 };
-    const sum = (k) => Object.values(files).reduce((s, f) => s + f[k], 0);
-    const pc = Math.min(99, Math.floor(sum('loaded') / Math.max(sum('total'), EAR.bytes) * 100));
-    if (pc === ear.progress) return;
-    ear.progress = pc;
-    status();
-  };
-}
-
 // Downloads it, or puts the kept copy in memory; a start under way is shared. `asked`: the user chose it.
 function earStart(asked) {
   if (ear.asr) return Promise.resolve(ear.asr);
@@ -128,7 +114,7 @@ function earStart(asked) {
     .then((lib) => {
       if (!fromCopy && navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(noop);
       return lib.pipeline('automatic-speech-recognition', EAR.model, {
-        device: 'wasm', dtype: EAR.dtype, progress_callback: progressFn(!fromCopy),
+        device: 'wasm', dtype: EAR.dtype, progress_callback: fromCopy ? noop : downloadProgress(EAR.bytes, (pc) => { ear.progress = pc; status(); }),
       });
     })
     // The runtime's first run is several times slower than the next: a second of silence takes it, not the user.
