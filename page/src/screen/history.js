@@ -34,6 +34,7 @@ function itemElement(item) {
 function history(items) {
   reachedStart = false;
   log.replaceChildren();
+  lastTop = 0;  // the log replaced is not the reader scrolling up
   let lastRow = null;
   for (const item of list(items)) {
     const el = itemElement(item);
@@ -102,6 +103,9 @@ function onReadBack(e) {
 }
 
 function listenReadBack() {
+  // The screen places itself: a position the browser put back from before a reload belongs to another log,
+  // and its drop to the top when the log is replaced would read as reading back.
+  window.history.scrollRestoration = 'manual';
   window.addEventListener('scroll', onReadBack, { passive: true });
   window.addEventListener('wheel', onReadBack, { passive: true });
 }
