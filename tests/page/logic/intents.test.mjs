@@ -103,6 +103,18 @@ test('requests answered from a look-up, or left to an AI', () => {
   assert.equal(answer('who won the world cup in 2022').search, 'won the world cup in 2022');
 });
 
+test('the user\'s own money is not Tolvane\'s price, and is not looked up', () => {
+  const cases = [
+    ['how much money do i have in my bank account', AI],
+    ['how much do i owe on my credit card', AI],
+    ['how much is my rent', AI],
+    ['how much does tolvane cost', /^Tolvane itself is free/],
+    ['how much is my subscription', /^Tolvane itself is free/],
+  ];
+  assert.deepEqual(kinds(cases), cases);
+  assert.deepEqual(cases.slice(0, 3).map(([typed]) => answer(typed).search), [undefined, undefined, undefined]);
+});
+
 test('hostile requests get an answer: huge, repeated, and broken text', () => {
   const cases = [
     ['a'.repeat(5000), /^I didn't catch that\./],

@@ -255,12 +255,15 @@ const INSTALL = anyOf('i',
     String.raw`how (do|can) i (get|try|use) (it|this|tolvane)|sign ?up|waitlist)\b`,
   /^download\b/,
 );
-const PRICE = anyOf('i',
+// Tolvane's price, not the user's own money ("how much do I owe on my card", "how much is my rent").
+const NOT_THEIR_MONEY = String.raw`^(?!.*\b(?:bank|account|balance|owe|debts?|loans?|mortgage|rent|bills?|` +
+  String.raw`salary|pay ?check|savings|budget|credit card|spent|spend|money (?:do|did) (?:i|we))\b)`;
+const PRICE = new RegExp(NOT_THEIR_MONEY + '.*(?:' + or(
   /\b(price|cost|costs|paid|pay|subscription|charge)\b/,
   /\bhow much\b(?! (?:time|snow|rain|longer|further|farther|more)\b)/,
   // Free of charge, not free of plans ("is my afternoon free", "am I free on Friday").
   /(?<!\b(?:am i|are we|be|(?:is|are) (?:my|our)(?: \w+){1,2}) )\bfree\b(?! (?:to|on|at|this|next|tomorrow|today|tonight|time|slots?)\b)/,
-);
+) + ')', 'i');
 const KEEP_WINDOWS = anyOf('i',
   /\b(delete|remove|wipe|replace|erase|lose|keep|safe)\b.*\bwindows\b/,
   /\bwindows\b.*\b(safe|deleted?|removed?|stay|gone|still)\b/,
@@ -599,6 +602,9 @@ function fromReader(words) {
   return (operation ? operation(words) : null) || replyOfKind(read.kind) || errandOfKind(read.kind, words);
 }
 
+// The user's own things ("how much is my rent"): no encyclopedia has them, so nothing is looked up for them.
+const ABOUT_MINE = /\b(?:my|our)\b/i;
+
 // The written answer for a text; never empty. Past a sum (read by its own parser, at any length), a text far
 // longer than any request is one for an AI: the patterns read only request-sized texts, so none of them can take
 // long however a pasted page repeats their pieces. Each answer is noted, for a short reply after it ("yes").
@@ -625,5 +631,5 @@ function answerOf(text) {
   const fixed = mended(words);
   const a = fromTable(words) || (fixed !== words ? fromTable(fixed) : null) || fromReader(fixed);
   if (a) return a;
-  return FRESH.test(fixed) ? { ai: true, search: topicOf(fixed) } : { ai: true };
+  return FRESH.test(fixed) && !ABOUT_MINE.test(fixed) ? { ai: true, search: topicOf(fixed) } : { ai: true };
 }
