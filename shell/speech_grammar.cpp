@@ -127,6 +127,72 @@ bool grammar_heard_it(std::string_view command, std::string_view general) {
   return 1.0 - double(row[b.size()]) / double(std::max(a.size(), b.size())) >= kAlike;
 }
 
+namespace {
+
+using Words = std::vector<std::string>;
+
+Words words_of(std::string_view text) {
+  const std::string spoken = spoken_words(text);
+  Words out;
+  for (std::string_view word : tokens(spoken)) out.emplace_back(word);
+  return out;
+}
+
+// Whether `part` stands in `words` at `at`.
+bool stands_at(const Words& words, std::size_t at, const Words& part) {
+  return at + part.size() <= words.size() && std::equal(part.begin(), part.end(), words.begin() + at);
+}
+
+// Whether `heard` has `choice` at `at` with the same neighbours (or the same ends) as the
+// grammar's words have around their choice, which spans [from, to).
+bool same_surroundings(const Words& said, std::size_t from, std::size_t to, const Words& heard, std::size_t at,
+                       std::size_t length) {
+  const bool left = from == 0 ? at == 0 : at > 0 && heard[at - 1] == said[from - 1];
+  const std::size_t after = at + length;
+  const bool right = to == said.size() ? after == heard.size() : after < heard.size() && heard[after] == said[to];
+  return left && right;
+}
+
+// The choice of the same slot the general model heard where the grammar heard `choice`
+// at `from`, if any.
+const Words* other_choice(const Words& said, std::size_t from, const Words& choice, const Words& heard,
+                          const std::vector<Words>& choices) {
+  const std::size_t to = from + choice.size();
+  for (const Words& other : choices) {
+    if (other.empty() || other == choice) continue;
+    for (std::size_t at = 0; at + other.size() <= heard.size(); ++at) {
+      if (stands_at(heard, at, other) && same_surroundings(said, from, to, heard, at, other.size())) return &other;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string settle_slots(std::string_view command, std::string_view general,
+                         const std::map<std::string, std::vector<std::string>>& slots) {
+  Words said = words_of(command);
+  const Words heard = words_of(general);
+  for (const auto& [name, texts] : slots) {
+    std::vector<Words> choices;
+    for (const std::string& text : texts) choices.push_back(words_of(text));
+    for (const Words& choice : choices) {
+      if (choice.empty()) continue;
+      for (std::size_t from = 0; from + choice.size() <= said.size(); ++from) {
+        if (!stands_at(said, from, choice)) continue;
+        if (const Words* other = other_choice(said, from, choice, heard, choices)) {
+          said.erase(said.begin() + from, said.begin() + from + choice.size());
+          said.insert(said.begin() + from, other->begin(), other->end());
+          std::string out;
+          for (const std::string& word : said) out += (out.empty() ? "" : " ") + word;
+          return out;
+        }
+      }
+    }
+  }
+  return std::string(command);
+}
+
 std::string to_jsgf(const SpeechGrammar& grammar, const std::function<bool(const std::string&)>& known) {
   std::map<std::string, std::vector<std::string>> slots;
   for (const auto& [name, choices] : grammar.slots) {

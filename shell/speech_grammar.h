@@ -34,6 +34,15 @@ std::string spoken_words(std::string_view text);
 // mostly the same ("open you tube" for "open youtube"); otherwise the general model's do.
 bool grammar_heard_it(std::string_view command, std::string_view general);
 
+// The grammar's command with a slot's choice taken from the general model where the two
+// heard the same words either side of it but not the choice between them ("set a timer for
+// two minutes" / "shudder timer for ten minutes" → "set a timer for ten minutes"), and
+// the general model's word is one of that slot's choices. The grammar's search weighs a
+// short choice against a long one by their sounds alone, and "two" can swallow "ten";
+// the general model hears the choice with the words around it.
+std::string settle_slots(std::string_view command, std::string_view general,
+                         const std::map<std::string, std::vector<std::string>>& slots);
+
 // What compiling a grammar costs grows with the words it holds once every slot is
 // written out in full where a phrase names it (the recognizer copies the slot's choices
 // into each such phrase). A grammar is kept within this many: phrases past it are left

@@ -97,6 +97,29 @@ TEST(SpeechGrammar, TheGrammarCountsOnlyWhereTheGeneralModelHeardNearlyTheSame) 
   for (const Case& c : cases) EXPECT_EQ(grammar_heard_it(c.command, c.general), c.counts) << c.command << " / " << c.general;
 }
 
+TEST(SpeechGrammar, TheGeneralModelSettlesASlotWhereItHeardTheWordsAroundIt) {
+  const std::map<std::string, std::vector<std::string>> slots = {
+      {"number", {"two", "ten", "fifteen"}}, {"place", {"york", "new york", "paris"}}};
+  struct Case {
+    const char* command;
+    const char* general;
+    const char* settled;
+  };
+  const Case cases[] = {
+      {"set a timer for two minutes", "shudder timer for ten minutes", "set a timer for ten minutes"},
+      {"set a timer for ten minutes", "set a timer for ten minutes", "set a timer for ten minutes"},
+      // The choice at the end, and one of two words.
+      {"what's the weather in york", "what's the weather in new york", "what's the weather in new york"},
+      {"what's the weather in paris", "what's the weather in paris today", "what's the weather in paris"},
+      // Words around it not alike, or a word of no choice of the slot: the grammar's stands.
+      {"set a timer for two minutes", "set a timer for ten minute", "set a timer for two minutes"},
+      {"set a timer for two minutes", "set a timer for to minutes", "set a timer for two minutes"},
+      {"set a timer for two minutes", "set a timer for paris minutes", "set a timer for two minutes"},
+      {"play some music", "", "play some music"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(settle_slots(c.command, c.general, slots), c.settled) << c.general;
+}
+
 // Ears that record what was asked of them; their events are sent by the test.
 struct FakeEars final : platform::Ears {
   void microphone(std::function<void(Result)> done) override { done(nlohmann::ordered_json{{"device", "Mic"}}); }

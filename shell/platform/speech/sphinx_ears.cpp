@@ -208,6 +208,7 @@ struct Listening : std::enable_shared_from_this<Listening> {
   HearingEvents events;
   bool continuous = false;
   bool grammar = false;
+  std::map<std::string, std::vector<std::string>> slots;  // the grammar's, for the general model's say on them
   std::shared_ptr<Models> models;
   GstElement* pipeline = nullptr;
   guint bus_watch = 0;
@@ -249,7 +250,8 @@ struct Listening : std::enable_shared_from_this<Listening> {
 
   // Ends the utterance and gives what was said: the grammar's words when its sounds fit
   // what was said nearly as well as any sounds could, or when the general model heard
-  // nearly the same; else the general model's.
+  // nearly the same, with the general model's choice in a slot where it heard the words
+  // around it alike; else the general model's.
   std::string end_utterance() {
     const auto hypothesis = [](ps_decoder_t* decoder) {
       ps_end_utt(decoder);
@@ -261,7 +263,8 @@ struct Listening : std::enable_shared_from_this<Listening> {
     if (grammar) ps_end_utt(models->sounds);
     if (command.empty()) return general;
     const double misfit = command_misfit(models->commands, models->sounds);
-    return command_fits(misfit) || grammar_heard_it(command, general) ? command : general;
+    if (!command_fits(misfit) && !grammar_heard_it(command, general)) return general;
+    return settle_slots(command, general, slots);
   }
 
   void feed(const int16* samples, std::size_t count) {
@@ -525,6 +528,7 @@ class SphinxEars final : public Ears {
         return known;
       });
       listening->grammar = models.use_grammar(jsgf);
+      listening->slots = std::move(grammar.slots);
       listening->start_utterance();
       on_main([this, starts, listening, started = std::move(started)] {
         if (starts == starts_) return begin(listening, started);
