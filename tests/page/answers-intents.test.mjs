@@ -152,6 +152,24 @@ test('rows act when their answer is delivered: close, messages, files, timers an
   await host.close();
 });
 
+test('a timer asked about or called off is the one on the screen, never a new one', async () => {
+  const host = await open(browser);
+  const srcdoc = async () => (await host.viewFrame())?.srcdoc || '';
+  const say = async (text) => host.answer(await host.send(text));
+  await say('set a timer for 5 minutes');
+  assert.equal(await say('how long is left on the timer?'), 'The timer on the screen shows what\'s left.');
+  assert.match(await srcdoc(), /<p id="left">5:00<\/p>/);
+  await say('reply to Vela');
+  assert.equal(await say('cancel the timer'), 'There\'s no timer on the screen. Say “set a timer for 10 minutes” for one.');
+  assert.match(await srcdoc(), /<title>Vela Tesk<\/title>/);
+  await say('set a timer for 3 minutes');
+  assert.equal(await say('cancel my 3 minute timer'), 'Closed the timer.');
+  assert.equal(await host.viewFrame(), null);
+  assert.deepEqual((await host.calls('mode')).at(-1).args, ['chat']);
+  assert.deepEqual(host.errors, []);
+  await host.close();
+});
+
 test('sums: a small parser with JavaScript\'s rules, and no code run', async () => {
   // A question of fact that is no sum goes to Wikipedia, which here has nothing.
   const host = await open(browser, { routes: { 'https://en.wikipedia.org/w/api.php': () => ({ batchcomplete: true }) } });

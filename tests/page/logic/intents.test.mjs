@@ -96,6 +96,7 @@ test('requests answered from a look-up, or left to an AI', () => {
     ['translate hello to french', AI],
     ['who won the world cup in 2022', AI],
     ['my phone is 555-1234', AI],
+    ['tell me when my bill is due', AI],
     ['1 / 0', AI],
     ['', AI],
   ];
@@ -103,13 +104,18 @@ test('requests answered from a look-up, or left to an AI', () => {
   assert.equal(answer('who won the world cup in 2022').search, 'won the world cup in 2022');
 });
 
-test('the user\'s own money is not Tolvane\'s price, and is not looked up', () => {
+test('the user\'s own money and things are not Tolvane\'s price, and are not looked up', () => {
   const cases = [
     ['how much money do i have in my bank account', AI],
     ['how much do i owe on my credit card', AI],
     ['how much is my rent', AI],
+    ['how much gas is left', AI],
+    ['how much air is in my tires', AI],
+    ['when do i get paid', AI],
     ['how much does tolvane cost', /^Tolvane itself is free/],
     ['how much is my subscription', /^Tolvane itself is free/],
+    ['how much is it?', /^Tolvane itself is free/],
+    ['is it free for my kids', /^Tolvane itself is free/],
   ];
   assert.deepEqual(kinds(cases), cases);
   assert.deepEqual(cases.slice(0, 3).map(([typed]) => answer(typed).search), [undefined, undefined, undefined]);

@@ -20,7 +20,7 @@ import { clamp } from '../../shared/text.js';
 
 export {
   textSize, volume, closeIt, whoAnswers, whoMade, forParent, videoSearch, playlist, playPiano, directions, secondsIn,
-  countdown, TIMER_INSTEAD, alarm, siteNamed, MAIL_SITE, reply, mail, messages, packingList, findFile
+  countdown, timerAsked, TIMER_INSTEAD, alarm, siteNamed, MAIL_SITE, reply, mail, messages, packingList, findFile
 };
 
 // The text size: asked about the font, or which way to change it.
@@ -239,8 +239,27 @@ function countdown(text) {
     ? 'A 9-minute timer for hard-boiled eggs (6 minutes for soft), on the screen: press Start.'
     : capped + timerWords(seconds) + ', on the screen: press Start. ' +
       'I made it just now: on Tolvane I can make any little page or app like this.';
-  return { text: words, done: ['Made a timer'],
-    act: () => show({ runs: true, html: timer(seconds / 60), title: 'Timer' }) };
+  return { text: words, done: ['Made a timer'], act: showTimer(seconds) };
+}
+
+// The timer on the screen, while it is there: the page keeps no other.
+let timerShown = null;
+const showTimer = (seconds) => () => {
+  show({ runs: true, html: timer(seconds / 60), title: 'Timer' });
+  timerShown = middle.view;
+};
+const timerOnScreen = () => timerShown !== null && middle.view === timerShown;
+
+// A timer asked about or called off, with no length said: the one on the screen, never a new one.
+const TIMER_OFF = /\b(?:cancel|delete|remove|clear|end|dismiss|kill|get rid of)\b/i;
+const NO_TIMER = 'There\'s no timer on the screen. Say “set a timer for 10 minutes” for one.';
+
+function timerAsked(text) {
+  const off = TIMER_OFF.test(text);
+  if (!off && secondsIn(text)) return null;  // "check the oven in 10 minutes": a new timer
+  if (!timerOnScreen()) return { text: NO_TIMER };
+  if (off) return { text: 'Closed the timer.', done: ['Closed the timer'], act: close };
+  return { text: 'The timer on the screen shows what\'s left.' };
 }
 
 // Alarms wake at a time of day, which this page cannot; a length of time from now is a timer.

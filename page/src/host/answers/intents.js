@@ -1,7 +1,7 @@
 // The intents table: the written answer for a text, from the first row whose pattern matches and whose
 // operation answers.
 import {
-  MAIL_SITE, TIMER_INSTEAD, alarm, closeIt, countdown, directions, findFile, forParent, mail, messages, packingList,
+  MAIL_SITE, TIMER_INSTEAD, alarm, closeIt, countdown, timerAsked, directions, findFile, forParent, mail, messages, packingList,
   playPiano, playlist, reply, secondsIn, siteNamed, textSize, videoSearch, volume, whoAnswers, whoMade,
 } from './asks.js';
 import { coin, dice } from './chance.js';
@@ -255,15 +255,29 @@ const INSTALL = anyOf('i',
     String.raw`how (do|can) i (get|try|use) (it|this|tolvane)|sign ?up|waitlist)\b`,
   /^download\b/,
 );
-// Tolvane's price, not the user's own money ("how much do I owe on my card", "how much is my rent").
-const NOT_THEIR_MONEY = String.raw`^(?!.*\b(?:bank|account|balance|owe|debts?|loans?|mortgage|rent|bills?|` +
-  String.raw`salary|pay ?check|savings|budget|credit card|spent|spend|money (?:do|did) (?:i|we))\b)`;
-const PRICE = new RegExp(NOT_THEIR_MONEY + '.*(?:' + or(
+const PRICE = anyOf('i',
   /\b(price|cost|costs|paid|pay|subscription|charge)\b/,
-  /\bhow much\b(?! (?:time|snow|rain|longer|further|farther|more)\b)/,
+  // "How much is it", "how much for a year"; not an amount of something ("how much gas is left").
+  /\bhow much\b(?= *(?:$|[?.!,]|(?:is|are|was|were|does|do|did|will|would|should|can|could|for|to|it|tolvane|this|that)\b))/,
   // Free of charge, not free of plans ("is my afternoon free", "am I free on Friday").
   /(?<!\b(?:am i|are we|be|(?:is|are) (?:my|our)(?: \w+){1,2}) )\bfree\b(?! (?:to|on|at|this|next|tomorrow|today|tonight|time|slots?)\b)/,
-) + ')', 'i');
+);
+// Not Tolvane's price: the user's own money ("how much do I owe on my card"), the user's own things with Tolvane
+// not named ("how much gas is in my tank", "how much are taxes in my state"), and being paid ("when do I get paid").
+const NOT_OUR_PRICE = anyOf('i',
+  /\b(?:bank|account|balance|owe|debts?|loans?|mortgage|rent|bills?|salary|pay ?check|savings|budget|credit card)\b/,
+  /\b(?:tax(?:es)?|fees?|income|earn\w*|cash|checking|wages?|expenses|insurance|utilities|mpg)\b/,
+  /\b(?:spent|spend|money (?:do|did) (?:i|we))\b/,
+  /^(?!.*\b(?:tolvane|it|this|you)\b).*\b(?:my|our)\b(?! (?:subscription|plan)\b)/,
+  /\b(?:i|we)(?: \w+){0,2} paid\b|\bpaid (?:time off|leave|holidays?|days? off)\b|\bpto\b/,
+);
+// A timer asked about or called off ("how long is left on the timer", "cancel my timer"), not asked for.
+const TIMER_ASKED = anyOf('i',
+  /\b(?:cancel|delete|remove|clear|end|dismiss|kill|get rid of|check)\b.*\btimers?\b/,
+  /\b(?:how (?:much|long)|time)\b.*\b(?:left|remaining|to go)\b.*\btimer\b/,
+  /^(?:is|has) (?:the|my) timer\b/,
+  /\bwhat timers\b|\bany timers?\b.*\b(?:on|running|set)\b/,
+);
 const KEEP_WINDOWS = anyOf('i',
   /\b(delete|remove|wipe|replace|erase|lose|keep|safe)\b.*\bwindows\b/,
   /\bwindows\b.*\b(safe|deleted?|removed?|stay|gone|still)\b/,
@@ -335,6 +349,8 @@ const DIRECTIONS = anyOf('i',
 const COUNT_DOWN = anyOf('i',
   /\bcount(?:ing)? ?down\b/,
   /\b(?:alert|notify|ping|buzz|beep|signal|tell|let) me(?: know)? in\b/,
+  // "Tell me when 10 minutes are up"; "tell me when my bill is due" is no timer.
+  /\btell me when\b/,
 );
 // The weather's words, each maybe followed by when or where ("rain tomorrow", "cold outside"); "degrees" in a
 // unit is a conversion.
@@ -403,7 +419,8 @@ const joke = () => JOKES[Math.floor(Math.random() * JOKES.length)];
 const justWords = (words) => () => ({ text: typeof words === 'function' ? words() : words });
 // A row about Tolvane itself that gives way to a reminder's errand ("remind me to buy milk", "... to pay rent"),
 // which the reminders' row answers further down, after the timers ("remind me in 10 minutes").
-const unlessReminder = (operation) => (text) => (REMINDERS.test(text) ? null : operation(text));
+const unless = (pattern, operation) => (text) => (pattern.test(text) ? null : operation(text));
+const unlessReminder = (operation) => unless(REMINDERS, operation);
 
 // The intents, in order: the first row whose pattern matches and whose operation answers wins.
 const INTENTS = [
@@ -478,7 +495,7 @@ const INTENTS = [
   [INSTALL,
     unlessReminder(justWords(FACTS.soon + ' ' + FACTS.free + ' ' + FACTS.pc + ' Macs with M1, M2 or M3 too. ' +
       'Until then, this page shows what it does: ' + TRY))],
-  [PRICE, unlessReminder(justWords(FACTS.free + ' ' + FACTS.soon))],
+  [PRICE, unless(NOT_OUR_PRICE, unlessReminder(justWords(FACTS.free + ' ' + FACTS.soon)))],
   [/\b(mac|macbook|imac|mac mini|macos|apple)\b/i, justWords('Yes. ' + FACTS.mac + ' ' + FACTS.soon)],
   [KEEP_WINDOWS,
     justWords('No. ' + FACTS.pc +
@@ -524,7 +541,8 @@ const INTENTS = [
   [DIRECTIONS, directions],
   [/\b(map|maps|where is|where's|show me .+ on a map)\b/i, mapOf],
   [/\b(alarms?|wake me|woken up|wake-up call|(?:get|wake) up at)\b|\bring\b.*\bat \d/i, alarm],
-  [/\b(timer|countdown|stopwatch|remind me in|tell me when|time is up)\b|\bboil(ing)? (an? )?eggs?\b/i, countdown],
+  [TIMER_ASKED, timerAsked],
+  [/\b(timer|countdown|stopwatch|remind me in|time is up)\b|\bboil(ing)? (an? )?eggs?\b/i, countdown],
   [COUNT_DOWN, (text) => (secondsIn(text) ? countdown(text) : null)],
   [REMINDERS, justWords(WORDS.reminders)],
   [WEATHER, weather],
