@@ -104,8 +104,13 @@ test('requests answered from a look-up, or left to an AI', () => {
   assert.equal(answer('who won the world cup in 2022').search, 'won the world cup in 2022');
 });
 
-test('the user\'s own money and things are not Tolvane\'s price, and are not looked up', () => {
+test('the user\'s own money and things are not Tolvane\'s price, today\'s date or its needs, and are not looked up', () => {
   const cases = [
+    ['what date do i get my next paycheck', AI],
+    ['what\'s the minimum payment on my card', AI],
+    ['what do i need to make lasagna', AI],
+    ['what are the minimum requirements', /^A Windows PC/],
+    ['what song is this', /^I can't name music I hear/],
     ['how much money do i have in my bank account', AI],
     ['how much do i owe on my credit card', AI],
     ['how much is my rent', AI],

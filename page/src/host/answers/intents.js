@@ -399,9 +399,17 @@ const TIME = anyOf('i',
 const JUST_THANKS = new RegExp(String.raw`^\s*(thanks|thank you|thx|ty|cheers|cool|great|nice|awesome|ok(ay)?|` +
   String.raw`perfect)[\s!.,]*(very much|a lot|so much)?[\s!.]*$`, 'i');
 
+// The user's own things ("how much is my rent", "what date is my next paycheck"): no encyclopedia has them, and
+// the page knows none of them.
+const ABOUT_MINE = /\b(?:my|our)\b/i;
+// Which song is playing: music the page cannot name.
+const WHAT_SONG = /\b(?:what|which)(?:'s| is)? (?:this |that |the )?(?:song|track|tune)\b|\bname (?:of )?(?:this|that|the) (?:song|track|tune)\b/i;
+
 // Words said by a row and by the reader's kind alike.
 const WORDS = {
   skip: 'I can\'t skip songs: the page plays its own calm piano, with no list of songs. ' +
+    'Say “play” and a song\'s name, and YouTube\'s search for it is on the screen.',
+  whatSong: 'I can\'t name music I hear: the page plays only its own calm piano, which has no name. ' +
     'Say “play” and a song\'s name, and YouTube\'s search for it is on the screen.',
   whisper: 'I can\'t whisper: the voice that reads answers aloud has one way of speaking. ' +
     'To make it quieter, say “volume 20”.',
@@ -436,6 +444,7 @@ const INTENTS = [
   [WHERE_I_LIVE, whereILive],
   // Before closing and the volume: "stop this song and play the next one" skips, "speak more quietly" whispers.
   [SKIP, justWords(WORDS.skip)],
+  [WHAT_SONG, justWords(WORDS.whatSong)],
   [WHISPER, justWords(WORDS.whisper)],
   [SHORT_REPLY, shortReply],
   [CLOSE, closeIt],
@@ -502,7 +511,7 @@ const INTENTS = [
       ' You can go back to Windows for one restart, every day, or remove Tolvane for good.')],
   [/\bwindows ?(10|11|7|8)\b|\b(old|older|my) (laptop|pc|computer)\b.*\b(use|run|work|install)\b/i,
     justWords('Very likely. ' + FACTS.pc + ' It installs next to Windows 10 or 11, which stays. ' + FACTS.soon)],
-  [/\b(requirements?|what do i need|system requirements|specs|minimum|need to (run|use|install))\b/i,
+  [/\b(requirements?|what do i need (?:to (?:run|use|install|try|get)|for) (?:it|this|tolvane)|system requirements|specs|minimum (?:specs?|requirements?|system|hardware|computer|pc)|need to (run|use|install))\b/i,
     justWords('A Windows PC that starts in UEFI mode (any from the last ten years) with about 70 GB free, ' +
       'or a Mac with M1, M2 or M3; the internet; and a Claude Pro or Max plan. ' + FACTS.use + ' ' + FACTS.soon)],
   [PRIVACY,
@@ -561,7 +570,8 @@ const INTENTS = [
   [/\b(bored|boring|something fun|entertain me)\b/i,
     () => playPiano('How about some music? I\'ve put on some calm piano. ' +
       'Or try “show me a map of Tokyo”, or ask me for the weather anywhere.')],
-  [DATE, dateOf],
+  // Today's date; the date of the user's own things ("what date is my next paycheck") is not known here.
+  [DATE, unless(ABOUT_MINE, dateOf)],
   [TIME, timeIn],
   [JUST_THANKS, justWords('Any time.')],
   [THANKFUL, justWords('Any time.')],
@@ -619,9 +629,6 @@ function fromReader(words) {
   const operation = BY_KIND[read.kind];
   return (operation ? operation(words) : null) || replyOfKind(read.kind) || errandOfKind(read.kind, words);
 }
-
-// The user's own things ("how much is my rent"): no encyclopedia has them, so nothing is looked up for them.
-const ABOUT_MINE = /\b(?:my|our)\b/i;
 
 // The written answer for a text; never empty. Past a sum (read by its own parser, at any length), a text far
 // longer than any request is one for an AI: the patterns read only request-sized texts, so none of them can take
