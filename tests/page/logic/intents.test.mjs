@@ -111,6 +111,8 @@ test('the user\'s own money and things are not Tolvane\'s price, today\'s date o
     ['what do i need to make lasagna', AI],
     ['what are the minimum requirements', /^A Windows PC/],
     ['what song is this', /^I can't name music I hear/],
+    ['who sings this song', /^I can't name music I hear/],
+    ['on what date do i get paid', AI],
     ['how much money do i have in my bank account', AI],
     ['how much do i owe on my credit card', AI],
     ['how much is my rent', AI],

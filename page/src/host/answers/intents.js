@@ -98,7 +98,7 @@ const WHO_MADE = anyOf('i',
 // Another song, which the page has none of.
 const SKIP = anyOf('i',
   /\bskip\b/,
-  String.raw`\b(?:next|previous|another|different|forward|past|passed|change|after this)\b` +
+  String.raw`\b(?:next|previous|another|different|forward|past|pass|passed|change|after this|follows|following)\b` +
     String.raw`.*\b(?:songs?|tracks?|tunes?|hit|musical number|number on)\b`,
   /\b(?:songs?|tracks?)\b.*\b(?:skip|next|after this)\b/,
   /\b(?:play|hop|go|move|jump)(?: on)? (?:on )?(?:to |onto )?(?:the )?next\b/,
@@ -264,12 +264,13 @@ const PRICE = anyOf('i',
 );
 // Not Tolvane's price: the user's own money ("how much do I owe on my card"), the user's own things with Tolvane
 // not named ("how much gas is in my tank", "how much are taxes in my state"), and being paid ("when do I get paid").
+const BEING_PAID = /\b(?:i|we)(?: \w+){0,2} paid\b|\bpaid (?:time off|leave|holidays?|days? off)\b|\bpto\b/;
 const NOT_OUR_PRICE = anyOf('i',
   /\b(?:bank|account|balance|owe|debts?|loans?|mortgage|rent|bills?|salary|pay ?check|savings|budget|credit card)\b/,
   /\b(?:tax(?:es)?|fees?|income|earn\w*|cash|checking|wages?|expenses|insurance|utilities|mpg)\b/,
   /\b(?:spent|spend|money (?:do|did) (?:i|we))\b/,
   /^(?!.*\b(?:tolvane|it|this|you)\b).*\b(?:my|our)\b(?! (?:subscription|plan)\b)/,
-  /\b(?:i|we)(?: \w+){0,2} paid\b|\bpaid (?:time off|leave|holidays?|days? off)\b|\bpto\b/,
+  BEING_PAID,
 );
 // A timer asked about or called off ("how long is left on the timer", "cancel my timer"), not asked for.
 const TIMER_ASKED = anyOf('i',
@@ -401,9 +402,12 @@ const JUST_THANKS = new RegExp(String.raw`^\s*(thanks|thank you|thx|ty|cheers|co
 
 // The user's own things ("how much is my rent", "what date is my next paycheck"): no encyclopedia has them, and
 // the page knows none of them.
-const ABOUT_MINE = /\b(?:my|our)\b/i;
+const ABOUT_MINE = anyOf('i', /\b(?:my|our)\b/, BEING_PAID);
 // Which song is playing: music the page cannot name.
-const WHAT_SONG = /\b(?:what|which)(?:'s| is)? (?:this |that |the )?(?:song|track|tune)\b|\bname (?:of )?(?:this|that|the) (?:song|track|tune)\b/i;
+const WHAT_SONG = anyOf('i',
+  /\b(?:what|which)(?:'s| is)? (?:this |that |the )?(?:song|track|tune)\b|\bname (?:of )?(?:this|that|the) (?:song|track|tune)\b/,
+  /\bwho (?:sings|sang|is singing|is this song)\b|\bsong(?:'s)? (?:title|name)\b|\bwhat(?: music)?(?:'s| is) playing(?: (?:right )?now)?\s*[?.!]*$/,
+);
 
 // Words said by a row and by the reader's kind alike.
 const WORDS = {
