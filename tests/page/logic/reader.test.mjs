@@ -90,9 +90,11 @@ test('errands the page cannot run are said plainly, with what comes closest', ()
     ['book me a train ticket to leeds', /^I can't buy tickets/],
     ['post on twitter that the match was great', /^I can't post or read posts.* Shall I open x\.com,/],
     ['share my holiday photos on instagram', /^I can't post or read posts.* Shall I open instagram\.com,/],
+    ['switch the kitchen plug off', /^I can't reach your plugs/],
   ];
   for (const [typed, want] of cases) assert.match(answer(typed).text, want, typed);
-  // Only naming a bus or a site is no errand: the way there, and a look-up.
+  // Only naming a bus, a site or a country's plugs is no errand: the way there, a look-up, a question.
+  assert.doesNotMatch(answer('what type of plug do i need to bring to japan').text ?? '', /^I can't reach/);
   assert.match(answer('how do i get to the zoo by bus').text, /on Google Maps/);
   assert.equal(answer('tell me a fun fact about facebook').search, 'facebook');
 });

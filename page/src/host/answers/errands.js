@@ -126,7 +126,8 @@ const ERRANDS = [
     String.raw`\b(?:vacuum|hoover|roomba|robot vacuum|clean(?:ing)? robot)\b`,
     String.raw`\b(?:make|brew|start|prepare|pour)\b.*\b(?:coffee|espresso|latte|cappuccino|tea)\b`,
     String.raw`\b(?:heating|thermostat|heater|air ?con\w*)\b`,
-    String.raw`\b(?:smart )?(?:plugs?|sockets?)\b`,
+    // A plug of the home's, not the kind a country uses ("what type of plug do I need in Japan").
+    String.raw`\bsmart (?:plugs?|sockets?)\b|\b(?:the|my) (?:\w+ )?(?:plugs?|sockets?)\b(?!.*\b(?:types?|kinds?|adapt[eo]rs?|convert\w*)\b)`,
     /\bsmart home\b/,
   )],
   // The calendar, unless it is the date that is asked ("what's the date on the calendar").

@@ -515,7 +515,7 @@ const INTENTS = [
       ' You can go back to Windows for one restart, every day, or remove Tolvane for good.')],
   [/\bwindows ?(10|11|7|8)\b|\b(old|older|my) (laptop|pc|computer)\b.*\b(use|run|work|install)\b/i,
     justWords('Very likely. ' + FACTS.pc + ' It installs next to Windows 10 or 11, which stays. ' + FACTS.soon)],
-  [/\b(requirements?|what do i need (?:to (?:run|use|install|try|get)|for) (?:it|this|tolvane)|system requirements|specs|minimum (?:specs?|requirements?|system|hardware|computer|pc)|need to (run|use|install))\b/i,
+  [/\b(requirements?|what do i need (?:to (?:run|use|install|try|get)|for) (?:it|this|tolvane)|system requirements|specs|minimum (?:specs?|requirements?|system|hardware|computer|pc)|need to (?:run|use|install) (?:it|this|tolvane))\b/i,
     justWords('A Windows PC that starts in UEFI mode (any from the last ten years) with about 70 GB free, ' +
       'or a Mac with M1, M2 or M3; the internet; and a Claude Pro or Max plan. ' + FACTS.use + ' ' + FACTS.soon)],
   [PRIVACY,
