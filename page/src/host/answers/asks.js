@@ -250,7 +250,7 @@ const showTimer = (seconds) => () => {
 };
 const timerOnScreen = () => timerShown !== null && middle.view === timerShown;
 
-// A timer asked about or called off, with no length said: the one on the screen, never a new one.
+// A timer called off, or asked about with no length said: the one on the screen, never a new one.
 const TIMER_OFF = /\b(?:cancel|delete|remove|clear|end|dismiss|kill|get rid of)\b/i;
 const NO_TIMER = 'There\'s no timer on the screen. Say “set a timer for 10 minutes” for one.';
 

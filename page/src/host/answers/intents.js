@@ -1,8 +1,8 @@
 // The intents table: the written answer for a text, from the first row whose pattern matches and whose
 // operation answers.
 import {
-  MAIL_SITE, TIMER_INSTEAD, alarm, closeIt, countdown, timerAsked, directions, findFile, forParent, mail, messages, packingList,
-  playPiano, playlist, reply, secondsIn, siteNamed, textSize, videoSearch, volume, whoAnswers, whoMade,
+  MAIL_SITE, TIMER_INSTEAD, alarm, closeIt, countdown, directions, findFile, forParent, mail, messages, packingList,
+  playPiano, playlist, reply, secondsIn, siteNamed, textSize, timerAsked, videoSearch, volume, whoAnswers, whoMade,
 } from './asks.js';
 import { coin, dice } from './chance.js';
 import { ERRAND, LIST_TALK, errand, errandOfKind, listAnswer, listOfKind } from './errands.js';
@@ -258,9 +258,16 @@ const INSTALL = anyOf('i',
 const PRICE = anyOf('i',
   /\b(price|cost|costs|paid|pay|subscription|charge)\b/,
   // "How much is it", "how much for a year"; not an amount of something ("how much gas is left").
-  /\bhow much\b(?= *(?:$|[?.!,]|(?:is|are|was|were|does|do|did|will|would|should|can|could|for|to|it|tolvane|this|that)\b))/,
+  String.raw`\bhow much\b(?= *(?:$|[?.!,]|(?:is|are|was|were|does|do|did|will|would|should|can|could|for|to|` +
+    String.raw`it|tolvane|this|that)\b))`,
   // Free of charge, not free of plans ("is my afternoon free", "am I free on Friday").
   /(?<!\b(?:am i|are we|be|(?:is|are) (?:my|our)(?: \w+){1,2}) )\bfree\b(?! (?:to|on|at|this|next|tomorrow|today|tonight|time|slots?)\b)/,
+);
+// What Tolvane needs to run; not what a recipe needs or a minimum payment.
+const REQUIREMENTS = anyOf('i',
+  /\b(?:system )?requirements?\b|\bspecs\b/,
+  /\bminimum (?:specs?|requirements?|system|hardware|computer|pc)\b/,
+  /\b(?:what do i need (?:to (?:run|use|install|try|get) |for )|need to (?:run|use|install) )(?:it|this|tolvane)\b/,
 );
 // Not Tolvane's price: the user's own money ("how much do I owe on my card"), the user's own things with Tolvane
 // not named ("how much gas is in my tank", "how much are taxes in my state"), and being paid ("when do I get paid").
@@ -405,8 +412,10 @@ const JUST_THANKS = new RegExp(String.raw`^\s*(thanks|thank you|thx|ty|cheers|co
 const ABOUT_MINE = anyOf('i', /\b(?:my|our)\b/, BEING_PAID);
 // Which song is playing: music the page cannot name.
 const WHAT_SONG = anyOf('i',
-  /\b(?:what|which)(?:'s| is)? (?:this |that |the )?(?:song|track|tune)\b|\bname (?:of )?(?:this|that|the) (?:song|track|tune)\b/,
-  /\bwho (?:sings|sang|is singing|is this song)\b|\bsong(?:'s)? (?:title|name)\b|\bwhat(?: music)?(?:'s| is) playing(?: (?:right )?now)?\s*[?.!]*$/,
+  /\b(?:what|which)(?:'s| is)? (?:this |that |the )?(?:song|track|tune)\b/,
+  /\bname (?:of )?(?:this|that|the) (?:song|track|tune)\b|\bsong(?:'s)? (?:title|name)\b/,
+  /\bwho (?:sings|sang|is singing|is this song)\b/,
+  /\bwhat(?: music)?(?:'s| is) playing(?: (?:right )?now)?\s*[?.!]*$/,
 );
 
 // Words said by a row and by the reader's kind alike.
@@ -429,9 +438,10 @@ const joke = () => JOKES[Math.floor(Math.random() * JOKES.length)];
 
 // A row that only says something: fixed words, or words worked out when it answers (the time, a joke).
 const justWords = (words) => () => ({ text: typeof words === 'function' ? words() : words });
+// A row that gives way where `pattern` matches, for a row further down or the reader.
+const unless = (pattern, operation) => (text) => (pattern.test(text) ? null : operation(text));
 // A row about Tolvane itself that gives way to a reminder's errand ("remind me to buy milk", "... to pay rent"),
 // which the reminders' row answers further down, after the timers ("remind me in 10 minutes").
-const unless = (pattern, operation) => (text) => (pattern.test(text) ? null : operation(text));
 const unlessReminder = (operation) => unless(REMINDERS, operation);
 
 // The intents, in order: the first row whose pattern matches and whose operation answers wins.
@@ -515,7 +525,7 @@ const INTENTS = [
       ' You can go back to Windows for one restart, every day, or remove Tolvane for good.')],
   [/\bwindows ?(10|11|7|8)\b|\b(old|older|my) (laptop|pc|computer)\b.*\b(use|run|work|install)\b/i,
     justWords('Very likely. ' + FACTS.pc + ' It installs next to Windows 10 or 11, which stays. ' + FACTS.soon)],
-  [/\b(requirements?|what do i need (?:to (?:run|use|install|try|get)|for) (?:it|this|tolvane)|system requirements|specs|minimum (?:specs?|requirements?|system|hardware|computer|pc)|need to (?:run|use|install) (?:it|this|tolvane))\b/i,
+  [REQUIREMENTS,
     justWords('A Windows PC that starts in UEFI mode (any from the last ten years) with about 70 GB free, ' +
       'or a Mac with M1, M2 or M3; the internet; and a Claude Pro or Max plan. ' + FACTS.use + ' ' + FACTS.soon)],
   [PRIVACY,
