@@ -4,16 +4,16 @@
 // understands (exact for commands, and silent on anything else) and with the general
 // English model (for free text, and for the words shown while they are said); a loop of
 // plain phones beside them measures how well the grammar's words fit the sound. The
-// grammar decides where they fit; elsewhere the general model breaks the tie. Everything done with the decoders (samples,
-// finishing an utterance, compiling a grammar) is done on their thread, in order, so the
-// main loop never waits on them: finishing 20 s of speech takes seconds.
+// grammar decides where they fit; elsewhere the general model breaks the tie.
+// Everything done with the decoders (samples, finishing an utterance, compiling a
+// grammar) is done on their thread, in order, so the main loop never waits on them:
+// finishing 20 s of speech takes seconds.
 #include "platform/hearing.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <pocketsphinx.h>
 
-#include <algorithm>
 #include <atomic>
 #include <future>
 #include <utility>
@@ -133,7 +133,7 @@ constexpr double kFits = 12;
 
 bool command_fits(double misfit) { return misfit < kFits; }
 
-// Both decoders, loaded once and kept: loading takes seconds.
+// The three decoders, loaded once and kept: loading takes seconds.
 struct Models {
   ps_decoder_t* general = nullptr;
   ps_decoder_t* commands = nullptr;

@@ -114,7 +114,8 @@ function earStart(asked) {
     .then((lib) => {
       if (!fromCopy && navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(noop);
       return lib.pipeline('automatic-speech-recognition', EAR.model, {
-        device: 'wasm', dtype: EAR.dtype, progress_callback: fromCopy ? noop : downloadProgress(EAR.bytes, (pc) => { ear.progress = pc; status(); }),
+        device: 'wasm', dtype: EAR.dtype,
+        progress_callback: fromCopy ? noop : downloadProgress(EAR.bytes, (pc) => { ear.progress = pc; status(); }),
       });
     })
     // The runtime's first run is several times slower than the next: a second of silence takes it, not the user.
