@@ -4,7 +4,7 @@
 #include "site_media.h"
 #include "web_address.h"
 
-#include <glib.h>
+#include <gio/gio.h>
 
 #include <algorithm>
 #include <array>
@@ -47,6 +47,24 @@ std::optional<std::string> last_path_segment(const std::string& uri) {
   return path.substr(path.rfind('/') + 1);
 }
 
+// The failures a person can do something about, in their words; `domain` is the error's quark.
+struct FailureWords {
+  GQuark (*domain)();
+  int code;
+  std::string_view words;
+};
+constexpr std::array<FailureWords, 9> kFailureWords{{
+    {g_resolver_error_quark, G_RESOLVER_ERROR_NOT_FOUND, "there's no site at that address"},
+    {g_resolver_error_quark, G_RESOLVER_ERROR_TEMPORARY_FAILURE, "the network can't be reached"},
+    {g_io_error_quark, G_IO_ERROR_NETWORK_UNREACHABLE, "the network can't be reached"},
+    {g_io_error_quark, G_IO_ERROR_HOST_UNREACHABLE, "the site can't be reached from this network"},
+    {g_io_error_quark, G_IO_ERROR_CONNECTION_REFUSED, "the site refused the connection"},
+    {g_io_error_quark, G_IO_ERROR_TIMED_OUT, "the site took too long to answer"},
+    {g_io_error_quark, G_IO_ERROR_CONNECTION_CLOSED, "the site closed the connection"},
+    {g_io_error_quark, G_IO_ERROR_BROKEN_PIPE, "the site closed the connection"},
+    {g_io_error_quark, G_IO_ERROR_PROXY_FAILED, "the proxy couldn't reach it"},
+}};
+
 }  // namespace
 
 Rect clamp(Rect rect) {
@@ -66,6 +84,16 @@ std::string download_name(const platform::DownloadOutcome& download) {
   return last_path_segment(download.uri).value_or("a file");
 }
 
+std::string failure_words(const platform::LoadFailure& failure) {
+  const auto is = [&](GQuark (*domain)()) { return failure.domain == g_quark_to_string(domain()); };
+  for (const auto& known : kFailureWords)
+    if (is(known.domain) && failure.code == known.code) return std::string(known.words);
+  if (is(g_tls_error_quark)) return "its secure connection couldn't be trusted";
+  std::string said = failure.message;
+  while (!said.empty() && (said.back() == '.' || said.back() == ' ')) said.pop_back();
+  return said.empty() ? "it didn't load" : said;
+}
+
 platform::ViewHandlers site_handlers(Window& window) {
   platform::ViewHandlers handlers;
   // The site's own frames may hold data: documents; the site itself may not become one.
@@ -78,6 +106,10 @@ platform::ViewHandlers site_handlers(Window& window) {
   };
   handlers.load = [&window](const std::string& uri, platform::Load load) {
     if (load == platform::Load::finished) send_page_event(window, {{"url", uri}});
+  };
+  // The engine shows its own error page; the page hears why, to say it in words.
+  handlers.failed = [&window](const std::string& uri, const platform::LoadFailure& failure) {
+    send_page_event(window, {{"failed", uri}, {"why", failure_words(failure)}});
   };
   handlers.title = [&window](const std::string& title) { send_page_event(window, {{"title", title}}); };
   handlers.downloaded = [&window](const platform::DownloadOutcome& download) {

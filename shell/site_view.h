@@ -32,6 +32,10 @@ bool site_frame_may_navigate(const std::string& uri);
 // segment of the address's path, else "a file".
 std::string download_name(const platform::DownloadOutcome& download);
 
+// Why a load failed, in plain words for the page ("the network can't be reached"); the
+// engine's own sentence where no plainer one fits.
+std::string failure_words(const platform::LoadFailure& failure);
+
 platform::ViewHandlers site_handlers(platform::Window& window);
 
 Result show_site(platform::Window& window, std::string_view url, platform::Rect rect);

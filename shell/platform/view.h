@@ -27,6 +27,13 @@ using Status = std::optional<std::string>;
 
 enum class Load { started, finished };
 
+// Why a load failed, as the engine said it: its error's domain and code, and its own sentence.
+struct LoadFailure {
+  std::string domain;
+  int code = 0;
+  std::string message;
+};
+
 struct DownloadOutcome {
   std::string destination;  // the saved file's path; may be empty
   std::string uri;          // the address downloaded
@@ -46,6 +53,9 @@ struct ViewHandlers {
   // refused connection); true keeps the page shown as it was, in place of the engine's
   // error page.
   std::function<bool(const std::string& uri)> page_failed;
+  // A page's load failed before any of it came, for whatever reason; a load stopped because
+  // another replaced it, or because it became a download or was refused, is no failure.
+  std::function<void(const std::string& uri, const LoadFailure&)> failed;
   // The page asked for a new window at `uri`; the window itself is always refused.
   std::function<void(const std::string& uri)> new_window;
   std::function<void(const std::string& uri, Load)> load;

@@ -116,6 +116,8 @@ export function recordScreen() {
 }
 
 // A desktop shell that records each command and answers from a table: a value resolves, { reject } rejects.
+// As the shell does, it reports a site's load once it has shown it, unless `siteLoads` is false (the test
+// then tells the page itself how the load went).
 export function fakeShell(answers) {
   window.__shell = [];
   window.__answers = answers;
@@ -123,7 +125,11 @@ export function fakeShell(answers) {
     invoke(command, args) {
       window.__shell.push({ command, args });
       const a = window.__answers[command];
-      return a && a.reject ? Promise.reject(a.reject) : Promise.resolve(a === undefined ? null : a);
+      if (a && a.reject) return Promise.reject(a.reject);
+      if (command === 'show_site' && window.__answers.siteLoads !== false) {
+        setTimeout(() => window.tolvaneApp && window.tolvaneApp({ url: args.url }), 0);
+      }
+      return Promise.resolve(a === undefined ? null : a);
     },
   };
 }

@@ -124,3 +124,40 @@ test('in the app, a site the shell refuses brings the conversation back with its
   assert.deepEqual((await modes(host)).map((m) => m[0]), ['content', 'chat']);
   await host.close();
 });
+
+test('in the app, a site is said to be there once its load ends; a load that fails is said instead, in words and Actions', async () => {
+  const host = await open(browser, { setting: 'app', shell: { siteLoads: false } });
+  const tell = (m) => host.frame.evaluate((e) => window.tolvaneApp(e), m);
+  const shown = (n) => host.frame.waitForFunction((k) => window.__shell.filter((c) => c.command === 'show_site').length === k, n);
+  const done = async () => (await host.calls('done')).map((c) => c.args[0].text);
+
+  // Offline: the first load fails before any of the site comes, then the engine's error page ends its own load.
+  await host.post({ type: 'send', text: 'open wikipedia' });
+  await shown(1);
+  await tell({ failed: 'https://www.wikipedia.org/', why: 'the network can\'t be reached' });
+  await tell({ url: 'https://www.wikipedia.org/' });
+  assert.equal(await host.answer('a1'), 'I couldn\'t open wikipedia.org: the network can\'t be reached.');
+  assert.deepEqual(await done(), ['Couldn\'t open wikipedia.org: the network can\'t be reached']);
+  assert.deepEqual((await modes(host)).map((m) => m[0]), ['content', 'chat']);
+  assert.equal((await host.shell('close_site')).length, 1);
+
+  // A load that ends is the site shown; a later page of it that fails is the site's to show.
+  await host.post({ type: 'send', text: 'example.io' });
+  await shown(2);
+  await tell({ url: 'https://example.io/' });
+  assert.match(await host.answer('a2'), /^Here's example\.io\. Click in it to type/);
+  await tell({ failed: 'https://example.io/next', why: 'the site refused the connection' });
+  assert.deepEqual((await done()).slice(1), ['Opened example.io']);
+
+  // A site no answer waits for (an address handed over by the shell): the conversation comes back and says why.
+  await tell({ open: 'https://example.io/away' });
+  await shown(3);
+  await tell({ failed: 'https://example.io/away', why: 'the site refused the connection' });
+  await host.waitFor('notice');
+  assert.deepEqual((await host.calls('notice')).map((c) => c.args),
+    [['I couldn\'t open example.io: the site refused the connection.', 'warn']]);
+  assert.deepEqual((await done()).slice(2), ['Couldn\'t open example.io: the site refused the connection']);
+  assert.deepEqual((await modes(host)).map((m) => m[0]), ['content', 'chat', 'content', 'content', 'chat']);
+  assert.deepEqual(host.errors, []);
+  await host.close();
+});

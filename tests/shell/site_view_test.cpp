@@ -1,9 +1,10 @@
 // The site view's commands against a window without a display, the address check, the
-// rectangle clamp, its handlers and how downloads are named.
+// rectangle clamp, its handlers, how downloads are named and how failed loads are said.
 #include "fake_window.h"
 #include "site_view.h"
 #include "web_address.h"
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 namespace tolvane {
@@ -171,6 +172,23 @@ TEST(SiteView, PlaceHideUnhideCloseActOnTheView) {
   EXPECT_EQ(window.created, 2) << "a closed view is gone; the next show makes a new one";
 }
 
+TEST(SiteView, AFailedLoadIsSaidPlainlyElseInTheEnginesOwnWords) {
+  const auto domain = [](GQuark quark) { return std::string(g_quark_to_string(quark)); };
+  const struct {
+    platform::LoadFailure failure;
+    std::string words;
+  } cases[] = {
+      {{domain(G_RESOLVER_ERROR), G_RESOLVER_ERROR_TEMPORARY_FAILURE, "Error resolving"}, "the network can't be reached"},
+      {{domain(G_RESOLVER_ERROR), G_RESOLVER_ERROR_NOT_FOUND, "Error resolving"}, "there's no site at that address"},
+      {{domain(G_IO_ERROR), G_IO_ERROR_CONNECTION_REFUSED, "Connection refused"}, "the site refused the connection"},
+      {{domain(G_TLS_ERROR), G_TLS_ERROR_BAD_CERTIFICATE, "Bad certificate"}, "its secure connection couldn't be trusted"},
+      // A code of another domain is not taken for the one it equals here.
+      {{"WebKitNetworkError", G_IO_ERROR_CONNECTION_REFUSED, "Load failed. "}, "Load failed"},
+      {{domain(G_IO_ERROR), G_IO_ERROR_FAILED, ""}, "it didn't load"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(failure_words(c.failure), c.words) << c.failure.domain << " " << c.failure.code;
+}
+
 TEST(SiteView, HandlersReportToTheMainViewAndKeepNewWindowsInTheSite) {
   FakeWindow window;
   auto& main = window.add_main();
@@ -186,6 +204,7 @@ TEST(SiteView, HandlersReportToTheMainViewAndKeepNewWindowsInTheSite) {
   on.load("https://example.com/", platform::Load::finished);
   on.load("https://example.com/in", platform::Load::finished);
   on.title("Example \u2014 home");
+  on.failed("https://gone.example/", {g_quark_to_string(G_RESOLVER_ERROR), G_RESOLVER_ERROR_NOT_FOUND, "Error"});
   on.downloaded({"", "https://example.com/dir/", false});
   on.downloaded({"", "https://example.com/a.pdf", false, "Tolvane couldn't save a.pdf in /dl: No space left on device."});
   const std::string call = "window.tolvaneApp && window.tolvaneApp(";
@@ -193,6 +212,7 @@ TEST(SiteView, HandlersReportToTheMainViewAndKeepNewWindowsInTheSite) {
                               call + R"({"url":"https://example.com/"}))",
                               call + R"({"url":"https://example.com/in"}))",
                               call + "{\"title\":\"Example \u2014 home\"})",
+                              call + R"({"failed":"https://gone.example/","why":"there's no site at that address"}))",
                               call + R"({"downloaded":"","ok":false}))",
                               call + R"({"downloaded":"a.pdf","error":"Tolvane couldn't save a.pdf in /dl: No space left on device.","ok":false}))",
                           }));

@@ -10,7 +10,7 @@ import { loadReader } from './answers/reading.js';
 import { handle, hasStarted } from './channel.js';
 import { followLink, swipeEnd, swipeStart } from './gestures.js';
 import { useHints } from './hints.js';
-import { covered, downloaded, layout, middle, show, siteMoved, siteView } from './middle.js';
+import { covered, downloaded, layout, middle, show, siteFailed, siteMoved, siteView } from './middle.js';
 import { hostOf } from './pages.js';
 import { call } from './screen.js';
 import { HINTS, commands } from './slash.js';
@@ -32,14 +32,15 @@ sendHeardTo(send);
 // The intent reader's weights, once the page has painted: the page never waits for them.
 requestAnimationFrame(() => setTimeout(loadReader, 0));
 
-// The native half's events (app only): a load's title and address in the site view, a download, an address to
-// open, and what its recogniser heard.
+// The native half's events (app only): a load's title and address in the site view, or why it failed, a download,
+// an address to open, and what its recogniser heard.
 window.tolvaneApp = function (m) {
   if (!APP || !isObject(m)) return;
   if (typeof m.ear === 'number') return appHeard(m);
   const inSight = siteView.on && middle.open;
   if (typeof m.title === 'string' && m.title.trim() && inSight) call('mode', 'content', clip(m.title, 80));
   if (typeof m.url === 'string') siteMoved(m.url);
+  if (typeof m.failed === 'string') siteFailed(m);
   if (typeof m.downloaded === 'string') downloaded(m);
   if (typeof m.open === 'string' && isWeb(m.open)) show({ src: m.open, title: hostOf(m.open) });
 };

@@ -7,8 +7,8 @@ import { APP, quietly } from './where.js';
 import { clip, errText, isWeb, own, str } from '../shared/text.js';
 
 export {
-  layout, setScale, middle, siteView, onOpened, countChange, setHole, siteMoved, show, close, wordsOnly, scrollOpen,
-  covered, downloaded
+  layout, setScale, middle, siteView, onOpened, countChange, setHole, siteMoved, siteFailed, landing, show, close,
+  wordsOnly, scrollOpen, covered, downloaded, couldNotOpen
 };
 
 // The screen's sizes worked out anew, and what is open placed in the middle they leave.
@@ -29,6 +29,11 @@ const siteView = { on: false, hidden: false, url: '' };
 // Whenever what is open changes it gets a new token, so pending work for what was open can tell; and whoever
 // follows what is open (the video player) is told, with the video's id when it is one.
 let openToken = {};
+
+// How the site shown last came to be, once its first load ends: { ok } or { ok: false, why }. Whoever said it
+// would show waits for this before saying it did; a failure nobody waits for the middle says itself.
+let arrival = null;
+
 const followers = [];
 
 function onOpened(follow) {
@@ -37,6 +42,7 @@ function onOpened(follow) {
 
 function opened(youtubeId) {
   openToken = {};
+  if (arrival) settle({ ok: true });  // replaced or closed before its load ended: it was shown
   followers.forEach((follow) => follow(str(youtubeId)));
 }
 
@@ -56,9 +62,51 @@ function setHole(hole) {
   place();
 }
 
-// The address the site view has moved to.
+// The address the site view has moved to. The first load's end is the site shown.
 function siteMoved(url) {
-  if (siteView.on) siteView.url = url;
+  if (!siteView.on) return;
+  siteView.url = url;
+  if (arrival && arrival.token === openToken) settle({ ok: true });
+}
+
+// Waits at most `ms`: then { ok: null }, and the outcome, when it comes, is the middle's to say.
+function landing(ms) {
+  const a = arrival;
+  if (!a) return Promise.resolve({ ok: true });
+  a.awaited = true;
+  return new Promise((resolve) => {
+    const late = setTimeout(() => { a.awaited = false; resolve({ ok: null }); }, ms);
+    a.outcome.then((how) => { clearTimeout(late); resolve(how); });
+  });
+}
+
+function awaitArrival(token) {
+  let settleWith;
+  const outcome = new Promise((resolve) => { settleWith = resolve; });
+  arrival = { token, outcome, settleWith, awaited: false };
+}
+
+function settle(how) {
+  const a = arrival;
+  arrival = null;
+  a.settleWith(how);
+  return a.awaited;
+}
+
+// The site view's first load failed before any of the site came: the conversation comes back, saying why.
+// A later page of the site that fails shows the engine's own page there, as a browser does.
+function siteFailed(m) {
+  if (!siteView.on || !arrival || arrival.token !== openToken) return;
+  const host = hostOf(siteView.url);
+  const why = clip(str(m.why), 160) || 'it didn\'t load';
+  const told = settle({ ok: false, why });
+  const wasInSight = middle.open;
+  middle.acted += 1;
+  closeSite();
+  if (wasInSight) call('mode', 'chat');
+  if (told) return;
+  call('notice', couldNotOpen(host, why), 'warn');
+  did('Couldn\'t open ' + host + ': ' + why);
 }
 
 const FRAME_STYLE = 'position:fixed;border:0;background:var(--ground);display:none;z-index:5';
@@ -174,6 +222,7 @@ function showSite(what) {
   changed(what.youtube);
   const token = openToken;
   Object.assign(siteView, { on: true, hidden: false, url: what.src });
+  awaitArrival(token);
   middle.open = true;
   call('mode', 'content', what.title || hostOf(what.src));
   const h = middle.hole || { x: 0, y: 0, w: 1, h: 1 };
@@ -187,8 +236,11 @@ function showSite(what) {
     middle.open = false;
     call('mode', 'chat');
     call('notice', "That didn't open: " + errText(e), 'warn');
+    if (arrival && arrival.token === token) settle({ ok: false, why: errText(e) });
   });
 }
+
+const couldNotOpen = (host, why) => 'I couldn\'t open ' + host + ': ' + why + '.';
 
 function closeSite() {
   Object.assign(siteView, { on: false, hidden: false, url: '' });

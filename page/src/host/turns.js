@@ -70,7 +70,8 @@ function written(words, r, t) {
 function visit(words, u) {
   const a = siteAnswer(u);
   const t = beginTurn(words);
-  setTimeout(() => deliver(a, t.id, t.you, t.uts, t.since), VISIT_MS);
+  setTimeout(() => Promise.resolve(a.later ? a.later() : a).then((r) => deliver(r || {}, t.id, t.you, t.uts, t.since)),
+    VISIT_MS);
 }
 
 // What the user typed or said: a web address alone opens its site; anything else is asked.

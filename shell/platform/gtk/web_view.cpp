@@ -167,16 +167,19 @@ void WebView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoint
 
 // A load that turned into a download, or whose page was refused, shows nothing new: its
 // end is not a page's load. Nor does one that failed before any of its page came, when
-// the owner keeps the page as it was rather than the engine's error page.
+// the owner keeps the page as it was rather than the engine's error page. Any other failure
+// before the page came (after a redirect too) is told to the owner.
 gboolean WebView::on_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error, gpointer data) {
   auto* self = static_cast<WebView*>(data);
   self->given_up_ =
       g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
-  const auto& failed = self->spec_.handlers.page_failed;
-  if (self->given_up_ || event != WEBKIT_LOAD_STARTED || !failed ||
+  if (self->given_up_ || event == WEBKIT_LOAD_COMMITTED ||
       g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
     return FALSE;
-  self->given_up_ = failed(uri ? uri : "");
+  const auto& handlers = self->spec_.handlers;
+  if (handlers.failed) handlers.failed(uri ? uri : "", {g_quark_to_string(error->domain), error->code, error->message});
+  if (event != WEBKIT_LOAD_STARTED || !handlers.page_failed) return FALSE;
+  self->given_up_ = handlers.page_failed(uri ? uri : "");
   return self->given_up_;
 }
 
