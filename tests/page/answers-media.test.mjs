@@ -59,6 +59,38 @@ test('the piano page says what plays it: the browser in a tab, the app in the ap
   }
 });
 
+// An audio context that stays suspended until a real click in its own page, as a browser that waits for a tap.
+const holdAudio = () => {
+  let tapped = false;
+  addEventListener('click', (e) => { if (e.isTrusted) tapped = true; }, true);
+  Object.defineProperty(BaseAudioContext.prototype, 'state', { get: () => (tapped ? 'running' : 'suspended') });
+};
+
+test('music is said to play only once it plays: held back, Play is offered, and its start is what is recorded', async () => {
+  for (const [held, words, done] of [
+    [false, 'Playing some calm piano.', ['Played some calm piano']],
+    [true, 'Here\'s some calm piano, on the screen: press Play to start it.', []],
+  ]) {
+    const host = await open(browser, { init: held ? [holdAudio] : [] });
+    const a = await host.send('play some music');
+    assert.equal(await host.answer(a), words);
+    assert.deepEqual(await host.doneFor(1), done);
+    if (held) {
+      const piano = host.page.frames().find((f) => f !== host.page.mainFrame());
+      assert.equal(await piano.textContent('#play'), 'Play');
+      await piano.click('#play');
+      await host.waitFor('done');
+      assert.deepEqual((await host.calls('done')).map((c) => c.args[0].text), ['Played some calm piano']);
+      await piano.click('#play');  // paused, and played again: started once
+      await piano.click('#play');
+      assert.equal(await piano.textContent('#play'), 'Pause');
+      assert.equal((await host.calls('done')).length, 1);
+    }
+    assert.deepEqual(host.errors, []);
+    await host.close();
+  }
+});
+
 test('a video where sound is refused starts muted; the first real key turns it on', async () => {
   const host = await open(browser, { init: refuseSound });
   await host.answer(await host.send('volume 30'));

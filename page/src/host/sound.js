@@ -1,7 +1,8 @@
 // Sound: the calm piano and the timer, pages the page writes and plays itself; whether sound may play yet; and
 // the timings the video player keeps. Browsers let a page play sound only after the user has acted on it, so a
 // video may start muted and get its sound at the first click, tap or key.
-import { show } from './middle.js';
+import { did } from './actions.js';
+import { middle, show } from './middle.js';
 import { page } from './pages.js';
 import { APP } from './where.js';
 
@@ -41,12 +42,33 @@ const PIANO_JS = [
   "out.connect(ctx.destination);bar=0;t0=ctx.currentTime+0.1;playBar();playBar();" +
     "loop=setInterval(playBar,3360);button.textContent='Pause';}",
   "function stop(){clearInterval(loop);loop=null;if(ctx)ctx.close();ctx=null;out=null;button.textContent='Play';}",
-  "button.addEventListener('click',function(){if(ctx)stop();else play();});",
+  // The host hears whether it plays, so that it never says so when it does not.
+  "function tell(how){try{parent.postMessage({piano:how},'*');}catch(e){}}",
+  "function heard(){if(ctx&&ctx.state==='running')tell('playing');}",
+  "button.addEventListener('click',function(){if(ctx)return stop();play();if(ctx){ctx.onstatechange=heard;heard();}});",
   "play();",
   // A browser that waits for a tap leaves the context suspended: show Play rather than a silent Pause.
-  "setTimeout(function(){if(ctx&&ctx.state!=='running')stop();},400);",
+  "setTimeout(function(){if(ctx&&ctx.state==='running')return tell('playing');stop();tell('waiting');},400);",
 ].join('\n');
 
+// The piano page open now and what it said first: the answer says it plays only once it does; when it waits
+// for Play, its start by the user is what is recorded.
+const PIANO_HEARD_MS = 3000;  // a page that says nothing by then is taken to wait for Play
+let pianoPage = null;
+
+window.addEventListener('message', (e) => {
+  const p = pianoPage;
+  if (!p || !middle.view || middle.view !== p.frame || e.source !== p.frame.contentWindow) return;
+  const how = e.data && e.data.piano;
+  if (how !== 'playing' && how !== 'waiting') return;
+  if (p.first) return p.first(how);
+  if (how === 'playing' && !p.played) {
+    p.played = true;
+    did('Played some calm piano');
+  }
+});
+
+// Shows the piano page; resolves with "playing" or "waiting" (for Play), as the page first tells.
 function piano(volume) {
   const body = '<article><h1 class="title">Calm piano</h1>' +
     '<p>On Tolvane this is YouTube, playing what you asked for. Here, ' + (APP ? 'this app' : 'your browser') +
@@ -56,6 +78,18 @@ function piano(volume) {
     '</article>';
   const script = 'var level=' + (volume / 100) + ';(function(){' + PIANO_JS + '})();';
   show({ html: page('Now playing', body, BUTTON_CSS, script), title: 'Now playing', runs: true });
+  const p = { frame: middle.view, first: null, played: false };
+  pianoPage = p;
+  return new Promise((resolve) => {
+    const said = (how) => {
+      clearTimeout(quiet);
+      p.first = null;
+      p.played = how === 'playing';
+      resolve(how);
+    };
+    const quiet = setTimeout(() => said('waiting'), PIANO_HEARD_MS);
+    p.first = said;
+  });
 }
 
 // The timer page's own script: `total` seconds, counted down once a second while it runs.

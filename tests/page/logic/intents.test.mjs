@@ -73,7 +73,8 @@ test('requests that do something show their Action', () => {
   const cases = [
     ['call me Ann', did('Set your name to Ann')],
     ['set a timer for 5 minutes', did('Made a timer')],
-    ['play some music', did('Played some calm piano')],
+    // Music is said, and recorded, only once the page hears it play.
+    ['play some music', LATER],
     ['volume 20', did('Set the volume to 20%')],
     ['turn it up', did('Turned the volume up')],
     ['open google.com', did('Opened google.com')],

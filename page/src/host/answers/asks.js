@@ -130,8 +130,18 @@ function playlist(text) {
     : playPiano('Your playlists aren\'t on this page, so here\'s some calm piano.');
 }
 
+// Said as playing only once it plays; where the browser waits for a tap first, Play is offered instead (and the
+// piano page records it once it starts).
+const PIANO_WAITS = [
+  [/^Playing some calm piano\./, 'Here\'s some calm piano, on the screen: press Play to start it.'],
+  [/I've put on some calm piano\./, 'Some calm piano is on the screen: press Play to start it.'],
+  [/here's some calm piano\./, 'here\'s some calm piano, on the screen: press Play to start it.'],
+];
+
 function playPiano(words) {
-  return { text: words, done: ['Played some calm piano'], act: () => piano(player.volume) };
+  const waiting = PIANO_WAITS.reduce((said, [playing, offer]) => said.replace(playing, offer), words);
+  return { later: () => piano(player.volume).then((how) => (how === 'playing'
+    ? { text: words, done: ['Played some calm piano'] } : { text: waiting })) };
 }
 
 // Directions: from and to, or only where to.
