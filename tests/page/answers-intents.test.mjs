@@ -158,11 +158,13 @@ test('a timer asked about or called off is the one on the screen, never a new on
   const srcdoc = async () => (await host.viewFrame())?.srcdoc || '';
   const say = async (text) => host.answer(await host.send(text));
   await say('set a timer for 5 minutes');
-  assert.equal(await say('how long is left on the timer?'), 'The timer on the screen shows what\'s left.');
+  assert.equal(await say('how long is left on the timer?'), 'It hasn\'t started: press Start on it.');
   assert.match(await srcdoc(), /<p id="left">5:00<\/p>/);
+  // Another page in its place: the timer is still there to call off, and the page stays.
   await say('reply to Vela');
-  assert.equal(await say('cancel the timer'), 'There\'s no timer on the screen. Say “set a timer for 10 minutes” for one.');
+  assert.equal(await say('cancel the timer'), 'Closed the timer.');
   assert.match(await srcdoc(), /<title>Vela Tesk<\/title>/);
+  assert.equal(await say('is the timer running'), 'There\'s no timer on the screen. Say “set a timer for 10 minutes” for one.');
   await say('set a timer for 3 minutes');
   assert.equal(await say('cancel my 3 minute timer'), 'Closed the timer.');
   assert.equal(await host.viewFrame(), null);

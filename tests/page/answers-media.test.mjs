@@ -152,3 +152,82 @@ test('in the app a video to find is a link to YouTube\'s search, which opens rig
   assert.ok(shown.srcdoc.includes('YouTube opens right here, in this window') && !shown.srcdoc.includes('can\'t show inside this page'), shown.srcdoc);
   await host.close();
 });
+
+// The timer's page in the middle, and what the page itself shows of the count.
+const timerFrame = (host) => host.page.frames().find((f) => f !== host.page.mainFrame());
+const timerShows = (host) => timerFrame(host).textContent('#left');
+// Tones the page starts, in its own window (the piano plays in a frame of its own).
+const countTones = () => {
+  window.__tones = 0;
+  const start = AudioScheduledSourceNode.prototype.start;
+  AudioScheduledSourceNode.prototype.start = function (...at) { window.__tones += 1; return start.apply(this, at); };
+};
+// "1 minute and 28 seconds left." as seconds.
+const secondsSaid = (words) => [...words.matchAll(/(\d+) (minute|second)s?/g)]
+  .reduce((s, [, n, unit]) => s + Number(n) * (unit === 'minute' ? 60 : 1), 0);
+
+test('a timer counts in the host: put away it runs on, comes back as it stands, says what is left, and its end is heard and seen', async () => {
+  const host = await open(browser, { timers: true, init: [countTones] });
+  await host.answer(await host.send('set a timer for 2 minutes'));
+  assert.equal(await timerShows(host), '2:00');
+  const started = Date.now();
+  await timerFrame(host).click('#go');
+  // The keys are the message box's again: a space typed in a question does not pause the timer.
+  await host.page.waitForFunction(() => document.activeElement && document.activeElement.id === 'input');
+  await host.page.keyboard.type('is it ');
+  assert.equal(await host.page.inputValue('#input'), 'is it ');
+  assert.equal(await timerFrame(host).textContent('#go'), 'Pause');
+  await host.page.fill('#input', '');
+
+  await host.answer(await host.send('thanks'));                  // words put the timer away
+  assert.equal((await host.viewFrame()).display, 'none');
+  await host.page.clock.runFor(30_000);
+  const left = await host.answer(await host.send('how long is left on the timer'));
+  // Between what 30 s of the clock leave and that less the time the test itself took.
+  const most = 90;
+  const least = most - Math.ceil((Date.now() - started) / 1000) - 1;
+  assert.match(left, /^(?:1 minute and )?\d+ seconds left\.$/);
+  assert.ok(secondsSaid(left) <= most && secondsSaid(left) >= least, left);
+
+  assert.match(await host.answer(await host.send('show the timer')), /^Here's your timer again\. .* left\.$/);
+  assert.equal((await host.viewFrame()).display, 'block');
+  assert.match(await timerShows(host), /^1:[0-2]\d$/);
+  assert.equal(await timerFrame(host).textContent('#go'), 'Pause');
+
+  // It runs out while the conversation is in sight: beeps, a notice, an Action, and Done! on its page.
+  await host.answer(await host.send('what a day'));
+  await host.page.clock.runFor(90_000);
+  await host.waitFor('notice');
+  assert.deepEqual((await host.calls('notice')).map((c) => c.args[0]), ['Time\'s up: the timer for 2 minutes is done.']);
+  assert.deepEqual((await host.calls('done')).map((c) => c.args[0].text), ['Made a timer', 'The timer for 2 minutes ran out']);
+  assert.ok(await host.page.evaluate(() => window.__tones) >= 1);
+  assert.equal(await timerShows(host), '0:00 Done!');
+  assert.equal(await host.answer(await host.send('how long is left on the timer')), 'It\'s done: the timer for 2 minutes ran out.');
+  assert.deepEqual(host.errors, []);
+  await host.close();
+});
+
+test('a running timer closed with × says so; one never started, or called off in words, goes without a notice', async () => {
+  const host = await open(browser, { timers: true });
+  await host.answer(await host.send('set a timer for 5 minutes'));
+  await host.post({ type: 'close_content', pause: false });         // never started: nothing to say
+  await host.answer(await host.send('timer for 3 minutes'));
+  await timerFrame(host).click('#go');
+  await host.page.clock.runFor(60_000);
+  await host.post({ type: 'close_content', pause: false });
+  await host.waitFor('notice');
+  assert.match((await host.calls('notice'))[0].args[0], /^Closed the timer, with (?:2 minutes|1 minute and \d+ seconds) left\.$/);
+  assert.equal(await host.answer(await host.send('how long is left on the timer')),
+    'There\'s no timer on the screen. Say “set a timer for 10 minutes” for one.');
+
+  // Called off while another page is open in its place: the count ends, and that page is still there.
+  await host.answer(await host.send('timer for 3 minutes'));
+  await timerFrame(host).click('#go');
+  await host.answer(await host.send('play some piano music'));
+  assert.equal(await host.answer(await host.send('cancel the timer')), 'Closed the timer.');
+  assert.match((await host.viewFrame()).srcdoc, /<title>Now playing<\/title>/);
+  await host.page.clock.runFor(200_000);
+  assert.equal((await host.calls('notice')).length, 1);
+  assert.deepEqual(host.errors, []);
+  await host.close();
+});

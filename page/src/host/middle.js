@@ -7,7 +7,7 @@ import { APP, quietly } from './where.js';
 import { clip, errText, isWeb, own, str } from '../shared/text.js';
 
 export {
-  layout, setScale, middle, siteView, onOpened, countChange, setHole, siteMoved, siteFailed, landing, show, close,
+  layout, setScale, middle, siteView, onOpened, onClosed, countChange, setHole, siteMoved, siteFailed, landing, show, close,
   wordsOnly, scrollOpen, covered, downloaded, couldNotOpen
 };
 
@@ -38,6 +38,13 @@ const followers = [];
 
 function onOpened(follow) {
   followers.push(follow);
+}
+
+// Whoever keeps something of a page after it is gone (the timer's count) hears when its frame is closed.
+const closers = [];
+
+function onClosed(hear) {
+  closers.push(hear);
 }
 
 function opened(youtubeId) {
@@ -178,9 +185,11 @@ function close() {
     middle.acted += 1;
     closeSite();
   } else if (middle.view) {
+    const f = middle.view;
     changed('');
     middle.open = false;
     removeFrame();
+    closers.forEach((hear) => hear(f));
   } else {
     return;
   }

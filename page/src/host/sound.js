@@ -92,25 +92,31 @@ function piano(volume) {
   });
 }
 
-// The timer page's own script: `total` seconds, counted down once a second while it runs.
+// The timer page's own script: it shows the count the host keeps, which it is sent each second, and passes the
+// presses of its buttons to the host.
 const TIMER_JS = [
-  "var left=total,tick=null,shown=document.getElementById('left'),go=document.getElementById('go');",
-  "function draw(){var s=left%60;shown.textContent=Math.floor(left/60)+':'+(s<10?'0':'')+s+(left===0?' Done!':'');}",
-  "function pause(){clearInterval(tick);tick=null;go.textContent='Start';}",
-  "go.addEventListener('click',function(){if(tick)return pause();go.textContent='Pause';",
-  "tick=setInterval(function(){left=Math.max(0,left-1);draw();if(left===0)pause();},1000);});",
-  "document.getElementById('reset').addEventListener('click',function(){left=total;draw();});",
+  "var shown=document.getElementById('left'),go=document.getElementById('go');",
+  "function draw(left,running){var s=left%60;shown.textContent=Math.floor(left/60)+':'+(s<10?'0':'')+s+" +
+    "(left===0?' Done!':'');go.textContent=running?'Pause':'Start';}",
+  "addEventListener('message',function(e){var d=e.data;" +
+    "if(e.source===parent&&d&&typeof d.left==='number')draw(d.left,!!d.running);});",
+  "function press(what){return function(){parent.postMessage({timer:what},'*');};}",
+  "go.addEventListener('click',press('go'));",
+  "document.getElementById('reset').addEventListener('click',press('reset'));",
+  "draw(left,running);",
 ].join('\n');
 
-function timer(mins) {
+// The page of a timer of `mins` minutes, showing `left` seconds (all of them when not given), counting or not.
+function timer(mins, left, running) {
   const total = Math.max(0, Math.round((Number(mins) || 0) * 60));
-  const s = total % 60;
+  const now = left == null ? total : Math.max(0, Math.round(left));
+  const s = now % 60;
   const body = '<article><h1 class="title">Timer</h1><p id="left">' +
-    Math.floor(total / 60) + ':' + (s < 10 ? '0' : '') + s + '</p>' +
+    Math.floor(now / 60) + ':' + (s < 10 ? '0' : '') + s + '</p>' +
     '<p><button id="go" class="b">Start</button> <button id="reset" class="b">Reset</button></p></article>';
   const css = BUTTON_CSS +
     'article{text-align:center}#left{font-size:4rem;font-variant-numeric:tabular-nums;margin:1rem 0}';
-  return page('Timer', body, css, 'var total=' + total + ';(function(){' + TIMER_JS + '})();');
+  return page('Timer', body, css, 'var left=' + now + ',running=' + !!running + ';(function(){' + TIMER_JS + '})();');
 }
 
 // A tenth of a second of silence (8000 Hz, one channel, 8 bits), made once, to ask whether sound may play.

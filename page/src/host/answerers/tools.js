@@ -3,6 +3,7 @@ import { did } from '../actions.js';
 import { GOOGLE_DOMAIN, VIDEO_ID, framed, parseUrl } from '../addresses.js';
 import { SETTING, claude } from './claude.js';
 import { searchFiles } from '../computer-files.js';
+import { makeTimer } from '../countdown.js';
 import { whenText } from '../dates.js';
 import { FILES, MESSAGES, PAGES, THREADS, openMessage } from '../demo.js';
 import { HOSTS, bare } from '../hosts.js';
@@ -11,7 +12,6 @@ import { close, middle, show, siteView } from '../middle.js';
 import { NOTE_CSS, doc, heading, page } from '../pages.js';
 import { player, setVolume, youtube } from '../player.js';
 import { newTab } from '../sites.js';
-import { timer } from '../sound.js';
 import { setName, setPlace } from '../user.js';
 import { APP, TABS } from '../where.js';
 import { clamp, cleanName, clip, cut, errText, esc, isObject, own, str } from '../../shared/text.js';
@@ -173,7 +173,7 @@ const RUNS = {
   },
   make_timer(input, you, uts) {
     const minutes = clamp(Math.trunc(numberIn(input.minutes)) || 10, 1, 180);
-    show({ runs: true, html: timer(minutes), title: 'Timer' });
+    makeTimer(minutes * 60);
     did('Made a timer', you, uts);
     return 'A ' + minutes + '-minute timer is on the screen, with Start and Reset.';
   },

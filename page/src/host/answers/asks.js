@@ -8,13 +8,14 @@ import { anyOf } from './patterns.js';
 import { tooLong, unmarked } from './slips.js';
 import { AI, FACTS, REAL, TEXT_DOWN, TEXT_UP } from './texts.js';
 import { REPEAT } from './topics.js';
+import { endTimer, lengthWords, makeTimer, showTimerAgain, timerKept, timerShown } from '../countdown.js';
 import { PAGES, files, openMessage } from '../demo.js';
 import { HOSTS, bare } from '../hosts.js';
 import { close, middle, setScale, show, siteView } from '../middle.js';
 import { player, setVolume, youtubeSearch } from '../player.js';
 import { siteAnswer } from '../sites.js';
 import { baseSize, sizeAt, sizing } from '../sizing.js';
-import { piano, timer } from '../sound.js';
+import { piano } from '../sound.js';
 import { APP } from '../where.js';
 import { clamp } from '../../shared/text.js';
 
@@ -230,17 +231,11 @@ function timerWords(seconds) {
 }
 
 const TIMER_MAX = 180 * 60;
-// A length of time in words, the way the timer's sentence says it ("8 hours", "1 day and 2 hours").
-function lengthWords(seconds) {
-  const parts = [[Math.floor(seconds / 86400), 'day'], [Math.floor((seconds % 86400) / 3600), 'hour'],
-    [Math.floor((seconds % 3600) / 60), 'minute'], [seconds % 60, 'second']].filter((p) => p[0]);
-  const said = parts.map(([n, unit]) => n + ' ' + unit + (n === 1 ? '' : 's'));
-  return said.length > 1 ? said.slice(0, -1).join(', ') + ' and ' + said.at(-1) : said[0];
-}
-
 function countdown(text) {
   const asked = secondsIn(text);
   const eggs = /\beggs?\b/i.test(text);
+  const kept = timerKept();
+  if (!asked && !eggs && kept && !NEW_TIMER.test(text)) return timerBack(kept);
   const seconds = asked ? clamp(asked, 1, TIMER_MAX) : eggs ? 540 : 600;
   // A longer wait is said plainly: the timer runs for the longest it can, not for a length nobody asked for.
   const capped = asked > TIMER_MAX
@@ -249,27 +244,42 @@ function countdown(text) {
     ? 'A 9-minute timer for hard-boiled eggs (6 minutes for soft), on the screen: press Start.'
     : capped + timerWords(seconds) + ', on the screen: press Start. ' +
       'I made it just now: on Tolvane I can make any little page or app like this.';
-  return { text: words, done: ['Made a timer'], act: showTimer(seconds) };
+  return { text: words, done: ['Made a timer'], act: () => makeTimer(seconds) };
 }
 
-// The timer on the screen, while it is there: the page keeps no other.
-let timerShown = null;
-const showTimer = (seconds) => () => {
-  show({ runs: true, html: timer(seconds / 60), title: 'Timer' });
-  timerShown = middle.view;
-};
-const timerOnScreen = () => timerShown !== null && middle.view === timerShown;
+// The page keeps one timer: asked for with no length, the one there is comes back as it stands.
+const NEW_TIMER = /\b(?:set|make|start|new|another|create|add)\b/i;
 
-// A timer called off, or asked about with no length said: the one on the screen, never a new one.
+function timerBack(kept) {
+  return { text: 'Here\'s your timer again. ' + timerState(kept), act: showTimerAgain };
+}
+
+// How the timer stands, in words.
+function timerState(t) {
+  if (t.done) return 'It\'s done: the timer for ' + lengthWords(t.total) + ' ran out.';
+  if (t.running) return lengthWords(t.left) + ' left.';
+  if (t.left === t.total) return 'It hasn\'t started: press Start on it.';
+  return 'It\'s paused, with ' + lengthWords(t.left) + ' left.';
+}
+
+// A timer called off, or asked about with no length said: the one there is, never a new one.
 const TIMER_OFF = /\b(?:cancel|delete|remove|clear|end|dismiss|kill|get rid of)\b/i;
 const NO_TIMER = 'There\'s no timer on the screen. Say “set a timer for 10 minutes” for one.';
 
 function timerAsked(text) {
   const off = TIMER_OFF.test(text);
   if (!off && secondsIn(text)) return null;  // "check the oven in 10 minutes": a new timer
-  if (!timerOnScreen()) return { text: NO_TIMER };
-  if (off) return { text: 'Closed the timer.', done: ['Closed the timer'], act: close };
-  return { text: 'The timer on the screen shows what\'s left.' };
+  const kept = timerKept();
+  if (!kept) return { text: NO_TIMER };
+  if (off) return { text: 'Closed the timer.', done: ['Closed the timer'], act: closeTimer };
+  return { text: timerState(kept) };
+}
+
+// Its page is closed when it is what the middle holds; the count ends either way.
+function closeTimer() {
+  const shown = timerShown();
+  endTimer();
+  if (shown) close();
 }
 
 // Alarms wake at a time of day, which this page cannot; a length of time from now is a timer.
