@@ -84,8 +84,12 @@ std::string download_name(const platform::DownloadOutcome& download) {
   return last_path_segment(download.uri).value_or("a file");
 }
 
-std::string failure_words(const platform::LoadFailure& failure) {
+std::string failure_words(const platform::LoadFailure& failure, bool network_available) {
   const auto is = [&](GQuark (*domain)()) { return failure.domain == g_quark_to_string(domain()); };
+  // Offline, a name is not found either: the missing network is the reason to give.
+  const bool no_route = failure.code == G_IO_ERROR_NETWORK_UNREACHABLE || failure.code == G_IO_ERROR_HOST_UNREACHABLE;
+  const bool unreachable = is(g_resolver_error_quark) || (is(g_io_error_quark) && no_route);
+  if (unreachable && !network_available) return "the network can't be reached";
   for (const auto& known : kFailureWords)
     if (is(known.domain) && failure.code == known.code) return std::string(known.words);
   if (is(g_tls_error_quark)) return "its secure connection couldn't be trusted";
@@ -109,7 +113,8 @@ platform::ViewHandlers site_handlers(Window& window) {
   };
   // The engine shows its own error page; the page hears why, to say it in words.
   handlers.failed = [&window](const std::string& uri, const platform::LoadFailure& failure) {
-    send_page_event(window, {{"failed", uri}, {"why", failure_words(failure)}});
+    const bool network = g_network_monitor_get_network_available(g_network_monitor_get_default());
+    send_page_event(window, {{"failed", uri}, {"why", failure_words(failure, network)}});
   };
   handlers.title = [&window](const std::string& title) { send_page_event(window, {{"title", title}}); };
   handlers.downloaded = [&window](const platform::DownloadOutcome& download) {

@@ -33,8 +33,9 @@ bool site_frame_may_navigate(const std::string& uri);
 std::string download_name(const platform::DownloadOutcome& download);
 
 // Why a load failed, in plain words for the page ("the network can't be reached"); the
-// engine's own sentence where no plainer one fits.
-std::string failure_words(const platform::LoadFailure& failure);
+// engine's own sentence where no plainer one fits. Without a network, a name that was not
+// found is said to be the network's fault.
+std::string failure_words(const platform::LoadFailure& failure, bool network_available);
 
 platform::ViewHandlers site_handlers(platform::Window& window);
 

@@ -585,6 +585,33 @@ describe('stopping an answer', () => {
     });
 });
 
+// A site that cannot load: these tests run where no name resolves (a private network namespace, or none at all).
+describe('a site that cannot load', () => {
+  const SEND = `const input = document.getElementById('input'); input.value = arguments[0];
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    input.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, key: 'Enter', code: 'Enter' }));`;
+  const SAID = `const answers = document.querySelectorAll('#log > .ai');
+    return { answering: document.body.classList.contains('answering'), content: document.body.classList.contains('content'),
+      text: answers[answers.length - 1]?.textContent,
+      done: (JSON.parse(localStorage.getItem('tolvane-app-done')) || []).map((d) => d.text) };`;
+
+  test('is said in words and in Actions, and the conversation comes back', async () => {
+    const app = await openPage();
+    try {
+      await app.run(SEND, 'open wikipedia');
+      const said = await until(async () => {
+        const now = await app.run(SAID);
+        return !now.answering && now.text && now.done.length && now;
+      }, 'the answer', 30000);
+      assert.equal(said.text, 'I couldn\'t open wikipedia.org: the network can\'t be reached.');
+      assert.deepEqual(said.done, ['Couldn\'t open wikipedia.org: the network can\'t be reached']);
+      assert.equal(said.content, false, 'the conversation is in sight');
+    } finally {
+      await app.quit();
+    }
+  });
+});
+
 // The conversation kept in the user's data folder (SQLite, through the bridge): it outlasts the app, even one
 // killed in the middle of an answer, and a damaged file is set aside with one notice.
 describe('the conversation kept on this computer', () => {

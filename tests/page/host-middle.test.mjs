@@ -161,3 +161,17 @@ test('in the app, a site is said to be there once its load ends; a load that fai
   assert.deepEqual(host.errors, []);
   await host.close();
 });
+
+test('in the app, a site still loading after a while is said to be opening, and its failure later is said by itself', async () => {
+  const host = await open(browser, { setting: 'app', shell: { siteLoads: false }, timers: true });
+  await host.post({ type: 'send', text: 'example.io' });
+  await host.frame.waitForFunction(() => window.__shell.some((c) => c.command === 'show_site'));
+  await host.page.clock.runFor(8000);
+  assert.equal(await host.answer('a1'), 'Opening example.io…');
+  assert.deepEqual(await host.calls('done'), []);
+  await host.frame.evaluate(() => window.tolvaneApp({ failed: 'https://example.io/', why: 'the site took too long to answer' }));
+  await host.waitFor('notice');
+  assert.deepEqual((await host.calls('notice')).map((c) => c.args[0]), ['I couldn\'t open example.io: the site took too long to answer.']);
+  assert.deepEqual((await host.calls('done')).map((c) => c.args[0].text), ['Couldn\'t open example.io: the site took too long to answer']);
+  await host.close();
+});

@@ -173,20 +173,29 @@ TEST(SiteView, PlaceHideUnhideCloseActOnTheView) {
 }
 
 TEST(SiteView, AFailedLoadIsSaidPlainlyElseInTheEnginesOwnWords) {
-  const auto domain = [](GQuark quark) { return std::string(g_quark_to_string(quark)); };
+  const auto of = [](GQuark domain) {
+    return [domain](int code) { return platform::LoadFailure{g_quark_to_string(domain), code, "Error"}; };
+  };
+  const auto resolver = of(G_RESOLVER_ERROR), io = of(G_IO_ERROR), tls = of(G_TLS_ERROR);
   const struct {
     platform::LoadFailure failure;
+    bool network;
     std::string words;
   } cases[] = {
-      {{domain(G_RESOLVER_ERROR), G_RESOLVER_ERROR_TEMPORARY_FAILURE, "Error resolving"}, "the network can't be reached"},
-      {{domain(G_RESOLVER_ERROR), G_RESOLVER_ERROR_NOT_FOUND, "Error resolving"}, "there's no site at that address"},
-      {{domain(G_IO_ERROR), G_IO_ERROR_CONNECTION_REFUSED, "Connection refused"}, "the site refused the connection"},
-      {{domain(G_TLS_ERROR), G_TLS_ERROR_BAD_CERTIFICATE, "Bad certificate"}, "its secure connection couldn't be trusted"},
+      {resolver(G_RESOLVER_ERROR_TEMPORARY_FAILURE), true, "the network can't be reached"},
+      {resolver(G_RESOLVER_ERROR_NOT_FOUND), true, "there's no site at that address"},
+      {resolver(G_RESOLVER_ERROR_NOT_FOUND), false, "the network can't be reached"},
+      {io(G_IO_ERROR_HOST_UNREACHABLE), false, "the network can't be reached"},
+      {io(G_IO_ERROR_CONNECTION_REFUSED), false, "the site refused the connection"},
+      {tls(G_TLS_ERROR_BAD_CERTIFICATE), true, "its secure connection couldn't be trusted"},
       // A code of another domain is not taken for the one it equals here.
-      {{"WebKitNetworkError", G_IO_ERROR_CONNECTION_REFUSED, "Load failed. "}, "Load failed"},
-      {{domain(G_IO_ERROR), G_IO_ERROR_FAILED, ""}, "it didn't load"},
+      {{"WebKitNetworkError", G_IO_ERROR_CONNECTION_REFUSED, "Load failed. "}, true, "Load failed"},
+      {{g_quark_to_string(G_IO_ERROR), G_IO_ERROR_FAILED, ""}, true, "it didn't load"},
   };
-  for (const auto& c : cases) EXPECT_EQ(failure_words(c.failure), c.words) << c.failure.domain << " " << c.failure.code;
+  for (const auto& c : cases) {
+    EXPECT_EQ(failure_words(c.failure, c.network), c.words)
+        << c.failure.domain << " " << c.failure.code << (c.network ? " online" : " offline");
+  }
 }
 
 TEST(SiteView, HandlersReportToTheMainViewAndKeepNewWindowsInTheSite) {
@@ -204,7 +213,7 @@ TEST(SiteView, HandlersReportToTheMainViewAndKeepNewWindowsInTheSite) {
   on.load("https://example.com/", platform::Load::finished);
   on.load("https://example.com/in", platform::Load::finished);
   on.title("Example \u2014 home");
-  on.failed("https://gone.example/", {g_quark_to_string(G_RESOLVER_ERROR), G_RESOLVER_ERROR_NOT_FOUND, "Error"});
+  on.failed("https://gone.example/", {g_quark_to_string(G_IO_ERROR), G_IO_ERROR_CONNECTION_REFUSED, "Refused"});
   on.downloaded({"", "https://example.com/dir/", false});
   on.downloaded({"", "https://example.com/a.pdf", false, "Tolvane couldn't save a.pdf in /dl: No space left on device."});
   const std::string call = "window.tolvaneApp && window.tolvaneApp(";
@@ -212,7 +221,7 @@ TEST(SiteView, HandlersReportToTheMainViewAndKeepNewWindowsInTheSite) {
                               call + R"({"url":"https://example.com/"}))",
                               call + R"({"url":"https://example.com/in"}))",
                               call + "{\"title\":\"Example \u2014 home\"})",
-                              call + R"({"failed":"https://gone.example/","why":"there's no site at that address"}))",
+                              call + R"({"failed":"https://gone.example/","why":"the site refused the connection"}))",
                               call + R"({"downloaded":"","ok":false}))",
                               call + R"({"downloaded":"a.pdf","error":"Tolvane couldn't save a.pdf in /dl: No space left on device.","ok":false}))",
                           }));
