@@ -4,6 +4,7 @@ import { nano, nanoFound, nanoNote, nanoTurn, unsourced } from './built-in.js';
 import { clock } from './claude.js';
 import { deliverFallback, factsOf, lookupFor, shorten } from './common.js';
 import { answering, cutOffWords, endWords } from './stopping.js';
+import { AI } from '../answers/texts.js';
 import { topicOf } from '../answers/topics.js';
 import { status } from '../hints.js';
 import { HOSTS } from '../hosts.js';
@@ -335,8 +336,12 @@ function gemmaTurn(text, you, uts, id, wants, since) {
 
 // The model that answers when Claude does not: the browser's own first, else the on-device one.
 function answeringModel() {
-  if (nano.state === 'available') return { turn: nanoTurn, note: nanoNote };
-  if (['ready', 'starting', 'available'].includes(gemma.state)) return { turn: gemmaTurn, note: gemmaNote };
+  if (nano.state === 'available') {
+    return { turn: nanoTurn, note: nanoNote, name: AI.browser + '\'s built-in AI (' + AI.model + ')' };
+  }
+  if (['ready', 'starting', 'available'].includes(gemma.state)) {
+    return { turn: gemmaTurn, note: gemmaNote, name: GEMMA.name };
+  }
   return null;
 }
 

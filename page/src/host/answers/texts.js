@@ -1,6 +1,7 @@
 // Words the written answers share: what Tolvane is, what to try, and the honest note when only an AI could
 // answer.
 import { context } from './context.js';
+import { HERE } from './here-words.js';
 import { anyOf, or } from './patterns.js';
 import { APP } from '../where.js';
 
@@ -149,9 +150,8 @@ const WANTS = [
 
 function honestNote(text) {
   const want = WANTS.find((w) => w[0].test(text));
-  return 'I can\'t ' + (want ? want[1] : 'answer that') + ' on this page without an AI: ' +
-    'my answers here are written in advance. ' +
-    context.modelNotes() + REAL + ' On a Tolvane, Claude answers anything, and does it. ' + TRY;
+  return 'I can\'t ' + (want ? want[1] : 'answer that') + ' ' + HERE.withoutAI + ' without an AI: ' +
+    'my answers here are written in advance. ' + context.modelNotes() + REAL + HERE.anything + TRY;
 }
 
 const NOT_CAUGHT = () => ({ text: 'I didn\'t catch that. ' + TRY });

@@ -3,6 +3,7 @@ import { googleSearch } from './places.js';
 import {
   AIRY, BBC_NEWS, JUST_NEWS, NEWSY, STORIES, STORY_MAX, air, airPlace, news, tried, wikipedia,
 } from './services.js';
+import { HERE } from '../answers/here-words.js';
 import { show } from '../middle.js';
 import { link } from '../pages.js';
 import { clip, list, str, title } from '../../shared/text.js';
@@ -41,7 +42,7 @@ function newsAnswer() {
     if (list.some((x) => x.links)) return { text: newsWords(list), done: ['Read the news on Wikipedia'] };
     return { text: 'I couldn\'t get the news just now. BBC News is a click away, on the screen.',
       act: () => show({
-        html: link(BBC_NEWS, 'BBC News', 'On Tolvane, news sites open right here.'),
+        html: link(BBC_NEWS, 'BBC News', HERE.newsNote),
         title: 'BBC News',
       }) };
   });

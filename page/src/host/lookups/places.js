@@ -1,4 +1,5 @@
 // The weather and maps: where asked, else at home, else where the time zone says.
+import { HERE } from '../answers/here-words.js';
 import { HOSTS, bare } from '../hosts.js';
 import { CITIES, hereName, homeName, placeIn } from './place-names.js';
 import { HERE_FRESH_S, forecast, isNumber, place_, skyOf } from './services.js';
@@ -15,7 +16,7 @@ function weather(text) {
   const where = asked || homeName() || hereName() || 'Singapore';
   const tomorrow = /\btomorrow\b/i.test(text);
   return { later: () => weatherAt(where, asked, tomorrow, text).catch(() => ({
-    text: 'I couldn\'t get the weather for ' + where + ' just now. On a Tolvane I look it up on the web for you.' })) };
+    text: 'I couldn\'t get the weather for ' + where + ' just now.' + HERE.weatherFailed })) };
 }
 
 // The home's kept position saves asking the map for it.
