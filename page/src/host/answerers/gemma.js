@@ -13,7 +13,7 @@ import { wordsOnly } from '../middle.js';
 import { call, sheet } from '../screen.js';
 import { deviceWord } from '../sizing.js';
 import { say } from '../voice/voice.js';
-import { downloadProgress, loadKit } from '../model-kit.js';
+import { downloadProgress, loadKit, unreached, unreachedWords } from '../model-kit.js';
 import { APP } from '../where.js';
 import { KEYS, store } from '../../shared/storage.js';
 import { isObject, noop, str } from '../../shared/text.js';
@@ -187,11 +187,11 @@ function gemmaFailed(e, asked) {
     Object.assign(gemma, { cached: kept, state: 'downloadable' });
     status();
     if (asked) {
-      call('accountForm', sheet('gemma-no', GEMMA.name + ' didn\'t start', [
-        keeper(true, 'The browser') + ' said: ' + (shorten(e && e.message, 160) || 'it couldn\'t') + '.',
-        'It needs about ' + gemmaSize() + ' of room and enough memory; on a phone, closing other apps can help. ' +
-          'The written answers still work.',
-      ], 'OK'));
+      call('accountForm', sheet('gemma-no', GEMMA.name + ' didn\'t start', unreached(e)
+        ? [unreachedWords(GEMMA.name), 'The written answers still work.']
+        : [keeper(true, 'The browser') + ' said: ' + (shorten(e && e.message, 160) || 'it couldn\'t') + '.',
+          'It needs about ' + gemmaSize() + ' of room and enough memory; on a phone, closing other apps can help. ' +
+            'The written answers still work.'], 'OK'));
     }
     throw e;
   });
