@@ -15,8 +15,8 @@ function lookup(q, asked) {
   const all = str(q) + ' ' + str(asked);
   const justNews = !str(q).replace(JUST_NEWS, '').trim();
   const steps = [];
-  if (AIRY.test(all)) {
-    const where = airPlace(all);
+  const where = airPlace(all);
+  if (AIRY.test(all) && where) {
     steps.push([() => air(where), 'Looked up the air in ' + title(where)]);
   }
   if (NEWSY.test(all)) steps.push([news, 'Read the news on Wikipedia']);
@@ -50,6 +50,10 @@ function newsAnswer() {
 
 function airAnswer(text) {
   const where = airPlace(text);
+  if (!where) {
+    return Promise.resolve({ text: 'Which place? Say “air quality in” and its name, ' +
+      'like “air quality in Delhi”.' });
+  }
   return tried(() => air(where)).then((list) => (list.length
     ? { text: list[0].text + ' (Open-Meteo\'s estimate, from the Copernicus forecast.)',
       done: ['Looked up the air in ' + title(where)] }
