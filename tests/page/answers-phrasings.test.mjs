@@ -339,7 +339,7 @@ test('in the app, hello, limits and privacy speak of this computer, not a browse
 });
 
 // Words that are true only of the browser demo, or of a Tolvane where Claude runs the whole computer.
-const DEMO_WORDS = /On a Tolvane|On Tolvane|On a real Tolvane|this browser|your browser|the demo|swipe|installed in place of a desktop|running the whole computer|Claude Pro or Max/;
+const DEMO_WORDS = /On a Tolvane|On Tolvane|On a real Tolvane|this browser|your browser|the demo|swipe|installed in place of a desktop|running the whole computer|Claude Pro or Max|runs on Claude|your own Claude account/;
 
 test('in the app, what the page says of itself and of who answers is true of the app', async () => {
   const host = await open(browser, { app: true, routes: {
@@ -355,6 +355,8 @@ test('in the app, what the page says of itself and of who answers is true of the
     ['what can\'t you do?', app('In this app I can only do a few things myself')],
     ['are these messages real?', app('There are none here: the app doesn\'t connect your accounts yet (open them as sites instead, like “open mail.google.com”).')],
     ['can you control my computer?', app('Your files, yes')],
+    ['who made you?', (s) => s === 'Tolvane is an independent project, not made by Anthropic.'],
+    ['is my data private?', (s) => app('In this app')(s) && s.endsWith('. Speech is turned into text on this computer itself.')],
     ['weather in Atlantis', (s) => s === 'I couldn\'t get the weather for Atlantis just now.'],
     ['headlines', app('I couldn\'t get the news just now.')],
   ]);

@@ -87,7 +87,7 @@ function whoMade(text) {
   // "Who gave you your name": the name, and who made it.
   const named = /\bnamed?\b/i.test(text) && !/\bwhat(?:'s| is) (?:the |their |his |her )?name\b/i.test(text)
     ? myName() + ' ' : '';
-  return { text: named + no + FACTS.indie };
+  return { text: named + no + hereSays('indie') };
 }
 
 // Someone's parent: "she", "he" or "they", by who the text names.

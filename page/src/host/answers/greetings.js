@@ -1,13 +1,13 @@
 // Saying hello, goodbye and thanks, and asking what this is, as people do: the patterns the intents table
 // answers them by, and the hello it answers with.
 import { anyOf, or } from './patterns.js';
-import { hereSays } from './here-words.js';
-import { FACTS, REAL, TRY } from './texts.js';
+import { HERE, hereSays } from './here-words.js';
+import { REAL, TRY } from './texts.js';
 
 export { hello, GREETING, HOW_ARE_YOU, GOODBYE, THANKS, THANKFUL, WHAT_TO_ASK };
 
 // The hello: what Tolvane does where the page runs, and who answers there now.
-const hello = () => hereSays('intro') + '\n\n' + hereSays('answering') + ' ' + REAL + ' ' + FACTS.indie + ' ' + TRY;
+const hello = () => hereSays('intro') + '\n\n' + hereSays('answering') + ' ' + REAL + ' ' + HERE.indie + ' ' + TRY;
 // The hellos themselves, and who or what may follow one ("hello there", "hi again", "is anybody home").
 const HELLO_WORD = or('hi', 'hello', 'hey', 'hiya', 'heya', 'howdy', 'greetings', 'salutations', 'bonjour', 'yo',
   'ahoy(?: hoy)?', 'aloha', 'hallo', 'hullo', "g'?day", 'good (?:morning|afternoon|evening|day)');

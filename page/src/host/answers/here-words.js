@@ -6,9 +6,13 @@ import { context } from './context.js';
 import { HOSTS, bare } from '../hosts.js';
 import { APP } from '../where.js';
 
-export { HERE, hereSays };
+export { HERE, hereSays, INDIE, PRIVATE };
 
 const MAIL_SITE = bare(HOSTS.gmail);
+// Facts of Tolvane the written answers also tell (texts.js): in the app, only what holds whoever answers.
+const INDIE = 'Tolvane is an independent project, not made by Anthropic.';
+const PRIVATE = 'On Tolvane your files stay on your computer, and speech is turned into text on the computer ' +
+  'itself. What you ask goes to Claude through your own Claude account, as in the Claude app.';
 
 const APP_WORDS = {
   intro: 'Hi! I\'m Tolvane. You type or talk, and I do it, right here: open websites, play music, show maps, ' +
@@ -21,6 +25,8 @@ const APP_WORDS = {
   whoAnswers: (model) => (model ? 'Right now ' + model + ' is answering, on this computer.'
     : 'In this app my answers are written in advance.') +
     ' Connected, Claude answers, with your own API key, or a model server of yours does.',
+  indie: INDIE,
+  private: 'Speech is turned into text on this computer itself.',
   withoutAI: 'in this app',
   anything: ' ',
   limitsMore: '',
@@ -51,6 +57,8 @@ const BROWSER_WORDS = {
       'and what it looks up on Wikipedia.'
     : 'On this page my answers are written in advance.') +
     ' On a real Tolvane, Claude answers, through your own Claude plan.',
+  indie: INDIE + ' It runs on Claude, which Anthropic makes.',
+  private: PRIVATE,
   withoutAI: 'on this page',
   anything: ' On a Tolvane, Claude answers anything, and does it. ',
   limitsMore: ' On a Tolvane, Claude does most of what a computer does, by talking; ' +
@@ -59,9 +67,11 @@ const BROWSER_WORDS = {
     'On a Tolvane, Messages shows yours, from the email and chat accounts you connect.',
   ownComputer: 'Not from this page: a website can\'t reach your computer, and the files here are made up. ' +
     'Installed, Tolvane opens your own files, from your Windows folders too.',
-  accounts: ['On Tolvane, Gmail, Outlook, iCloud Mail, Telegram, WhatsApp, X, Instagram, Facebook, TikTok and ' +
-    'LinkedIn connect here, and their messages come into Messages, newest first. Sign-ins stay on your computer.',
-  'The demo can\'t connect accounts.'],
+  accounts: [
+    'On Tolvane, Gmail, Outlook, iCloud Mail, Telegram, WhatsApp, X, Instagram, Facebook, TikTok and LinkedIn ' +
+      'connect here, and their messages come into Messages, newest first. Sign-ins stay on your computer.',
+    'The demo can\'t connect accounts.',
+  ],
   weatherFailed: ' On a Tolvane I look it up on the web for you.',
   newsNote: 'On Tolvane, news sites open right here.',
   pianoAbout: 'On Tolvane this is YouTube, playing what you asked for. Here, your browser plays a few soft chords.',

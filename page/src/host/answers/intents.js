@@ -529,7 +529,7 @@ const INTENTS = [
         'and when the AI built into Chrome and Edge, which runs on your device, looks something up ' +
         'or you ask for the news, only the words looked up go out (to Wikipedia). Google') +
       '\'s own pages show here when you open Google, ask for directions or look up something Wikipedia hasn\'t got: ' +
-      'those words go to Google, as they would on ' + bare(HOSTS.google) + '. ' + FACTS.private)],
+      'those words go to Google, as they would on ' + bare(HOSTS.google) + '. ' + HERE.private)],
   [NEEDS, justWords('No. ' + FACTS.use + ' AirPods are for talking to it.')],
   [/\b(operating system|an os|is (this|it) an? (os|operating))\b/i,
     justWords('Yes, in a way: Tolvane runs the whole computer, with Claude in charge instead of a desktop. ' +
