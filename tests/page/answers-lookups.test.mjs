@@ -110,6 +110,26 @@ test('the weather: where asked, tomorrow, where the time zone says, umbrellas, a
   await host.close();
 });
 
+test('where no place is asked, kept or in the time zone, the weather and the air ask where; a place keeps its capitals', async () => {
+  const WHICH = 'Which place? Say “weather in” and its name, like “weather in London”. (Tell me “I live in” and your town, and “weather” alone gives its forecast.)';
+  for (const timezoneId of ['UTC', 'Etc/GMT+5']) {
+    const host = await open(browser, { timezoneId, routes: { [GEO]: () => NO_GEO } });
+    assert.equal(await ask(host, 'weather'), WHICH, timezoneId);
+    assert.equal(await ask(host, 'do I need an umbrella tomorrow?'), WHICH, timezoneId);
+    assert.equal(await ask(host, 'how is the air quality?'), 'Which place? Say “air quality in” and its name, like “air quality in Delhi”.');
+    assert.ok(!host.asked.some((u) => u.startsWith(GEO) || u.startsWith(FORECAST) || u.startsWith(AIR)), host.asked.join(' '));
+    await host.close();
+  }
+  // The place as typed, when the look-up cannot give its own name: "Paris" stays "Paris", "paris" gets its capital.
+  const host = await open(browser, { routes: { [GEO]: () => NO_GEO } });
+  const failed = (place) => 'I couldn\'t get the weather for ' + place + ' just now. On a Tolvane I look it up on the web for you.';
+  assert.equal(await ask(host, 'weather in Paris'), failed('Paris'));
+  assert.equal(await ask(host, 'weather in paris tomorrow'), failed('Paris'));
+  assert.equal(await ask(host, 'will it rain in New York'), failed('New York'));
+  assert.equal(await ask(host, 'weather in new york'), failed('New York'));
+  await host.close();
+});
+
 test('a home kept with its position is used without asking the map; "I live in" keeps one', async () => {
   const seen = [];
   const routes = {

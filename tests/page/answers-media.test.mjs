@@ -49,12 +49,18 @@ test('the piano page plays at the volume, and follows "volume 30"', async () => 
   await host.close();
 });
 
-test('the piano page says what plays it: the browser in a tab, the app in the app', async () => {
-  for (const [app, who] of [[false, 'your browser'], [true, 'this app']]) {
+test('the piano page says what plays it and how it closes: the demo\'s words in a tab, the app\'s in the app', async () => {
+  const said = [
+    [false, '<p>On Tolvane this is YouTube, playing what you asked for. Here, your browser plays a few soft chords.</p>',
+      '<p>The × above closes it (so does a swipe up from the bottom edge); Escape makes it fill the screen.</p>'],
+    [true, '<p>Tolvane plays a few soft chords here, made on this computer.</p>',
+      '<p>The × above closes it; Escape makes it fill the screen.</p>'],
+  ];
+  for (const [app, ...words] of said) {
     const host = await open(browser, { app });
     await host.answer(await host.send('play some piano music'));
     const { srcdoc } = await host.viewFrame();
-    assert.ok(srcdoc.includes('Here, ' + who + ' plays a few soft chords.'), srcdoc);
+    for (const w of words) assert.ok(srcdoc.includes(w), srcdoc);
     await host.close();
   }
 });

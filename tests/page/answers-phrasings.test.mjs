@@ -338,6 +338,34 @@ test('in the app, hello, limits and privacy speak of this computer, not a browse
   await host.close();
 });
 
+// Words that are true only of the browser demo, or of a Tolvane where Claude runs the whole computer.
+const DEMO_WORDS = /On a Tolvane|On Tolvane|On a real Tolvane|this browser|your browser|the demo|swipe|installed in place of a desktop|running the whole computer|Claude Pro or Max|runs on Claude|your own Claude account/;
+
+test('in the app, what the page says of itself and of who answers is true of the app', async () => {
+  const host = await open(browser, { app: true, routes: {
+    'https://geocoding-api.open-meteo.com/v1/search': () => ({ generationtime_ms: 0.4 }),
+    'https://en.wikipedia.org/w/api.php': () => 500,
+  } });
+  const app = (start) => (s) => s.startsWith(start) && !DEMO_WORDS.test(s);
+  await table(host, [
+    ['hello', app('Hi! I\'m Tolvane. You type or talk, and I do it, right here: open websites, play music, show maps, the weather and the news, set timers, and find the files on this computer and open them.\n\nIn this app my answers are written in advance')],
+    ['what\'s your name?', app('I\'m Tolvane. In this app my answers are written in advance.')],
+    ['who is answering?', app('In this app my answers are written in advance. Connected, Claude answers')],
+    ['write me a poem about rain', app('I can\'t write a poem in this app without an AI: my answers here are written in advance.')],
+    ['what can\'t you do?', app('In this app I can only do a few things myself')],
+    ['are these messages real?', app('There are none here: the app doesn\'t connect your accounts yet (open them as sites instead, like “open mail.google.com”).')],
+    ['can you control my computer?', app('Your files, yes')],
+    ['who made you?', (s) => s === 'Tolvane is an independent project, not made by Anthropic.'],
+    ['is my data private?', (s) => app('In this app')(s) && s.endsWith('. Speech is turned into text on this computer itself.')],
+    ['weather in Atlantis', (s) => s === 'I couldn\'t get the weather for Atlantis just now.'],
+    ['headlines', app('I couldn\'t get the news just now.')],
+  ]);
+  const news = (await host.viewFrame()).srcdoc;
+  assert.match(news, /News sites open right here, in this window\./);
+  assert.ok(!DEMO_WORDS.test(news), news);
+  await host.close();
+});
+
 test('the slips that are mended never reach the generic note for a plain request', async () => {
   const host = await open(browser, { routes: { [WIKI]: anyArticle } });
   await table(host, [

@@ -38,6 +38,10 @@ const seed = (page, records) => page.evaluate((rs) => new Promise((resolve, reje
   request.onerror = () => reject(request.error);
 }), records);
 
+// The log's day headers, each with the id of the message after it.
+const dayHeaders = (s) => s.page.$$eval('#log > .day', (days) => days.map((d) => [d.textContent,
+  d.nextElementSibling && d.nextElementSibling.dataset.id]));
+
 // Reloads the page and waits for the host to be ready again; the recorded calls start afresh.
 async function reload(s) {
   await s.page.reload();
@@ -88,6 +92,8 @@ test('earlier days come back by an Action and by reading back; "/find" finds las
   await s.waitFor('history');
   assert.deepEqual((await s.calls('history'))[0].args[0].map((i) => i.id), ['u-now']);
 
+  assert.deepEqual(await dayHeaders(s), []);  // today's alone
+
   // Reading back past the oldest shown: the day before it.
   await s.post({ type: 'goto', id: null, ts: null, before: now - 60 });
   await s.waitFor('earlier');
@@ -98,6 +104,10 @@ test('earlier days come back by an Action and by reading back; "/find" finds las
   await s.waitFor('earlier', 2);
   assert.deepEqual((await s.calls('earlier'))[1].args.slice(0, 2)[0].map((i) => i.id), ['u-week', 'k-week']);
   await s.page.waitForSelector('#log > .you.found[data-id="u-week"]');
+  // Each day's header once, before its first message.
+  const week = await s.page.evaluate((t) => new Date(t * 1000).toLocaleDateString(undefined,
+    { weekday: 'short', day: 'numeric', month: 'short' }), now - 7 * DAY);
+  assert.deepEqual(await dayHeaders(s), [[week, 'u-week'], ['Yesterday', 'u-yday'], ['Today', 'u-now']]);
 
   // "/find": newest first, with a snippet and where it was said.
   await s.post({ type: 'search', q: 'find CALM piano', n: 7 });
@@ -145,6 +155,32 @@ test('forgetting asks once and is for good; keeping nothing keeps nothing', asyn
   await s.answer('a1');
   await reload(s);
   assert.deepEqual(await keptRecords(s.page), []);
+  await s.close();
+});
+
+test('after forgetting today, the day before comes back under its date, and what is said next under "Today"', async () => {
+  const s = await open(browser);
+  const now = Date.now() / 1000;
+  await seed(s.page, [
+    { id: 'u-yday', role: 'user', ts: now - DAY, text: 'What about tomorrow?' },
+    { id: 'k-yday', role: 'assistant', ts: now - DAY + 5, text: 'Tomorrow is clear.' },
+    { id: 'u-now', role: 'user', ts: now - 60, text: 'Good morning' },
+  ]);
+  await reload(s);
+  await s.waitFor('history');
+  await s.post({ type: 'command', id: 'kept-forget' });
+  await s.waitFor('accountForm');
+  await s.post({ type: 'account', form: 'kept-forget', values: {} });
+  await s.waitFor('clear');
+  await untilKept(s, (rs) => rs.length === 2, 'today forgotten');
+  await reload(s);
+  await s.waitFor('history');
+  assert.deepEqual(await dayHeaders(s), [['Yesterday', 'u-yday']]);
+  await s.post({ type: 'send', text: 'And today?' });
+  await s.answer('a1');
+  const you = await s.page.$$eval('#log > .you', (yours) => yours.at(-1).dataset.id);
+  assert.deepEqual(await dayHeaders(s), [['Yesterday', 'u-yday'], ['Today', you]]);
+  assert.deepEqual(s.errors, []);
   await s.close();
 });
 

@@ -76,7 +76,7 @@ test('in the app: downloaded from the sheet with its per cent, answers streamed,
   assert.doesNotMatch(asked.messages[0].content, /browser/);
   await host.frame.evaluate(() => { window.__kit.pieces = ['  ', '\n']; });
   await host.post({ type: 'send', text: 'write me a story about rain' });
-  assert.match(await host.answer('a2'), /^I can't write a story on this page without an AI/);   // no blank pieces first
+  assert.match(await host.answer('a2'), /^I can't write a story in this app without an AI/);   // no blank pieces first
   assert.deepEqual((await host.frame.evaluate(() => window.__kit.asked)).messages.map((m) => m.role), ['system', 'user', 'assistant', 'user']);
 
   // Stopped while it writes: its words stay and say so at once; the next message waits only for the model's
@@ -92,6 +92,9 @@ test('in the app: downloaded from the sheet with its per cent, answers streamed,
   await host.post({ type: 'send', text: 'write me a short one' });
   await host.frame.evaluate(() => { window.__kit.pieces = ['Short.']; window.__kit.hold = null; window.__kit.release(); });
   assert.equal(await host.answer('a4'), 'Short.');
+  // The hello, written in advance, says who answers now.
+  await host.post({ type: 'send', text: 'hello' });
+  assert.match(await host.answer('a5'), /\n\nIn this app Gemma answers, on this computer, and what you type stays on it\. /);
 
   // Removing deletes this model's files only.
   await host.frame.evaluate((m) => caches.open('transformers-cache').then((c) => Promise.all([
@@ -128,8 +131,8 @@ test('a start that fails is not tried again by the turns waiting for it: each ge
     if (rows.some((r) => r.name === 'Remove Gemma')) break;
   }
   await Promise.all([host.post({ type: 'send', text: 'write me a poem about kites' }), host.post({ type: 'send', text: 'write me a story about rain' })]);
-  assert.match(await host.answer('a1'), /^I can't write a poem on this page without an AI/);
-  assert.match(await host.answer('a2'), /^I can't write a story on this page without an AI/);
+  assert.match(await host.answer('a1'), /^I can't write a poem in this app without an AI/);
+  assert.match(await host.answer('a2'), /^I can't write a story in this app without an AI/);
   assert.equal(await host.frame.evaluate(() => window.__starts), 1);
   // The fall-backs come one after the other, never streamed together.
   const order = (await host.calls()).filter((c) => ['ai', 'aiDone'].includes(c.name)).map((c) => c.name + ' ' + c.args[0]);

@@ -157,3 +157,30 @@ test('in the app, a name the user gave wins over the account name that arrives l
   assert.deepEqual(await argsOf(host, 'settings'), [['Mary Ann', '']]);
   await host.close();
 });
+
+test('the sheets say where a key is kept and what the app connects, in words true where the page runs', async () => {
+  const sheets = [{ type: 'command', id: 'claude' }, { type: 'command', id: 'server' }, { type: 'add_account' }];
+  const words = {
+    tab: [
+      [/instead of the demo's written answers\./, /^The key stays in this browser and goes only to Anthropic\./],
+      [/It stays in this browser and goes only to that server\./],
+      [/^On Tolvane, Gmail, Outlook/, /^The demo can't connect accounts\.$/],
+    ],
+    app: [
+      [/instead of the written answers\./, /^The key stays on this computer and goes only to Anthropic\./],
+      [/It stays on this computer and goes only to that server\./],
+      [/^The app doesn't connect accounts yet: open them as sites, right here \(say “open mail\.google\.com”\)\.$/],
+    ],
+  };
+  for (const setting of ['tab', 'app']) {
+    const host = await open(browser, { setting });
+    for (const [i, m] of sheets.entries()) {
+      await host.post(m);
+      await host.waitFor('accountForm', i + 1);
+      const text = (await host.calls('accountForm'))[i].args[0].text;
+      for (const want of words[setting][i]) assert.ok(text.some((p) => want.test(p)), setting + ': ' + text.join(' | '));
+      if (setting === 'app') assert.ok(!text.some((p) => /browser|demo|On Tolvane|in place of a desktop/.test(p)), text.join(' | '));
+    }
+    await host.close();
+  }
+});

@@ -55,7 +55,7 @@ test('words back to those of the drawn list post nothing, unless that list had n
   assert.deepEqual(await s.searches(), [['notes', 1]]);
 
   await s.answer(1, 'notes', [], 'Nothing found.');
-  assert.deepEqual(await s.rows(), ['>Ask Claude to find “notes”']);
+  assert.deepEqual(await s.rows(), ['>Ask Tolvane to find “notes”']);
   assert.equal(await page.textContent('#results .res-note'), 'Nothing found.');
   await s.type('/notes x');
   await s.type('/notes');
@@ -75,7 +75,7 @@ test('answers to older searches, or after the search ended, are dropped; a later
   assert.deepEqual(await s.rows(), []);
   await s.answer(2, 'notes', FILES.slice(0, 1), '');
   await s.answer(2, 'notes', FILES, '');
-  assert.deepEqual(await s.rows(), ['>Notes.txt', 'Connect Gmail', 'Ask Claude to find “notes”']);
+  assert.deepEqual(await s.rows(), ['>Notes.txt', 'Connect Gmail', 'Ask Tolvane to find “notes”']);
   // A second line ends the search and empties the list; a late answer draws nothing.
   await s.type('/notes\nmore');
   assert.equal(await s.body('searching'), false);
@@ -105,8 +105,15 @@ test('rows: icons, places, times, bold words, and words from outside as text', a
     // "an" is found twice in "banana"; the second overlaps nothing, so both are bold.
     { name: 'b<b>an</b><b>an</b>a', where: '<i>x</i>', when: null, icon: '#i-file' },
     { name: '&lt;img src=x onerror=alert(1)&gt;', where: '', when: null, icon: '#i-key' },
-    { name: 'Ask Claude to find “report an”', where: null, when: null, icon: '#i-chat' },
+    { name: 'Ask Tolvane to find “report an”', where: null, when: null, icon: '#i-chat' },
   ]);
+  // The ask line asks Claude only while Claude answers.
+  await page.evaluate(() => CO.settings('', 'Opus 5.5'));
+  await s.answer(1, 'report an', [], '');
+  assert.deepEqual(await s.rows(), ['>Ask Claude to find “report an”']);
+  await page.evaluate(() => CO.settings('', ''));
+  await s.answer(1, 'report an', [], '');
+  assert.deepEqual(await s.rows(), ['>Ask Tolvane to find “report an”']);
   // Overlapping words: the one that begins first wins.
   await s.type('/ana nan');
   await page.clock.runFor(120);

@@ -17,14 +17,16 @@ const event = (host, m) => host.frame.evaluate((e) => window.tolvaneApp(e), m);
 const users = async (host) => (await host.calls('user')).map((c) => c.args[1]);
 const texts = async (host, name) => (await host.calls(name)).map((c) => c.args[0]);
 
-// Serves the tiny model's files as Hugging Face would; `broken` answers each with an error instead.
-async function serveModel(host, { broken = false } = {}) {
+// Serves the tiny model's files as Hugging Face would; `broken` answers each with an error instead, `offline`
+// answers none, as with no network.
+async function serveModel(host, { broken = false, offline = false } = {}) {
   const tiny = makeTinyMoonshine({ says: SAYS });
   const asked = [];
   await host.context.route((url) => url.href.startsWith(MODEL_HOME), (route) => {
     const file = route.request().url().slice((MODEL_HOME + 'resolve/main/').length);
     asked.push(file);
     const headers = { 'access-control-allow-origin': '*' };
+    if (offline) return route.abort('internetdisconnected');
     if (broken) return route.fulfill({ status: 500, body: 'Internal Error', headers });
     if (!tiny[file]) return route.fulfill({ status: 404, body: 'Entry not found', headers });
     return route.fulfill({ body: tiny[file], headers,
@@ -104,6 +106,7 @@ test('a download that fails is said in its sheet, and hearing goes on as before'
   const failed = (await host.calls('accountForm')).at(-1).args[0];
   assert.equal(failed.title, 'Moonshine didn\'t start');
   assert.match(failed.text[0], /^Tolvane said: .+\.$/);
+  assert.match(failed.text[1], /^It needs about 110 MB of room and some memory\./);
   assert.equal(await host.kept(KEPT), null);
   assert.equal((await entries(host, 'moonshine', 1))[0].name, 'Download Moonshine');
 
@@ -114,5 +117,19 @@ test('a download that fails is said in its sheet, and hearing goes on as before'
   await event(host, { ear: 1, heard: 'what is the tallest mountain in africa', final: true, sound: SOUND });
   await host.waitFor('user');
   assert.deepEqual(await users(host), ['what is the tallest mountain in africa']);
+  await host.close();
+});
+
+test('a download with no network says the network couldn\'t be reached, not that room or memory is short', async () => {
+  const host = await open(browser, { setting: 'app', shell: { microphone: { device: 'Built-in Audio' } } });
+  await serveModel(host, { offline: true });
+  await host.post({ type: 'command', id: 'ear' });
+  await host.post({ type: 'account', form: 'ear', values: {} });
+  await host.frame.waitForFunction(() => window.__co.some((c) => c.name === 'accountForm' && c.args[0] &&
+    c.args[0].id === 'ear-no'), null, { timeout: 60000 });
+  const failed = (await host.calls('accountForm')).at(-1).args[0];
+  assert.deepEqual(failed.text, ['Moonshine couldn\'t be downloaded: Hugging Face, where it comes from, couldn\'t be ' +
+    'reached. Check the connection to the internet, and try again.', 'Talking works as it did, with Tolvane\'s own ear.']);
+  assert.equal((await entries(host, 'moonshine', 1))[0].name, 'Download Moonshine');
   await host.close();
 });

@@ -6,9 +6,9 @@ import { gemmaCheck, gemmaRemove, gemmaStart } from './answerers/gemma.js';
 import { modelChosen, serverChosen } from './answerers/server-connect.js';
 import { connecting, modelName, server, serverForget } from './answerers/server.js';
 import { stopAnswer } from './answerers/stopping.js';
+import { HERE } from './answers/here-words.js';
 import { ACCOUNTS, MESSAGES, PAGES, actionsList, openMessage } from './demo.js';
 import { status } from './hints.js';
-import { HOSTS, bare } from './hosts.js';
 import { KEPT_SHEETS, earlierDay, isKeptSearch, keptSearch, startKeeping } from './kept/keeping.js';
 import { sayHere } from './lookups/places.js';
 import { close, layout, scrollOpen, setHole, setScale, show } from './middle.js';
@@ -31,16 +31,7 @@ let started = false;
 const hasStarted = () => started;
 
 function accountsSheet() {
-  const text = APP ? [
-    'On Tolvane itself (installed in place of a desktop), Gmail, Outlook, iCloud Mail, Telegram, WhatsApp, X, ' +
-      'Instagram, Facebook, TikTok and LinkedIn connect here, and their messages come into Messages, newest first.',
-    'The app doesn\'t connect accounts yet: open them as sites, right here (say “open ' + bare(HOSTS.gmail) + '”).',
-  ] : [
-    'On Tolvane, Gmail, Outlook, iCloud Mail, Telegram, WhatsApp, X, Instagram, Facebook, TikTok and LinkedIn ' +
-      'connect here, and their messages come into Messages, newest first. Sign-ins stay on your computer.',
-    'The demo can\'t connect accounts.',
-  ];
-  return { id: 'accounts', title: 'Connect an account', ok: 'OK', text: text };
+  return { id: 'accounts', title: 'Connect an account', ok: 'OK', text: HERE.accounts };
 }
 
 const SHEETS = {

@@ -4,7 +4,7 @@
 // (window.webkit.messageHandlers.tolvane) and window.tolvaneApp, where the app's native half reports.
 
 import { nano, nanoOffer } from './answerers/built-in.js';
-import { gemmaOffers } from './answerers/gemma.js';
+import { answeringModel, gemmaOffers } from './answerers/gemma.js';
 import { tellAnswers } from './answers/context.js';
 import { loadReader } from './answers/reading.js';
 import { handle, hasStarted } from './channel.js';
@@ -24,6 +24,7 @@ import { clip, isObject, isWeb } from '../shared/text.js';
 tellAnswers({
   modelNotes: () => [nanoOffer, ...gemmaOffers].map((note) => note()).join(''),
   builtInAnswers: () => nano.state === 'available' && !!nano.session,
+  modelAnswering: () => { const model = answeringModel(); return model ? model.name : ''; },
   commands,
 });
 useHints(HINTS);

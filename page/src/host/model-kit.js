@@ -2,9 +2,9 @@
 // in the app from the app's own files; in a browser from the CDN, run only when its bytes are the release's.
 import { HOSTS } from './hosts.js';
 import { APP } from './where.js';
-import { isObject } from '../shared/text.js';
+import { isObject, str } from '../shared/text.js';
 
-export { downloadProgress, loadKit };
+export { downloadProgress, loadKit, unreached, unreachedWords };
 
 // The most threads ONNX Runtime gets: more add little for one small model and take the whole machine.
 const KIT_MAX_THREADS = 4;
@@ -103,3 +103,18 @@ function downloadProgress(bytes, onPercent) {
     if (pc !== last) onPercent(last = pc);
   };
 }
+
+// A download that failed because the network could not be reached, not for want of room or memory: the browser's
+// own words for a request that never got an answer (Chromium's, WebKit's, Firefox's), or no network at all.
+const NO_ANSWER = new RegExp('^(?:' + ['failed to fetch', 'load failed',
+  'networkerror when attempting to fetch resource', 'the network connection was lost',
+  'could not connect to the server'].join('|') + ')\\.?$', 'i');
+
+function unreached(e) {
+  if (navigator.onLine === false) return true;
+  return !!e && e.name === 'TypeError' && NO_ANSWER.test(str(e.message).trim());
+}
+
+// The words for it: where the model comes from could not be reached, and what to do.
+const unreachedWords = (name) => name + ' couldn\'t be downloaded: Hugging Face, where it comes from, couldn\'t be ' +
+  'reached. Check the connection to the internet, and try again.';

@@ -2,9 +2,9 @@
 // the timings the video player keeps. Browsers let a page play sound only after the user has acted on it, so a
 // video may start muted and get its sound at the first click, tap or key.
 import { did } from './actions.js';
+import { HERE } from './answers/here-words.js';
 import { middle, show } from './middle.js';
 import { page } from './pages.js';
-import { APP } from './where.js';
 
 export { ACTS, MEDIA, LISTEN_MS, LISTEN_TRIES, STARTED_MS, ENDED_MS, REPLAY_MS, UNSTARTED, piano, timer, soundAllowed };
 
@@ -71,10 +71,9 @@ window.addEventListener('message', (e) => {
 // Shows the piano page; resolves with "playing" or "waiting" (for Play), as the page first tells.
 function piano(volume) {
   const body = '<article><h1 class="title">Calm piano</h1>' +
-    '<p>On Tolvane this is YouTube, playing what you asked for. Here, ' + (APP ? 'this app' : 'your browser') +
-      ' plays a few soft chords.</p>' +
+    '<p>' + HERE.pianoAbout + '</p>' +
     '<p><button id="play" class="b">Play</button></p>' +
-    '<p>The × above closes it (so does a swipe up from the bottom edge); Escape makes it fill the screen.</p>' +
+    '<p>' + HERE.pianoClose + '</p>' +
     '</article>';
   const script = 'var level=' + (volume / 100) + ';(function(){' + PIANO_JS + '})();';
   show({ html: page('Now playing', body, BUTTON_CSS, script), title: 'Now playing', runs: true });

@@ -9,7 +9,7 @@ import { greet } from './greeting.js';
 import { forgetAll, keepUser, setMarks, setSaid, trim } from './log.js';
 import { addActs, makeLast } from './messages.js';
 import { FOUND_MS, log } from './page.js';
-import { dayKey, dayLabel } from './times.js';
+import { dayHeader, dayKey, headed, today } from './times.js';
 
 // Transcript items put back: the whole log, or an earlier day above it
 function itemElement(item) {
@@ -31,47 +31,51 @@ function itemElement(item) {
   return el;
 }
 
-function history(items) {
-  reachedStart = false;
-  log.replaceChildren();
-  lastTop = 0;  // the log replaced is not the reader scrolling up
+// The items with their rows; with headers, a day header before the first and before each of another day than the
+// one before. Gives the last day put back and the row of the last answer.
+function putBack(items, part, withHeaders) {
+  let day = null;
   let lastRow = null;
   for (const item of list(items)) {
+    const at = num(item && item.ts);
+    if (withHeaders && at !== null && dayKey(at) !== day) {
+      day = dayKey(at);
+      part.append(dayHeader(at));
+    }
     const el = itemElement(item);
-    log.append(el);
+    part.append(el);
     const row = addActs(el);
     if (el.classList.contains('ai')) lastRow = row;
   }
+  return { day: day, lastRow: lastRow };
+}
+
+// Today's conversation alone needs no header; a day before today put back (the latest day kept, at start) shows
+// its date, and what is said today comes under "Today" after it.
+function history(items) {
+  reachedStart = false;
+  lastTop = 0;  // the log replaced is not the reader scrolling up
+  const part = document.createDocumentFragment();
+  const before = list(items).some((item) => num(item && item.ts) !== null && dayKey(item.ts) !== today());
+  const { lastRow } = putBack(items, part, before);
+  log.replaceChildren(part);
   makeLast(lastRow);
   greet();
   trim();
   jumpDown();
 }
 
-function dayHeader(tsSec) {
-  return make('div', 'day', dayLabel(tsSec));
-}
-
+// The day before what is shown goes above it with its header; the first day shown gets its own header then,
+// unless it has one already (read back two days, the middle one's header stays the only one).
 function earlier(items, id, ts) {
   const readBack = asking && id == null && ts == null;
   asking = false;
   if (readBack && !list(items).length) reachedStart = true;
   const part = document.createDocumentFragment();
-  let day = null;
-  for (const item of list(items)) {
-    const at = num(item && item.ts);
-    if (at !== null && dayKey(at) !== day) {
-      day = dayKey(at);
-      part.append(dayHeader(at));
-    }
-    const el = itemElement(item);
-    part.append(el);
-    addActs(el);
-  }
+  const { day } = putBack(items, part, true);
   const first = firstTimed();
-  if (day !== null && first && dayKey(Number(first.dataset.ts)) !== day) {
-    part.append(dayHeader(Number(first.dataset.ts)));
-  }
+  const firstTs = first ? Number(first.dataset.ts) : null;
+  if (day !== null && first && dayKey(firstTs) !== day && !headed(firstTs)) part.append(dayHeader(firstTs));
   // What was read stays where it is on the screen, the day put back above it.
   const anchor = log.firstElementChild;
   const y = anchor ? anchor.getBoundingClientRect().top : 0;

@@ -17,7 +17,7 @@ import { STATES, body, composer, input, log } from './page.js';
 import {
   doneList, doneOne, fitPanel, listenPanels, messageOne, messagesList, onSwitch, panels, showMessages, tick,
 } from './panels.js';
-import { searchResults } from './search.js';
+import { askOf, searchResults } from './search.js';
 import { cancelForm, listenLock, showForm, showLock, submitForm, submitLock } from './sheets.js';
 import { activity, aiDone, aiPiece, ensureAI, notice, settled } from './streaming.js';
 import { listenTouch } from './touch.js';
@@ -95,7 +95,10 @@ window.CO = {
   message: messageOne,
   accountForm: showForm,
   lock: showLock,
-  settings,
+  settings: (name, model) => {
+    settings(name, model);
+    askOf(model);
+  },
   here: setHere,
   greetingsNow: () => {
     const now = new Date();

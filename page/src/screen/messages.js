@@ -9,7 +9,7 @@ import { follow, held, jumpDown, keepFollowing, mode, pin } from './follow.js';
 import { closeHold } from './hold.js';
 import { keepUser, promptFor, saidIn, setSaid, trim, userById } from './log.js';
 import { COPIED_MS, body, log } from './page.js';
-import { timeAgo } from './times.js';
+import { newDay, timeAgo } from './times.js';
 
 // The row of actions under each message
 const svg = (paths) => `<svg viewBox="0 0 24 24" aria-hidden="true">${paths}</svg>`;
@@ -172,6 +172,7 @@ function showUser(id, text) {
   msg.dataset.ts = String(nowSec());
   setSaid(msg, text);
   keepUser(id, msg);
+  newDay(Number(msg.dataset.ts));
   log.append(msg);
   addActs(msg);
   trim();

@@ -1,6 +1,6 @@
 // The "/" list: a "/" first in the box makes it a search of this computer. The search posted to the host, the
 // rows of its answer with the words found in bold, and the row chosen with the arrows.
-export { searching, checkSearch, searchResults, markResult, stepResult, chosenResult };
+export { searching, checkSearch, searchResults, markResult, stepResult, chosenResult, askOf };
 
 import { list, str } from '../shared/text.js';
 import { make, post, symbol } from './dom.js';
@@ -13,6 +13,13 @@ let searchQ = '';
 let searchTimer = 0;
 let resultItems = [];
 let resSel = 0;
+// Who the ask line asks: Claude while Claude answers, else Tolvane itself, whoever answers for it.
+let asked = 'Tolvane';
+
+// The host's settings name Claude's model while Claude answers, and nothing otherwise.
+function askOf(claudeModel) {
+  asked = str(claudeModel).trim() ? 'Claude' : 'Tolvane';
+}
 
 // A "/" first, on one line, makes the box a search of this computer. The timer is restarted on
 // every change, so a burst of typing posts one search; words back to the drawn list post none.
@@ -74,7 +81,7 @@ function askRow(q) {
   const row = make('div', 'res ask');
   row.setAttribute('role', 'option');
   const text = make('span', 'res-text');
-  text.append(make('span', 'res-name', q ? `Ask Claude to find “${q}”` : 'Ask Claude to find something'));
+  text.append(make('span', 'res-name', q ? `Ask ${asked} to find “${q}”` : `Ask ${asked} to find something`));
   row.append(symbol('i-chat'), text);
   return row;
 }

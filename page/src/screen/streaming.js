@@ -14,6 +14,7 @@ import { follow } from './follow.js';
 import { answerById, forgetAnswer, keepAnswer, setSaid, trim } from './log.js';
 import { addActs, makeLast } from './messages.js';
 import { $, FADE_MS, log } from './page.js';
+import { newDay } from './times.js';
 
 // Blocks that grow part by part: how many lines open them, the text that opens one for a part
 // rendered alone (the parts are then read as inside the block), and where their parts go.
@@ -60,6 +61,7 @@ function ensureAI(id) {
   const state = { el, raf: 0 };
   newBlock(state, block);
   keepAnswer(id, state);
+  newDay(Number(el.dataset.ts));
   log.append(el);
   trim();
   follow();

@@ -1,7 +1,9 @@
-// Days and times as the screen words them: day names, the times under messages ("5 minutes ago"), clock times.
-export { daysAgo, dayKey, dayLabel, timeAgo, wordTimes, clockTime, timeOfDay, today };
+// Days and times as the screen words them: day names, the log's day headers, the times under messages
+// ("5 minutes ago"), clock times.
+export { daysAgo, dayKey, dayLabel, dayHeader, headed, newDay, timeAgo, wordTimes, clockTime, timeOfDay, today };
 
 import { now as nowSec } from '../shared/text.js';
+import { make } from './dom.js';
 import { log } from './page.js';
 
 // Day names and the times under messages
@@ -19,6 +21,23 @@ function dayLabel(tsSec) {
   if (ago === 1) return 'Yesterday';
   return new Date(tsSec * 1000).toLocaleDateString(undefined,
     { weekday: 'short', day: 'numeric', month: 'short' });
+}
+
+// The log's day headers: each day's once, before its first message shown.
+function dayHeader(tsSec) {
+  const el = make('div', 'day', dayLabel(tsSec));
+  el.dataset.day = String(dayKey(tsSec));
+  return el;
+}
+
+const headed = (tsSec) => !!log.querySelector(`:scope > .day[data-day="${dayKey(tsSec)}"]`);
+
+// A message said on another day than the last one shown (today's after yesterday's put back) comes under its
+// day's header.
+function newDay(tsSec) {
+  const timed = log.querySelectorAll(':scope > .you[data-ts], :scope > .ai[data-ts]');
+  const last = timed[timed.length - 1];
+  if (last && dayKey(Number(last.dataset.ts)) !== dayKey(tsSec) && !headed(tsSec)) log.append(dayHeader(tsSec));
 }
 
 const plural = (n, one) => (n === 1 ? `1 ${one} ago` : `${n} ${one}s ago`);

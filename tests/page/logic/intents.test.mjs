@@ -88,8 +88,8 @@ test('requests that do something show their Action', () => {
 test('requests answered from a look-up, or left to an AI', () => {
   const cases = [
     ['weather in paris', LATER],
-    ['wether tomorow', LATER],
-    ['thanks, and what is the weather', LATER],
+    ['wether tomorow in oslo', LATER],
+    ['thanks, and what is the weather in rome', LATER],
     ['news', LATER],
     ['what does serendipity mean', LATER],
     ['I live in Paris', LATER],

@@ -7,6 +7,7 @@ import {
 } from './claude.js';
 import { conversationTurn, unrun } from './conversation.js';
 import { CLAUDE_VOICE, systemPrompt } from './prompt.js';
+import { HERE } from '../answers/here-words.js';
 import { status } from '../hints.js';
 import { HOSTS } from '../hosts.js';
 import { call, closeSheet } from '../screen.js';
@@ -58,7 +59,7 @@ const TROUBLE = {
   429: (m) => "Claude's limit for your key was reached for now (" + m + '). Try again in a minute.',
   503: BUSY,
   529: BUSY,
-  0: (m) => "I couldn't reach Anthropic from this browser (" + m + ').',
+  0: (m) => "I couldn't reach Anthropic from " + HERE.keptAt + ' (' + m + ').',
 };
 
 function refusedKey(m, key) {
@@ -73,7 +74,7 @@ function trouble(e, key) {
   return own(TROUBLE, status) ? TROUBLE[status](m, key) : 'Claude said: ' + m;
 }
 
-// Connecting and disconnecting Claude: the key is checked with one tiny request, then kept in this browser.
+// Connecting and disconnecting Claude: the key is checked with one tiny request, then kept where the page runs.
 const KEY_REFUSALS = [
   { test: (k) => k.startsWith(PLAN_TOKEN_PREFIX), keep: false,
     error: "That's a sign-in token for a Claude plan, which other apps may not use. " +
@@ -89,8 +90,9 @@ function keyForm(error, key) {
     ok: 'Connect',
     text: [
       'Paste an API key from Claude Console (' + HOSTS.claudeConsole + '), and Claude answers here for real, ' +
-        "and does things on this screen, instead of the demo's written answers.",
-      'The key stays in this browser and goes only to Anthropic. What you use is billed to your Console account.',
+        'and does things on this screen, instead of ' + HERE.written + '.',
+      'The key stays ' + HERE.keptIn + ' and goes only to Anthropic. ' +
+        'What you use is billed to your Console account.',
       "A Claude Pro or Max plan can't be used here: Anthropic doesn't let other apps sign in with one.",
     ],
     fields: [{ name: 'key', label: 'API key', type: 'password', value: str(key) }],
@@ -104,8 +106,9 @@ function connectedForm() {
     title: 'Claude is connected',
     ok: 'Disconnect',
     text: [
-      'What you type goes to Claude (' + MODEL_NAME + '), with your API key, from this browser straight to Anthropic.',
-      "Disconnecting removes the key from this browser, and the demo's written answers come back.",
+      'What you type goes to Claude (' + MODEL_NAME + '), with your API key, from ' + HERE.keptAt +
+        ' straight to Anthropic.',
+      'Disconnecting removes the key from ' + HERE.keptAt + ', and ' + HERE.written + ' come back.',
     ],
   });
 }
@@ -130,7 +133,7 @@ async function connectClaude(key) {
   try {
     response = await post(key, { model: MODEL, max_tokens: 1, messages: [{ role: 'user', content: 'Hi' }] });
   } catch (e) {
-    return keyForm("I couldn't reach Anthropic from this browser. Check the connection, and try again.", key);
+    return keyForm("I couldn't reach Anthropic from " + HERE.keptAt + '. Check the connection, and try again.', key);
   }
   if (response.ok) return connected(key);
   const e = apiError(response.status, await bodyText(response), key);

@@ -4,6 +4,7 @@ import { nano, nanoFound, nanoNote, nanoTurn, unsourced } from './built-in.js';
 import { clock } from './claude.js';
 import { deliverFallback, factsOf, lookupFor, shorten } from './common.js';
 import { answering, cutOffWords, endWords } from './stopping.js';
+import { AI } from '../answers/texts.js';
 import { topicOf } from '../answers/topics.js';
 import { status } from '../hints.js';
 import { HOSTS } from '../hosts.js';
@@ -12,7 +13,7 @@ import { wordsOnly } from '../middle.js';
 import { call, sheet } from '../screen.js';
 import { deviceWord } from '../sizing.js';
 import { say } from '../voice/voice.js';
-import { downloadProgress, loadKit } from '../model-kit.js';
+import { downloadProgress, loadKit, unreached, unreachedWords } from '../model-kit.js';
 import { APP } from '../where.js';
 import { KEYS, store } from '../../shared/storage.js';
 import { isObject, noop, str } from '../../shared/text.js';
@@ -186,11 +187,11 @@ function gemmaFailed(e, asked) {
     Object.assign(gemma, { cached: kept, state: 'downloadable' });
     status();
     if (asked) {
-      call('accountForm', sheet('gemma-no', GEMMA.name + ' didn\'t start', [
-        keeper(true, 'The browser') + ' said: ' + (shorten(e && e.message, 160) || 'it couldn\'t') + '.',
-        'It needs about ' + gemmaSize() + ' of room and enough memory; on a phone, closing other apps can help. ' +
-          'The written answers still work.',
-      ], 'OK'));
+      call('accountForm', sheet('gemma-no', GEMMA.name + ' didn\'t start', unreached(e)
+        ? [unreachedWords(GEMMA.name), 'The written answers still work.']
+        : [keeper(true, 'The browser') + ' said: ' + (shorten(e && e.message, 160) || 'it couldn\'t') + '.',
+          'It needs about ' + gemmaSize() + ' of room and enough memory; on a phone, closing other apps can help. ' +
+            'The written answers still work.'], 'OK'));
     }
     throw e;
   });
@@ -335,8 +336,12 @@ function gemmaTurn(text, you, uts, id, wants, since) {
 
 // The model that answers when Claude does not: the browser's own first, else the on-device one.
 function answeringModel() {
-  if (nano.state === 'available') return { turn: nanoTurn, note: nanoNote };
-  if (['ready', 'starting', 'available'].includes(gemma.state)) return { turn: gemmaTurn, note: gemmaNote };
+  if (nano.state === 'available') {
+    return { turn: nanoTurn, note: nanoNote, name: AI.browser + '\'s built-in AI (' + AI.model + ')' };
+  }
+  if (['ready', 'starting', 'available'].includes(gemma.state)) {
+    return { turn: gemmaTurn, note: gemmaNote, name: GEMMA.name };
+  }
   return null;
 }
 

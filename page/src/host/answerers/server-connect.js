@@ -6,6 +6,7 @@ import {
   LIST_MS, SERVER_ADDRESS, TEST_MS, connecting, keepServer, modelName, patient, server, serverCall, serverError,
   serverHost, serverOn,
 } from './server.js';
+import { HERE } from '../answers/here-words.js';
 import { call, closeSheet } from '../screen.js';
 import { isObject, str } from '../../shared/text.js';
 
@@ -21,7 +22,8 @@ function serverForm(error, address, key) {
     text: [
       'Answers can come from a model you run yourself: any server with an OpenAI-compatible API, ' +
         'on this computer, on your network, or hosted.',
-      'A key is only needed when the server asks for one. It stays in this browser and goes only to that server.',
+      'A key is only needed when the server asks for one. It stays ' + HERE.keptIn +
+        ' and goes only to that server.',
     ],
     fields: [
       { name: 'address', label: 'Server address', type: 'text', value: str(address) },
@@ -55,7 +57,7 @@ function serverOffForm() {
     text: [
       'What you type goes to ' + modelName(server.model) + ', on your server at ' + serverHost(server.address) +
         (claude.key ? ", whenever Claude isn't connected." : '.'),
-      'Disconnecting removes its address and key from this browser.',
+      'Disconnecting removes its address and key from ' + HERE.keptAt + '.',
     ],
   });
 }

@@ -1,12 +1,12 @@
 // Written answers to requests the page carries out itself: the text size, the volume, closing, videos and
 // music, directions, timers, sites, messages and files.
 import { address, directionsMap } from '../addresses.js';
-import { context } from './context.js';
-import { MY_NAME } from './names.js';
+import { hereSays } from './here-words.js';
+import { myName } from './names.js';
 import { digitsFor } from './numbers.js';
 import { anyOf } from './patterns.js';
 import { tooLong, unmarked } from './slips.js';
-import { AI, FACTS, REAL, TEXT_DOWN, TEXT_UP } from './texts.js';
+import { FACTS, REAL, TEXT_DOWN, TEXT_UP } from './texts.js';
 import { REPEAT } from './topics.js';
 import { endTimer, lengthWords, makeTimer, showTimerAgain, timerKept, timerShown } from '../countdown.js';
 import { PAGES, files, openMessage } from '../demo.js';
@@ -21,7 +21,7 @@ import { clamp } from '../../shared/text.js';
 
 export {
   textSize, volume, closeIt, whoAnswers, whoMade, forParent, videoSearch, playlist, playPiano, directions, secondsIn,
-  countdown, timerAsked, TIMER_INSTEAD, alarm, siteNamed, MAIL_SITE, reply, mail, messages, packingList, findFile
+  countdown, timerAsked, TIMER_INSTEAD, alarm, siteNamed, reply, mail, messages, packingList, findFile
 };
 
 // The text size: asked about the font, or which way to change it.
@@ -80,19 +80,15 @@ function closeIt() {
 function whoAnswers(text) {
   const program = /\b(person|people|human|bot|robot|real|alive|machine)\b/i.test(text)
     ? 'I\'m a program, not a person. ' : '';
-  const who = program + (context.builtInAnswers()
-    ? 'Right now ' + AI.browser + '\'s built-in AI (' + AI.model + ') is answering, on your device, ' +
-      'with what\'s written here about Tolvane, and what it looks up on Wikipedia.'
-    : 'On this page my answers are written in advance.');
-  return { text: who + ' On a real Tolvane, Claude answers, through your own Claude plan. ' + REAL };
+  return { text: program + hereSays('whoAnswers') + ' ' + REAL };
 }
 
 function whoMade(text) {
   const no = /\banthropic\b/i.test(text) && /\bis (this|it)|made by\b/i.test(text) ? 'No. ' : '';
   // "Who gave you your name": the name, and who made it.
   const named = /\bnamed?\b/i.test(text) && !/\bwhat(?:'s| is) (?:the |their |his |her )?name\b/i.test(text)
-    ? MY_NAME + ' ' : '';
-  return { text: named + no + FACTS.indie };
+    ? myName() + ' ' : '';
+  return { text: named + no + hereSays('indie') };
 }
 
 // Someone's parent: "she", "he" or "they", by who the text names.

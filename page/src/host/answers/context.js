@@ -6,6 +6,7 @@ export { context, tellAnswers };
 const context = {
   modelNotes: () => '',          // what could answer instead, in sentences, each ending in a space
   builtInAnswers: () => false,   // whether the browser's built-in model is answering now
+  modelAnswering: () => '',      // the model on this device that answers now, by name ('' for none)
   commands: () => [],            // the "/" list's commands as they stand now
 };
 

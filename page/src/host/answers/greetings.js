@@ -1,17 +1,13 @@
 // Saying hello, goodbye and thanks, and asking what this is, as people do: the patterns the intents table
 // answers them by, and the hello it answers with.
 import { anyOf, or } from './patterns.js';
-import { FACTS, REAL, TRY } from './texts.js';
-import { APP } from '../where.js';
+import { HERE, hereSays } from './here-words.js';
+import { REAL, TRY } from './texts.js';
 
-export { HELLO, GREETING, HOW_ARE_YOU, GOODBYE, THANKS, THANKFUL, WHAT_TO_ASK };
+export { hello, GREETING, HOW_ARE_YOU, GOODBYE, THANKS, THANKFUL, WHAT_TO_ASK };
 
-const HELLO = 'Hi! I\'m Tolvane: Claude, running the whole computer. You talk, type or touch, and I do it: ' +
-  'open websites, play music, read your messages, look after your files and settings.\n\n' +
-  (APP ? 'In this app my answers are written in advance, and what you type stays on this computer. '
-    : 'On this page my answers are written in advance (or, in Chrome and Edge, come from their built-in AI), ' +
-      'and what you type stays in your browser. ') +
-  REAL + ' ' + FACTS.indie + ' ' + TRY;
+// The hello: what Tolvane does where the page runs, and who answers there now.
+const hello = () => hereSays('intro') + '\n\n' + hereSays('answering') + ' ' + REAL + ' ' + HERE.indie + ' ' + TRY;
 // The hellos themselves, and who or what may follow one ("hello there", "hi again", "is anybody home").
 const HELLO_WORD = or('hi', 'hello', 'hey', 'hiya', 'heya', 'howdy', 'greetings', 'salutations', 'bonjour', 'yo',
   'ahoy(?: hoy)?', 'aloha', 'hallo', 'hullo', "g'?day", 'good (?:morning|afternoon|evening|day)');

@@ -1,16 +1,17 @@
 // The intents table: the written answer for a text, from the first row whose pattern matches and whose
 // operation answers.
 import {
-  MAIL_SITE, TIMER_INSTEAD, alarm, closeIt, countdown, directions, findFile, forParent, mail, messages, packingList,
+  TIMER_INSTEAD, alarm, closeIt, countdown, directions, findFile, forParent, mail, messages, packingList,
   playPiano, playlist, reply, secondsIn, siteNamed, textSize, timerAsked, videoSearch, volume, whoAnswers, whoMade,
 } from './asks.js';
 import { coin, dice } from './chance.js';
 import { ERRAND, LIST_TALK, errand, errandOfKind, listAnswer, listOfKind } from './errands.js';
 import { DAY_ASKED, dateOf, dayOfDate, daysUntil } from './dates.js';
-import { GOODBYE, GREETING, HELLO, HOW_ARE_YOU, THANKFUL, THANKS, WHAT_TO_ASK } from './greetings.js';
+import { GOODBYE, GREETING, HOW_ARE_YOU, THANKFUL, THANKS, WHAT_TO_ASK, hello } from './greetings.js';
+import { HERE } from './here-words.js';
 import {
-  FORGET_NAME, FORGET_PLACE, LIVE_IN, MY_NAME, MY_NAME_ASKED, NAME_CHANGE, NAME_IS, NAME_TO, WHERE_I_LIVE, WHO_AM_I,
-  forgetName, forgetPlace, livesIn, nameAsked, nameIs, whereILive, whoAmI,
+  FORGET_NAME, FORGET_PLACE, LIVE_IN, MY_NAME_ASKED, NAME_CHANGE, NAME_IS, NAME_TO, WHERE_I_LIVE, WHO_AM_I,
+  forgetName, forgetPlace, livesIn, myName, nameAsked, nameIs, whereILive, whoAmI,
 } from './names.js';
 import { anyOf, or } from './patterns.js';
 import { readIntent } from './reading.js';
@@ -481,7 +482,7 @@ const INTENTS = [
   [WHERE_AM_I, whereAmI],
   [TRAFFIC, traffic],
   [WHO_MADE, whoMade],
-  [YOUR_NAME, justWords(MY_NAME)],
+  [YOUR_NAME, justWords(myName)],
   [NAME_TALK, nameAsked],
   [HOW_ARE_YOU, justWords('I\'m good, thanks! What would you like to try? ' + TRY)],
   [WHO_ANSWERS, whoAnswers],
@@ -492,19 +493,9 @@ const INTENTS = [
         'and only the words looked up leave your browser.') +
       ' Ask me something, or say “look it up” after a question.')],
   [/\b(real|my real|actual)\b.*\bmessages?\b|\bmessages?\b.*\b(real|fake|made up)\b|\bare these (mine|real)\b/i,
-    justWords(APP
-      ? 'There are none here: the app doesn\'t connect your accounts yet ' +
-        '(open them as sites instead, like “open ' + MAIL_SITE + '”). ' +
-        'On Tolvane itself, Messages shows yours, from the email and chat accounts you connect.'
-      : 'No, they\'re made up for this page. ' +
-        'On a Tolvane, Messages shows yours, from the email and chat accounts you connect.')],
+    justWords(HERE.realMessages)],
   [/\b(my (actual|real|own) (computer|files|pc)|on my (computer|pc|laptop)|control my (pc|computer))\b/i,
-    justWords(APP
-      ? 'Your files, yes: type / and a name, and I find it on this computer; chosen, it opens in its own app. ' +
-        'Programs, settings and the rest of the computer stay yours to run: this app doesn\'t control them ' +
-        '(Tolvane itself, installed in place of a desktop, does).'
-      : 'Not from this page: a website can\'t reach your computer, and the files here are made up. ' +
-        'Installed, Tolvane opens your own files, from your Windows folders too.')],
+    justWords(HERE.ownComputer)],
   [/\bwhat (can'?t|can not|cannot) you do\b|\byour limits\b|\bwhat don'?t you do\b/i,
     justWords((APP
       ? 'In this app I can only do a few things myself: calm piano music, maps, timers, the weather, the news, ' +
@@ -513,8 +504,7 @@ const INTENTS = [
       : 'On this page I can only show a few things: music the browser makes, maps, timers, the weather, the news, ' +
         'Wikipedia\'s articles and the made-up messages and files. ' +
         'Real answers need Claude (type / for Connect Claude) or the AI built into Chrome and Edge.') +
-      ' On a Tolvane, Claude does most of what a computer does, by talking; ' +
-      'it doesn\'t run Windows or Mac apps (it uses websites instead), and Windows stays one restart away.')],
+      HERE.limitsMore)],
   [INSTALL,
     unlessReminder(justWords(FACTS.soon + ' ' + FACTS.free + ' ' + FACTS.pc + ' Macs with M1, M2 or M3 too. ' +
       'Until then, this page shows what it does: ' + TRY))],
@@ -539,7 +529,7 @@ const INTENTS = [
         'and when the AI built into Chrome and Edge, which runs on your device, looks something up ' +
         'or you ask for the news, only the words looked up go out (to Wikipedia). Google') +
       '\'s own pages show here when you open Google, ask for directions or look up something Wikipedia hasn\'t got: ' +
-      'those words go to Google, as they would on ' + bare(HOSTS.google) + '. ' + FACTS.private)],
+      'those words go to Google, as they would on ' + bare(HOSTS.google) + '. ' + HERE.private)],
   [NEEDS, justWords('No. ' + FACTS.use + ' AirPods are for talking to it.')],
   [/\b(operating system|an os|is (this|it) an? (os|operating))\b/i,
     justWords('Yes, in a way: Tolvane runs the whole computer, with Claude in charge instead of a desktop. ' +
@@ -549,9 +539,9 @@ const INTENTS = [
   [GOODBYE, justWords('Bye for now! I\'m here whenever you want me.')],
   [THANKS, justWords('Any time.')],
   [WHAT_IS_THIS,
-    justWords(HELLO)],
-  [GREETING, justWords(HELLO)],
-  [WHAT_TO_ASK, justWords(HELLO)],
+    justWords(hello)],
+  [GREETING, justWords(hello)],
+  [WHAT_TO_ASK, justWords(hello)],
   [RUDE,
     justWords('Sorry I\'m not much help yet: on this page my answers are written in advance. ' + REAL + ' ' + TRY)],
   // Jokes before music ("listen to a funny joke"), unless a video is what is wanted.
@@ -615,8 +605,8 @@ const BY_KIND = {
   calculator: (text) => (/\d/.test(text) ? null : { text: WORDS.workOut }),
   conversion: (text) => conversion(text) || { text: WORDS.convert },
   joke: justWords(joke),
-  greeting: justWords(HELLO),
-  help: justWords(HELLO),
+  greeting: justWords(hello),
+  help: justWords(hello),
   goodbye: justWords('Bye for now! I\'m here whenever you want me.'),
   thanks: justWords('Any time.'),
   music: (text) => (VIDEO.test(text) ? videoSearch(text) : playPiano('Playing some calm piano.')),
@@ -624,7 +614,7 @@ const BY_KIND = {
   user_name: whoAmI,
   // A name said but refused ("call me back", four words) is no request to be asked for one.
   change_user_name: (text) => nameIs(text) || (NAME_SAID.test(text) ? null : { text: WORDS.rename }),
-  my_name: justWords(MY_NAME),
+  my_name: justWords(myName),
   meaning_of_life: justWords(WORDS.meaning),
   next_song: justWords(WORDS.skip),
   whisper: justWords(WORDS.whisper),

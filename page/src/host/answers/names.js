@@ -1,15 +1,15 @@
 // The user's name and home, as given, asked for, or forgotten in words.
 import { anyOf, or } from './patterns.js';
+import { hereSays } from './here-words.js';
 import { tooLong } from './slips.js';
 import { hereName, homeName } from '../lookups/place-names.js';
 import { place_ } from '../lookups/services.js';
 import { person, setName, setPlace } from '../user.js';
-import { APP } from '../where.js';
 import { cleanName, str, title } from '../../shared/text.js';
 
 export {
   NAME_IS, NAME_TO, WHO_AM_I, FORGET_NAME, MY_NAME_ASKED, NAME_CHANGE, LIVE_IN, FORGET_PLACE, WHERE_I_LIVE, nameIs,
-  nameAsked, whoAmI, forgetName, livesIn, forgetPlace, whereILive, MY_NAME
+  nameAsked, whoAmI, forgetName, livesIn, forgetPlace, whereILive, myName
 };
 
 // The name and the place the user gives.
@@ -139,7 +139,7 @@ function nameAsked(text) {
   if (!NAME_QUESTION.test(text) || (/\bcall me (?:a|an|the)\b/i.test(text) && !/\bnames?\b/i.test(text))) return null;
   const t = text.replace(TELL_ME, ' ');
   if (ABOUT_ME.test(t)) return whoAmI();
-  return ABOUT_YOU.test(t) ? { text: MY_NAME } : null;
+  return ABOUT_YOU.test(t) ? { text: myName() } : null;
 }
 
 function whoAmI() {
@@ -204,5 +204,4 @@ function whereILive() {
     '. Say “I live in” and your town, and I\'ll greet you with the weather there.' };
 }
 
-const MY_NAME = 'I\'m Tolvane: Claude, running the whole computer. ' + (APP ? 'In this app' : 'On this page') +
-  ' my answers are written in advance.';
+const myName = () => hereSays('myName');

@@ -1,6 +1,7 @@
 // Words the written answers share: what Tolvane is, what to try, and the honest note when only an AI could
 // answer.
 import { context } from './context.js';
+import { HERE, INDIE, PRIVATE } from './here-words.js';
 import { anyOf, or } from './patterns.js';
 import { APP } from '../where.js';
 
@@ -47,9 +48,8 @@ const FACTS = Object.freeze({
     'M3 Macs with some limits for now, and Intel Macs or M4 and newer can\'t run it yet. ' +
     'The Mac version is the newest: it hasn\'t been tried on a real Mac yet.',
   use: 'You can touch the screen, type on a keyboard or in the Claude app on your phone, or talk through AirPods.',
-  private: 'On Tolvane your files stay on your computer, and speech is turned into text on the computer itself. ' +
-    'What you ask goes to Claude through your own Claude account, as in the Claude app.',
-  indie: 'Tolvane is an independent project, not made by Anthropic. It runs on Claude, which Anthropic makes.',
+  private: PRIVATE,
+  indie: INDIE + ' It runs on Claude, which Anthropic makes.',
 });
 
 const JOKES = [
@@ -149,9 +149,8 @@ const WANTS = [
 
 function honestNote(text) {
   const want = WANTS.find((w) => w[0].test(text));
-  return 'I can\'t ' + (want ? want[1] : 'answer that') + ' on this page without an AI: ' +
-    'my answers here are written in advance. ' +
-    context.modelNotes() + REAL + ' On a Tolvane, Claude answers anything, and does it. ' + TRY;
+  return 'I can\'t ' + (want ? want[1] : 'answer that') + ' ' + HERE.withoutAI + ' without an AI: ' +
+    'my answers here are written in advance. ' + context.modelNotes() + REAL + HERE.anything + TRY;
 }
 
 const NOT_CAUGHT = () => ({ text: 'I didn\'t catch that. ' + TRY });

@@ -3,6 +3,7 @@ import { googleSearch } from './places.js';
 import {
   AIRY, BBC_NEWS, JUST_NEWS, NEWSY, STORIES, STORY_MAX, air, airPlace, news, tried, wikipedia,
 } from './services.js';
+import { HERE } from '../answers/here-words.js';
 import { show } from '../middle.js';
 import { link } from '../pages.js';
 import { clip, list, str, title } from '../../shared/text.js';
@@ -14,8 +15,8 @@ function lookup(q, asked) {
   const all = str(q) + ' ' + str(asked);
   const justNews = !str(q).replace(JUST_NEWS, '').trim();
   const steps = [];
-  if (AIRY.test(all)) {
-    const where = airPlace(all);
+  const where = airPlace(all);
+  if (AIRY.test(all) && where) {
     steps.push([() => air(where), 'Looked up the air in ' + title(where)]);
   }
   if (NEWSY.test(all)) steps.push([news, 'Read the news on Wikipedia']);
@@ -41,7 +42,7 @@ function newsAnswer() {
     if (list.some((x) => x.links)) return { text: newsWords(list), done: ['Read the news on Wikipedia'] };
     return { text: 'I couldn\'t get the news just now. BBC News is a click away, on the screen.',
       act: () => show({
-        html: link(BBC_NEWS, 'BBC News', 'On Tolvane, news sites open right here.'),
+        html: link(BBC_NEWS, 'BBC News', HERE.newsNote),
         title: 'BBC News',
       }) };
   });
@@ -49,6 +50,10 @@ function newsAnswer() {
 
 function airAnswer(text) {
   const where = airPlace(text);
+  if (!where) {
+    return Promise.resolve({ text: 'Which place? Say “air quality in” and its name, ' +
+      'like “air quality in Delhi”.' });
+  }
   return tried(() => air(where)).then((list) => (list.length
     ? { text: list[0].text + ' (Open-Meteo\'s estimate, from the Copernicus forecast.)',
       done: ['Looked up the air in ' + title(where)] }

@@ -1,8 +1,8 @@
 // Places named in a text, the place kept as home, and the city of the browser's time zone.
 import { KEYS, store } from '../../shared/storage.js';
-import { isObject, str } from '../../shared/text.js';
+import { isObject, str, title } from '../../shared/text.js';
 
-export { CITIES, placeIn, homeName, hereName };
+export { CITIES, placeIn, homeName, hereName, asTyped };
 
 // A place's name, caught: a letter, then up to 40 letters, digits, spaces, dots, apostrophes and hyphens.
 const PLACE_NAME = "([A-Za-zÀ-ɏ][\\wÀ-ɏ .'-]{1,40}?)";
@@ -33,13 +33,14 @@ const CITIES = Object.freeze({
   sydney: [151.0, -33.98, 151.35, -33.78],
 });
 
-// Where: the place a text names, the place kept as home, and the city of the browser's time zone.
+// Where: the place a text names, in the text's own letters, the place kept as home, and the city of the browser's
+// time zone.
 function placeIn(text) {
-  const lower = str(text).toLowerCase();
   // Whole words only: "comparison" has no Paris in it.
-  const city = Object.keys(CITIES).find((k) =>
-    new RegExp('(?<![\\p{L}\\p{N}])' + k + '(?![\\p{L}\\p{N}])', 'u').test(lower));
-  if (city) return city;
+  for (const k of Object.keys(CITIES)) {
+    const m = new RegExp('(?<![\\p{L}\\p{N}])' + k + '(?![\\p{L}\\p{N}])', 'iu').exec(str(text));
+    if (m) return m[0];
+  }
   for (const pattern of PLACE_IN) {
     const m = pattern.exec(text);
     const p = m ? m[1].replace(/^(the|a) /i, '').trim() : '';
@@ -48,13 +49,18 @@ function placeIn(text) {
   return '';
 }
 
+// A place's name as the user wrote it; written all in lower case, with capitals ("paris" is said "Paris").
+const asTyped = (words) => (words === words.toLowerCase() ? title(words) : words);
+
 function homeName() {
   const home = store(KEYS.place);
   return isObject(home) && typeof home.place === 'string' ? home.place : '';
 }
 
+// A zone of the "Etc" area ("Etc/UTC", "Etc/GMT+5") is an offset, not a place.
 function hereName() {
   let zone = '';
   try { zone = str(Intl.DateTimeFormat().resolvedOptions().timeZone); } catch (e) { return ''; }
+  if (/^Etc\//i.test(zone)) return '';
   return zone.indexOf('/', 1) > 0 ? zone.slice(zone.lastIndexOf('/') + 1).replace(/_/g, ' ') : '';
 }

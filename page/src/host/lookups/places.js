@@ -1,6 +1,7 @@
 // The weather and maps: where asked, else at home, else where the time zone says.
+import { HERE } from '../answers/here-words.js';
 import { HOSTS, bare } from '../hosts.js';
-import { CITIES, hereName, homeName, placeIn } from './place-names.js';
+import { CITIES, asTyped, hereName, homeName, placeIn } from './place-names.js';
 import { HERE_FRESH_S, forecast, isNumber, place_, skyOf } from './services.js';
 import { show } from '../middle.js';
 import { call } from '../screen.js';
@@ -9,13 +10,19 @@ import { clip, isObject, list, now, own, title } from '../../shared/text.js';
 
 export { weather, mapOf, map, googleSearch, sayHere };
 
-// The weather: where asked, else at home, else where the time zone says; today or tomorrow.
+// Asked with no place, where nothing tells where the user is (a time zone without a city, as UTC).
+const WHICH_PLACE = 'Which place? Say “weather in” and its name, like “weather in London”. ' +
+  '(Tell me “I live in” and your town, and “weather” alone gives its forecast.)';
+
+// The weather: where asked, else at home, else where the time zone says; today or tomorrow. With none of them,
+// the user is asked where, rather than told some other city's weather.
 function weather(text) {
   const asked = placeIn(text);
-  const where = asked || homeName() || hereName() || 'Singapore';
+  const where = asTyped(asked) || homeName() || hereName();
+  if (!where) return { text: WHICH_PLACE };
   const tomorrow = /\btomorrow\b/i.test(text);
   return { later: () => weatherAt(where, asked, tomorrow, text).catch(() => ({
-    text: 'I couldn\'t get the weather for ' + where + ' just now. On a Tolvane I look it up on the web for you.' })) };
+    text: 'I couldn\'t get the weather for ' + where + ' just now.' + HERE.weatherFailed })) };
 }
 
 // The home's kept position saves asking the map for it.

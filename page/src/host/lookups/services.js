@@ -173,9 +173,9 @@ function air(where) {
   }));
 }
 
-// Where the air was asked about, else at home, as for the weather. "Where is the haze from?" names the
-// haze, not a place.
+// Where the air was asked about, else at home, as for the weather ('' when nothing tells where). "Where is the
+// haze from?" names the haze, not a place.
 function airPlace(text) {
   const named = placeIn(text);
-  return (named && !AIRY.test(named) ? named : '') || homeName() || hereName() || 'Singapore';
+  return (named && !AIRY.test(named) ? named : '') || homeName() || hereName();
 }

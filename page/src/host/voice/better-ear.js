@@ -5,7 +5,7 @@
 // It runs on the processor through the same kit as Gemma; nothing heard leaves the computer.
 import { did } from '../actions.js';
 import { status } from '../hints.js';
-import { downloadProgress, loadKit } from '../model-kit.js';
+import { downloadProgress, loadKit, unreached, unreachedWords } from '../model-kit.js';
 import { call, percent, sheet } from '../screen.js';
 import { APP } from '../where.js';
 import { KEYS, store } from '../../shared/storage.js';
@@ -137,12 +137,15 @@ function earFailed(e, asked) {
   return earKept().then((kept) => {
     Object.assign(ear, { cached: kept, state: 'downloadable' });
     status();
-    const why = clip(errText(e).replace(/\.$/, ''), 160) || 'it couldn\'t';
+    const offline = unreached(e);
+    const why = offline ? 'the network couldn\'t be reached'
+      : clip(errText(e).replace(/\.$/, ''), 160) || 'it couldn\'t';
     if (asked) {
-      call('accountForm', sheet('ear-no', EAR.name + ' didn\'t start', [
-        'Tolvane said: ' + why + '.',
-        'It needs about ' + earSize() + ' of room and some memory. Talking works as it did, with Tolvane\'s own ear.',
-      ], 'OK'));
+      call('accountForm', sheet('ear-no', EAR.name + ' didn\'t start', offline
+        ? [unreachedWords(EAR.name), 'Talking works as it did, with Tolvane\'s own ear.']
+        : ['Tolvane said: ' + why + '.', 'It needs about ' + earSize() + ' of room and some memory. ' +
+          'Talking works as it did, with Tolvane\'s own ear.'],
+      'OK'));
     } else {
       call('notice', EAR.name + ' didn\'t start (' + why + '): Tolvane hears with its own ear.', 'warn');
     }
