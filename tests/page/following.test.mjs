@@ -37,11 +37,12 @@ const lines = (n, words) => Array.from({ length: n }, (_, i) => `${words} ${i + 
 const atRest = (page) => page.evaluate(() => new Promise((done) => {
   let last = -1;
   let still = 0;
+  let frames = 0;
   const look = () => {
     const top = document.scrollingElement.scrollTop;
     still = top === last ? still + 1 : 0;
     last = top;
-    if (still >= 12) done();
+    if (still >= 12 || ++frames > 900) done();
     else requestAnimationFrame(look);
   };
   look();
@@ -59,10 +60,15 @@ const theEnd = (page) => page.evaluate(() => {
 // glide's next step then comes before anything else the page does, as on a machine too busy to keep up.
 function sendAndStall(page, message, answerAtOnce) {
   return page.evaluate(([text, answer]) => new Promise((done) => {
-    addEventListener('scroll', () => {
-      window.stall(10000);
-      addEventListener('scroll', () => done(), { once: true });
-    }, { once: true });
+    let steps = 0;
+    const step = () => {
+      steps += 1;
+      if (steps === 1) window.stall(10000);
+      else done();
+    };
+    addEventListener('scroll', step);
+    // A glide of one step, or none, leaves nothing to wait for.
+    addEventListener('scrollend', () => done(), { once: true });
     CO.user('u1', text);
     if (answer) {
       CO.ai('a1', answer);
