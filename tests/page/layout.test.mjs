@@ -140,7 +140,7 @@ test('states cover the screen: locked, sheet, sleeping, content, holding', async
   assert.equal(await seen('phone holding'), 'column composer hold-shade hold-menu');
   const z = await page.evaluate(() => ['composer', 'toggle-left', 'sheet', 'lock', 'hold-shade', 'hold-menu',
     'reader', 'toast'].map((id) => getComputedStyle(document.getElementById(id)).zIndex).join(' '));
-  assert.equal(z, '6 7 10 20 40 42 45 46');
+  assert.equal(z, '6 8 10 20 40 42 45 46');
   await context.close();
 });
 
