@@ -247,3 +247,141 @@ test('the stop control shows while an answer comes; it and Control+. post "stop"
   assert.equal((await s.posted('stop')).length, 2);
   await s.close();
 });
+
+// A screen with the panels in, a message and its answer, an Actions entry and a Messages item.
+async function screenWithEverything(opts = {}) {
+  const s = await openScreen(browser, { viewport: { width: 1440, height: 900 }, ...opts });
+  const { page } = s;
+  await page.evaluate(() => {
+    CO.layout(20, 600);
+    CO.user('u1', 'hello');
+    CO.ai('a1', 'Hi there.');
+    CO.aiDone('a1');
+    const ts = Date.now() / 1000;
+    // Asked for by a message from long ago, no longer on the page.
+    CO.doneList([{ id: 'd1', ts: 1000, text: 'Opened a site', prompt_id: 'gone' }]);
+    CO.messagesList([{ id: 'm1', source: 'email', who: 'Ann', text: 'Lunch?', ts }], []);
+    CO.toggleFull(false);
+  });
+  return s;
+}
+
+// What has the focus, named: its id, the action it does, or the item it is (or whose pin it is); and whether
+// it shows: its ring (the box shows its caret instead), and neither it nor what holds it hidden or transparent.
+const focusNow = (page) => page.evaluate(() => {
+  const el = document.activeElement;
+  const item = el.closest('.item');
+  const name = el.id || (el.dataset.act && 'act:' + el.dataset.act)
+    || (item && (el === item ? 'item:' : 'pin:') + item.dataset.id) || el.tagName;
+  const shows = el.id === 'input' || (getComputedStyle(el).outlineStyle === 'solid'
+    && el.checkVisibility({ visibilityProperty: true, opacityProperty: true }));
+  return { name, shows };
+});
+
+test('Tab goes round every control in order, each with its ring, Shift+Tab the other way; a site\'s × too', async () => {
+  const ORDERS = [
+    ['the conversation', () => {}, ['input', 'send', 'act:retry', 'act:edit', 'act:copy',
+      'act:copy', 'act:speak', 'act:good', 'act:bad', 'act:retry',
+      'toggle-left', 'add-account', 'item:m1', 'pin:m1', 'toggle-right', 'item:d1', 'pin:d1']],
+    ['a site open', () => CO.mode('content', 'A site'), ['input', 'send',
+      'toggle-left', 'add-account', 'item:m1', 'pin:m1', 'toggle-right', 'item:d1', 'pin:d1', 'frame-close']],
+  ];
+  for (const [state, set, order] of ORDERS) {
+    const s = await screenWithEverything();
+    const { page } = s;
+    await page.evaluate(set);
+    await page.focus('#input');
+    const forth = [];
+    for (let i = 0; i < order.length; i++) {
+      forth.push(await focusNow(page));
+      await page.keyboard.press('Tab');
+    }
+    assert.deepEqual(forth.map((f) => f.name), order, state);
+    assert.deepEqual(forth.filter((f) => !f.shows), [], `${state}: every control shows, with its ring`);
+    assert.equal((await focusNow(page)).name, 'input', `${state}: round from the last to the box`);
+    const back = [];
+    for (let i = 0; i < order.length; i++) {
+      await page.keyboard.press('Shift+Tab');
+      back.push((await focusNow(page)).name);
+    }
+    assert.deepEqual(back, [...order.slice(1).reverse(), 'input'], state);
+    assert.deepEqual(s.errors, []);
+    await s.close();
+  }
+});
+
+test('what is open over the screen keeps the keys: Tab goes round it, and closing gives the focus back', async () => {
+  // Each: how it opens, and how it is closed (none: the test closes it no other way).
+  const LAYERS = [
+    ['sheet', () => CO.accountForm({ id: 'f1', title: 'Connect', fields: [{ name: 'key', label: 'Key' }],
+      choices: [{ label: 'Other', value: 'other' }] }), 'Escape'],
+    ['lock', () => CO.lock({}), () => CO.lock(null)],
+    ['reader', () => document.body.classList.add('reading'), null],
+  ];
+  for (const [layer, open, close] of LAYERS) {
+    const s = await screenWithEverything();
+    const { page } = s;
+    await page.focus('.acts.theirs .act[data-act="copy"]');
+    await page.evaluate(open);
+    const outside = [];
+    for (const key of [...Array(14).fill('Tab'), ...Array(14).fill('Shift+Tab')]) {
+      await page.keyboard.press(key);
+      const inside = await page.evaluate((id) => document.getElementById(id).contains(document.activeElement), layer);
+      if (!inside) outside.push(`${key}: ${(await focusNow(page)).name}`);
+    }
+    assert.deepEqual(outside, [], layer);
+    if (layer === 'sheet') {
+      const round = [];
+      await page.focus('#sheet-fields input');
+      for (let i = 0; i < 5; i++) {
+        round.push(await page.evaluate(() => document.activeElement.id || document.activeElement.textContent || 'field'));
+        await page.keyboard.press('Tab');
+      }
+      assert.deepEqual(round, ['field', 'Other', 'sheet-cancel', 'sheet-ok', 'field']);
+    }
+    if (!close) {
+      await s.close();
+      continue;
+    }
+    if (close === 'Escape') await page.keyboard.press('Escape');
+    else await page.evaluate(close);
+    assert.equal((await focusNow(page)).name, 'act:copy', `${layer}: the focus back where it was`);
+    await page.keyboard.type('go');
+    assert.equal(await value(page), 'go', `${layer}: keys typed afterwards reach the box`);
+    await s.close();
+  }
+});
+
+test('Enter and Space press the control that has the focus; every other key still types into the box', async () => {
+  // Each: where the focus is put, the keys pressed there, and what that posts.
+  const PRESSES = [
+    ['.acts.theirs .act[data-act="copy"]', ['Enter'], { type: 'copy', text: 'Hi there.' }],
+    ['.acts.theirs .act[data-act="good"]', [' '], { type: 'feedback', good: true, on: true }],
+    ['#add-account', [' '], { type: 'add_account' }],
+    ['#done-list .item', ['Enter'], { type: 'goto', id: 'gone' }],
+    ['#messages-list .item', [' '], { type: 'open_message', id: 'm1' }],
+    ['#messages-list .item', ['Tab', 'Enter'], { type: 'pin', list: 'messages', id: 'm1', on: true }],
+  ];
+  const s = await screenWithEverything();
+  const { page } = s;
+  for (const [selector, keys, post] of PRESSES) {
+    await s.forget();
+    await page.focus(selector);
+    for (const key of keys) await page.keyboard.press(key);
+    // Copy posts once the clipboard has answered.
+    await page.waitForFunction((t) => window.posted.some((m) => m.type === t), post.type);
+    const [got] = await s.posted(post.type);
+    assert.ok(got && Object.entries(post).every(([k, v]) => got[k] === v), `${selector} ${keys}: ${JSON.stringify(got)}`);
+    assert.equal(await value(page), '', `${selector} ${keys}: nothing typed`);
+  }
+  // The pinned item is drawn again at the top, its pin keeping the focus; a letter typed there goes to the box.
+  assert.equal((await focusNow(page)).name, 'pin:m1');
+  assert.equal(await page.evaluate(() => document.activeElement.closest('ol').id), 'messages-pinned');
+  await page.keyboard.type('ok');
+  assert.deepEqual([await value(page), (await focusNow(page)).name], ['ok', 'input']);
+  await page.focus('#toggle-left');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await s.posted('panels'), [{ type: 'panels', left: false, right: true }]);
+  assert.deepEqual(s.errors, []);
+  await s.close();
+});

@@ -95,6 +95,7 @@ test('on a phone, holding a message near the bottom opens its menu above it', as
     const target = document.querySelectorAll('#log > .ai')[2];
     target.id = 'target';
     const bottom = target.getBoundingClientRect().bottom + scrollY;
+    CO.scroll('up');
     window.scrollTo(0, bottom - (innerHeight - document.getElementById('composer').offsetHeight - 20));
   });
   const touch = await touchscreen(page);

@@ -44,7 +44,7 @@ test('before any script runs: 24 px text, a 720 px column, the wordmark and noth
   await context.close();
 });
 
-test('the markup: ids, labels, focus order and the scripts in their order', async () => {
+test('the markup: ids, labels and the scripts in their order', async () => {
   const { page, context } = await openStatic();
   const got = await page.evaluate(() => {
     const $ = (id) => document.getElementById(id);
@@ -56,9 +56,6 @@ test('the markup: ids, labels, focus order and the scripts in their order', asyn
       viewport: document.querySelector('meta[name=viewport]').content,
       placeholder: $('input').placeholder,
       wake: $('wake').textContent,
-      // Buttons round the conversation never take the focus from the box.
-      focusable: [...document.querySelectorAll('#messages button, #frame button, .toggle, #send')]
-        .filter((b) => b.tabIndex !== -1).map((b) => b.id),
       pad: [...$('lock-pad').children].map((b) => b.dataset.key).join(' '),
       menu: [...$('hold-menu').children].map((b) => `${b.dataset.do}:${b.textContent}`),
       symbols: [...document.querySelectorAll('symbol')].map((s) => s.id),
@@ -72,7 +69,6 @@ test('the markup: ids, labels, focus order and the scripts in their order', asyn
       + 'interactive-widget=resizes-content',
     placeholder: 'Type anything or “/” or press “Esc”',
     wake: 'Sleeping. Say “Claude”, press an AirPod or type to wake me.',
-    focusable: [],
     pad: '1 2 3 4 5 6 7 8 9 del 0 ok',
     menu: ['copy:Copy', 'share:Send to', 'select:Select text', 'edit:Edit', 'speak:Read aloud'],
     symbols: ['i-email', 'i-telegram', 'i-chat', 'i-social', 'i-pin', 'i-file', 'i-search', 'i-key',
@@ -144,7 +140,7 @@ test('states cover the screen: locked, sheet, sleeping, content, holding', async
   assert.equal(await seen('phone holding'), 'column composer hold-shade hold-menu');
   const z = await page.evaluate(() => ['composer', 'toggle-left', 'sheet', 'lock', 'hold-shade', 'hold-menu',
     'reader', 'toast'].map((id) => getComputedStyle(document.getElementById(id)).zIndex).join(' '));
-  assert.equal(z, '6 7 10 20 40 42 45 46');
+  assert.equal(z, '6 8 10 20 40 42 45 46');
   await context.close();
 });
 

@@ -498,13 +498,13 @@ test('trimming keeps 400, never while scrolled up, and never leaves a row first'
   assert.doesNotMatch(await first(), /acts/);
 
   await page.evaluate(() => { for (let i = 0; i < 3; i++) CO.notice(`filler ${i}`); });
-  await page.evaluate(() => window.scrollTo(0, 0));
+  await page.evaluate(() => CO.scroll('top'));
   await frames(page, 2);
   await page.evaluate(() => { for (let i = 0; i < 19; i++) CO.notice(`while reading ${i}`); });
   assert.equal(await count(), 419);
   assert.equal(await page.evaluate(() => document.scrollingElement.scrollTop), 0, 'no jump while reading');
 
-  await page.evaluate(() => window.scrollTo(0, document.scrollingElement.scrollHeight));
+  await page.evaluate(() => CO.scroll('bottom'));
   await frames(page, 2);
   await page.evaluate(() => CO.notice('back at the end'));
   assert.equal(await count(), 400);

@@ -1,8 +1,12 @@
 // Following the end of the conversation: the room under the latest exchange, keeping to the end while the reader
 // is there, and reading back through it. The screen's mode (the conversation, or something open over it) and the
 // message held on a phone live here, since following depends on both; their owners set them through this module.
-export { mode, stick, held, switchMode, setHeld, keepFollowing, stopFollowing, onScroll, follow, jumpDown, pin,
-  scrollLog };
+//
+// Only the user stops the following: a wheel or a finger moving the page up, a key that reads back, a drag of the
+// page's scrollbar. Scrolls the page makes itself (a glide, the browser holding the end as the page grows or
+// shrinks) never do, however long they take on a busy machine; reaching the end again resumes it.
+export { mode, stick, held, switchMode, setHeld, keepFollowing, stopFollowing, follow, jumpDown, pin,
+  scrollLog, listenFollowing };
 
 import { post, reducedMotion, scroller } from './dom.js';
 import { GLIDE_MS, NEAR_END_PX, body, column, log, room } from './page.js';
@@ -13,6 +17,9 @@ let stick = true;
 let pinning = 0;
 let held = null;
 let roomPx = -1;
+let lastTop = 0;
+let dragging = false;           // the page's scrollbar held by the pointer
+let touchY = null;
 
 function nearEnd() {
   const s = scroller();
@@ -21,7 +28,66 @@ function nearEnd() {
 const gliding = () => performance.now() < pinning;
 
 function onScroll() {
-  if (mode === 'chat' && !gliding()) stick = nearEnd();
+  const top = scroller().scrollTop;
+  const up = top < lastTop;
+  lastTop = top;
+  if (mode !== 'chat') return;
+  if (dragging) stick = nearEnd();
+  else if (!up && nearEnd()) stick = true;
+}
+
+// The user moving the page up, away from the end
+function leave() {
+  stick = false;
+  pinning = 0;
+}
+
+// Input inside a box that scrolls by itself (a panel's list, the reader, the "/" list, a long draft) moves that
+// box and not the page.
+function scrollsItself(target) {
+  for (let el = target instanceof Element ? target : null; el && el !== body; el = el.parentElement) {
+    if (el.scrollHeight > el.clientHeight && /auto|scroll/.test(getComputedStyle(el).overflowY)) return true;
+  }
+  return false;
+}
+
+const EDITABLE = 'input, textarea, select, [contenteditable]';
+const isUpKey = (e) => ['PageUp', 'ArrowUp', 'Home'].includes(e.key) || (e.key === ' ' && e.shiftKey);
+
+// The box's reading keys are scrollLog's; elsewhere the browser scrolls the page by these keys itself.
+const AWAY = {
+  wheel: (e) => e.deltaY < 0,
+  keydown: (e) => isUpKey(e) && !(e.target instanceof Element && e.target.closest(EDITABLE)),
+  touchmove: (e) => {
+    const y = e.touches.length === 1 ? e.touches[0].clientY : null;
+    const down = y != null && touchY != null && y > touchY;
+    touchY = y;
+    return down;
+  },
+};
+
+function onUserInput(e) {
+  if (mode === 'chat' && AWAY[e.type](e) && !scrollsItself(e.target)) leave();
+}
+
+// A press on the root element is a press on its scrollbar.
+function onPointer(e) {
+  if (e.type === 'pointerdown') dragging = e.target === document.documentElement;
+  else dragging = false;
+}
+
+function listenFollowing() {
+  window.addEventListener('scroll', onScroll, { passive: true });
+  for (const type of Object.keys(AWAY)) window.addEventListener(type, onUserInput, { passive: true, capture: true });
+  window.addEventListener('touchstart', (e) => { touchY = e.touches.length === 1 ? e.touches[0].clientY : null; },
+    { passive: true, capture: true });
+  for (const type of ['pointerdown', 'pointerup', 'pointercancel']) window.addEventListener(type, onPointer, true);
+  // A glide ends when its scroll does; the time it is given is only for a browser that does not say so.
+  window.addEventListener('scrollend', () => {
+    if (!pinning) return;
+    pinning = 0;
+    follow();
+  });
 }
 
 function pageTop(el) {
@@ -96,10 +162,7 @@ function keepFollowing() {
   stick = true;
 }
 
-function stopFollowing() {
-  stick = false;
-  pinning = 0;
-}
+const stopFollowing = leave;
 
 // Reading back through the conversation
 const SCROLLS = {
@@ -121,6 +184,7 @@ function scrollLog(how) {
   const L = parseFloat(getComputedStyle(body).lineHeight) || 36;
   const H = scroller().clientHeight;
   const { by, to } = move(L, H);
+  if (to === 0 || by < 0) leave();
   const behavior = reducedMotion() ? 'auto' : 'smooth';
   if (to != null) window.scrollTo({ top: to, behavior });
   else window.scrollBy({ top: by, behavior });

@@ -6,7 +6,7 @@ import { num, str } from '../shared/text.js';
 import { editText, fitComposer, fitInput, hint, listenBox, onBoxKey, partial, sendNow, setLive, stopNow } from './box.js';
 import { fitPhone, listen, post, touchAlone } from './dom.js';
 import { focusBox } from './focus.js';
-import { follow, onScroll, scrollLog } from './follow.js';
+import { follow, listenFollowing, scrollLog } from './follow.js';
 import { greet, greetings, hereGreetings, setHere, settings } from './greeting.js';
 import { clearLog, earlier, history, listenReadBack } from './history.js';
 import { closeHold } from './hold.js';
@@ -25,7 +25,6 @@ import { frameTitle, openInPage, reportHole, setMode, toggleFull } from './view.
 
 // Listeners
 function installListeners() {
-  window.addEventListener('scroll', onScroll, { passive: true });
   window.addEventListener('resize', () => {
     fitPhone();
     fitPanel();
@@ -56,6 +55,7 @@ function installListeners() {
   // A streaming answer grows the log: the room and the scroll follow it once the frame is laid out,
   // rather than by measuring in the middle of drawing, which would lay the page out twice.
   if (window.ResizeObserver) new ResizeObserver(() => follow()).observe(log);
+  listenFollowing();
   listenKeys();
   listenBox();
   listenPanels();

@@ -1,9 +1,9 @@
-// Keys for the whole page: every key looked at before its target (the lock, a sheet, typing from anywhere into
-// the box), and Escape once its target has had it.
+// Keys for the whole page: every key looked at before its target (Tab going round, the lock, a sheet, typing
+// from anywhere into the box), and Escape once its target has had it.
 export { onPageKey, listenKeys };
 
 import { bare, clearBox, composing, isPaste, isStopKey, stopNow, typesOne } from './box.js';
-import { focusBox, focusSheet, form, lockFocus, locked } from './focus.js';
+import { cycleFocus, focusBox, focusSheet, form, lockFocus, locked } from './focus.js';
 import { held } from './follow.js';
 import { closeHold } from './hold.js';
 import { closeReader, reading } from './overlays.js';
@@ -13,11 +13,21 @@ import { searching } from './search.js';
 import { cancelForm } from './sheets.js';
 import { toggleFull } from './view.js';
 
-// Every key is looked at before its target: while locked it goes to the PIN field, the stop key stops
-// an answer coming, and a key that types goes to the box from wherever it was pressed.
+// Enter and Space press the control that has the focus; every other key that types still goes to the box.
+const CONTROLS = 'button, a[href], select, [tabindex]:not([tabindex="-1"])';
+const pressesControl = (e) => (e.key === 'Enter' || e.key === ' ') && e.target !== input
+  && e.target instanceof Element && e.target.matches(CONTROLS);
+const isTab = (e) => e.key === 'Tab' && bare(e) && !composing(e);
+
+// Every key is looked at before its target: Tab goes round what is open, while locked a key goes to the PIN
+// field, the stop key stops an answer coming, and a key that types goes to the box from wherever it was pressed.
 function onPageKey(e) {
+  if (isTab(e)) {
+    cycleFocus(e);
+    return;
+  }
   if (locked) {
-    if (e.target !== $('lock-pin')) lockFocus();
+    if (e.target !== $('lock-pin') && !pressesControl(e)) lockFocus();
     return;
   }
   if (form && e.key !== 'Escape' && !$('sheet').contains(e.target)) {
@@ -32,7 +42,7 @@ function onPageKey(e) {
     stopNow();
     return;
   }
-  if (e.key === 'Escape' || form || reading()) return;
+  if (e.key === 'Escape' || form || reading() || pressesControl(e)) return;
   const types = bare(e) && (typesOne(e) || e.key === 'Backspace' || e.key === 'Enter');
   if (!types && !isPaste(e)) return;
   closeHold();

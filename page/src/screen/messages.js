@@ -41,7 +41,6 @@ const ROW_THEIRS = ['copy', 'speak', 'good', 'bad', 'retry', 'when'];
 function actButton(key) {
   const btn = make('button', 'act');
   btn.type = 'button';
-  btn.tabIndex = -1;
   btn.dataset.act = key;
   btn.title = ACTIONS[key].name;
   btn.setAttribute('aria-label', ACTIONS[key].name);

@@ -6,6 +6,7 @@ export { reading, closeReader, listenOverlays };
 import { str } from '../shared/text.js';
 import { editText } from './box.js';
 import { listen, make, post, renderNodes } from './dom.js';
+import { giveFocusBack, holdFocus } from './focus.js';
 import { held } from './follow.js';
 import { closeHold } from './hold.js';
 import { saidIn } from './log.js';
@@ -52,8 +53,10 @@ function openReader(msg) {
     block.append(...renderNodes(saidIn(msg)));
     text.append(block);
   }
+  holdFocus($('reader'));
   body.classList.add('reading');
   text.scrollTop = 0;
+  $('reader-close').focus({ preventScroll: true });
 }
 
 function closeReader() {
@@ -61,6 +64,7 @@ function closeReader() {
   body.classList.remove('reading');
   const selection = window.getSelection();
   if (selection) selection.removeAllRanges();
+  giveFocusBack($('reader'));
 }
 
 function toast(text) {

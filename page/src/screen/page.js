@@ -7,7 +7,7 @@ export { MAX_ITEMS, NEAR_END_PX, GLIDE_MS, FADE_MS, FOUND_MS, COPIED_MS, LOGO_MS
 // Constants
 const MAX_ITEMS = 400;          // elements kept in the log while following
 const NEAR_END_PX = 4;          // closer than this to the end counts as at the end
-const GLIDE_MS = 600;           // a smooth scroll to the top; scroll events inside it are ours
+const GLIDE_MS = 600;           // a smooth scroll to the top, which following waits for before catching up
 const FADE_MS = 400;            // how long new words take to fade in
 const FOUND_MS = 2500;          // the outline on a message found again
 const COPIED_MS = 1500;         // the check mark after copying

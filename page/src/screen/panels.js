@@ -78,13 +78,33 @@ const copies = (records) => list(records).filter((r) => r && typeof r === 'objec
 function pinButton(pinned) {
   const btn = make('button', 'pin');
   btn.type = 'button';
-  btn.tabIndex = -1;
   const label = pinned ? 'Unpin' : 'Pin to the top';
   btn.title = label;
   btn.setAttribute('aria-label', label);
   btn.dataset.label = pinned ? 'Unpin' : 'Pin';
   btn.append(symbol('i-pin'));
   return btn;
+}
+
+// An item is reached by the keys like a button, and Enter or Space does what a click on it does.
+function itemOf(cls, id) {
+  const item = make('li', cls);
+  item.tabIndex = 0;
+  item.dataset.id = id;
+  return item;
+}
+
+// A list drawn again keeps the focus where it was: on the same item, or on its pin.
+function focusedItem(panel) {
+  const el = document.activeElement;
+  const item = el && $(panel) && $(panel).contains(el) ? el.closest('.item') : null;
+  return item && { id: item.dataset.id, pin: el.classList.contains('pin') };
+}
+
+function focusAgain(panel, had) {
+  const item = had && $(panel).querySelector(`.item[data-id="${CSS.escape(had.id)}"]`);
+  const el = item && (had.pin ? item.querySelector('.pin') : item);
+  if (el && document.activeElement !== el) el.focus();
 }
 
 const dayItem = (tsSec) => make('li', 'side-day', dayLabel(tsSec));
@@ -104,8 +124,7 @@ const atListEnd = (el) => el.scrollHeight - el.scrollTop - el.clientHeight < NEA
 // remembers the message that asked for it, to go back to.
 function doneItem(entry) {
   const pinned = !!entry.pinned;
-  const item = make('li', 'item done-item' + (pinned ? ' pinned' : ''));
-  item.dataset.id = str(entry.id);
+  const item = itemOf('item done-item' + (pinned ? ' pinned' : ''), str(entry.id));
   item.dataset.prompt = str(entry.prompt_id);
   item.dataset.ts = str(entry.prompt_ts) !== '' ? str(entry.prompt_ts) : str(entry.ts);
   const ts = tsOf(entry);
@@ -127,6 +146,7 @@ function appendDone(target, entry) {
 function drawDone() {
   const target = $('done-list');
   if (!target) return;
+  const had = focusedItem('done');
   doneById = new Map(doneEntries.map((entry) => [str(entry.id), entry]));
   $('done-pinned').replaceChildren(...doneEntries.filter((e) => e.pinned).sort(byPin).map(doneItem));
   target.replaceChildren();
@@ -135,6 +155,7 @@ function drawDone() {
   labelsFor = today();
   body.classList.toggle('has-done', doneEntries.length > 0);
   target.scrollTop = target.scrollHeight;
+  focusAgain('done', had);
 }
 
 function doneList(entries) {
@@ -197,8 +218,7 @@ function goTo(id, ts) {
 
 // A message: its source's icon, who, when, then its words after the service's name.
 function msgItem(m) {
-  const item = make('li', 'item msg' + (m.unread ? ' unread' : '') + (m.pinned ? ' pinned' : ''));
-  item.dataset.id = str(m.id);
+  const item = itemOf('item msg' + (m.unread ? ' unread' : '') + (m.pinned ? ' pinned' : ''), str(m.id));
   const top = make('div', 'msg-top');
   top.append(symbol(SOURCE_ICONS[str(m.source)] || 'i-social'), make('span', 'msg-who', str(m.who)),
     make('span', 'msg-when', timeOfDay(tsOf(m))));
@@ -212,6 +232,7 @@ function drawMessages() {
   const target = $('messages-list');
   if (!target) return;
   const atTop = target.scrollTop < NEAR_END_PX;
+  const had = focusedItem('messages');
   $('messages-pinned').replaceChildren(...messageItems.filter((m) => m.pinned).sort(byPin).map(msgItem));
   const rows = [];
   let day = null;
@@ -227,6 +248,7 @@ function drawMessages() {
   labelsFor = today();
   body.classList.toggle('has-messages', messageItems.length > 0 || accounts.length > 0);
   if (atTop) target.scrollTop = 0;
+  focusAgain('messages', had);
 }
 
 // Above the limit the oldest unpinned messages go; pinned ones never do.
@@ -285,11 +307,18 @@ function hideMessages() {
   body.classList.remove('show-messages');
 }
 
+function onItemKey(e) {
+  if ((e.key !== 'Enter' && e.key !== ' ') || !e.target.classList.contains('item')) return;
+  e.preventDefault();
+  e.target.click();
+}
+
 function listenPanels() {
   for (const id of ['done-pinned', 'done-list', 'messages-pinned', 'messages-list']) {
     // Pressing on a list never takes the focus from the box.
     listen(id, 'mousedown', (e) => e.preventDefault());
     listen(id, 'click', id.startsWith('done') ? onDoneClick : onMessagesClick);
+    listen(id, 'keydown', onItemKey);
   }
 }
 

@@ -4,7 +4,7 @@ export { showForm, submitForm, cancelForm, showLock, submitLock, listenLock };
 
 import { list, str } from '../shared/text.js';
 import { make, listen, post } from './dom.js';
-import { focusBox, focusSheet, form, lockFocus, locked, setForm, setLocked } from './focus.js';
+import { focusSheet, form, giveFocusBack, holdFocus, lockFocus, locked, setForm, setLocked } from './focus.js';
 import { closeHold } from './hold.js';
 import { closeReader } from './overlays.js';
 import { $, body } from './page.js';
@@ -16,13 +16,15 @@ const LOCK_PAST_MS = 20;        // the lock's clock ticks this long after each s
 let lockTimer = 0;
 
 function showForm(f) {
+  const was = form;
   setForm(f && typeof f === 'object' ? f : null);
   body.classList.toggle('sheet', !!form);
   body.classList.toggle('sheet-busy', !!(form && form.busy));
   if (!form) {
-    focusBox(false);
+    if (was) giveFocusBack($('sheet'));
     return;
   }
+  holdFocus($('sheet'));
   $('sheet-title').textContent = str(form.title);
   $('sheet-text').replaceChildren(...list(form.text).map((p) => make('p', '', str(p))));
   $('sheet-fields').replaceChildren(...list(form.fields).map(formField));
@@ -91,13 +93,14 @@ function showLock(info) {
   if ($('lock-error')) $('lock-error').textContent = locked ? str(info.error) : '';
   if (locked && info.note && $('lock-note')) $('lock-note').textContent = str(info.note);
   if (locked && !was) {
+    holdFocus($('lock'));
     closeHold();
     closeReader();
     hideMessages();
     lockTick();
   }
   if (locked) lockFocus();
-  else if (was) focusBox(false);
+  else if (was) giveFocusBack($('lock'));
 }
 
 function lockTick() {
