@@ -112,7 +112,8 @@ bool is_damage(int code) { return code == SQLITE_CORRUPT || code == SQLITE_NOTAD
 bool is_passing(int code) { return code == SQLITE_FULL || code == SQLITE_IOERR || code == SQLITE_BUSY; }
 
 std::string cannot_keep(int code, const std::string& why) {
-  if (is_passing(code)) return "Tolvane can't keep now what is said (" + valid_utf8(why) + "); it tries again with the next message.";
+  if (is_passing(code))
+    return "Tolvane can't keep now what is said (" + valid_utf8(why) + "); it tries again with the next message.";
   return "Tolvane can't keep the conversation on this computer: " + valid_utf8(why) + ".";
 }
 
@@ -151,9 +152,11 @@ std::optional<ConversationStore::Problem> ConversationStore::begin_file() {
     if (checked == SQLITE_ROW && check.column_text(0) != "ok") return Problem{SQLITE_CORRUPT, check.column_text(0)};
     if (checked != SQLITE_ROW) return Problem{primary_code(db_), sqlite3_errmsg(db_)};
   }  // finished before the journal mode may change
-  // WAL: a write is one short append, and a process killed in the middle of one loses only it.
+  // WAL: a write is one short append, and a process killed in the middle of one loses only it. The
+  // log is copied into the file every megabyte, and cut back after one big write made it long.
   // Deleted words are overwritten, not just unlinked from the file.
   if (!exec(db_, "PRAGMA journal_mode=WAL") || !exec(db_, "PRAGMA synchronous=NORMAL") ||
+      !exec(db_, "PRAGMA wal_autocheckpoint=256") || !exec(db_, "PRAGMA journal_size_limit=2097152") ||
       !exec(db_, "PRAGMA secure_delete=ON") || !exec(db_, kSchema)) {
     return Problem{primary_code(db_), sqlite3_errmsg(db_)};
   }

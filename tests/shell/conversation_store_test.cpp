@@ -239,7 +239,7 @@ TEST(ConversationStore, TheLogStaysSmallThroughManyRewritesOfALongAnswer) {
     words[std::size_t(i) * 13 % words.size()] = char('a' + i % 26);
     ASSERT_TRUE(store.put(streaming("a", words)).ok());
   }
-  EXPECT_LT(std::filesystem::file_size(path + "-wal"), 8u << 20);
+  EXPECT_LT(std::filesystem::file_size(path + "-wal"), 4u << 20);
   EXPECT_EQ(texts(store), std::vector<std::string>{words});
 }
 
