@@ -16,7 +16,8 @@ void on_main_loop(std::function<void()> step) {
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;
       },
-      new std::function<void()>(std::move(step)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+      new std::function<void()>(std::move(step)),
+      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 StoreThread::StoreThread(std::unique_ptr<ConversationStore> store, Deliver deliver)
@@ -46,8 +47,13 @@ void StoreThread::serve() {
       Job job = std::move(jobs_.front());
       jobs_.pop_front();
       lock.unlock();
-      auto answer = std::make_shared<Result>(job.work(*store_));
-      deliver_([reply = std::move(job.reply), answer] { reply(std::move(*answer)); });
+      Answer done{std::move(job.reply), job.work(*store_)};
+      if (store_->held_until()) {
+        held_.push_back(std::move(done));
+      } else {
+        answer_held(ordered_ok());
+        answer(std::move(done));
+      }
       lock.lock();
       continue;
     }
@@ -60,11 +66,24 @@ void StoreThread::serve() {
     const double wait = *due - ConversationStore::steady_seconds();  // the store's own clock in the app
     if (wait > 0 && wake_.wait_for(lock, std::chrono::duration<double>(wait)) != std::cv_status::timeout) continue;
     lock.unlock();
-    (void)store_->write_held();  // a failure shows in the next write's answer, which meets the same disk
+    answer_held(store_->write_held());
     lock.lock();
   }
   lock.unlock();
-  (void)store_->write_held();
+  answer_held(store_->write_held());
+}
+
+void StoreThread::answer(Answer done) {
+  auto shared = std::make_shared<Answer>(std::move(done));
+  deliver_([shared] { shared->reply(std::move(shared->result)); });
+}
+
+// The held writes are made: their answers go, with the failure when making them failed.
+void StoreThread::answer_held(const Result& written) {
+  for (Answer& done : std::exchange(held_, {})) {
+    if (!written.ok()) done.result = written;
+    answer(std::move(done));
+  }
 }
 
 }  // namespace tolvane

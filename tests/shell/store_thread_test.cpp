@@ -1,5 +1,6 @@
 // The kept conversation's own thread: the work runs off the caller's thread and in order,
-// the answers come through the deliverer, and a held rewrite is written with no call after it.
+// the answers come through the deliverer, and a held rewrite is written, and answered, with
+// no call after it.
 #include "store_thread.h"
 
 #include "file_tree.h"
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace tolvane {
@@ -51,7 +53,9 @@ TEST(StoreThread, RunsTheWorkOffTheCallersThreadInOrderAndAnswersThroughTheDeliv
   StoreThread thread(std::make_unique<ConversationStore>(tree.at("c.sqlite")), delivered.deliver());
   const auto caller = std::this_thread::get_id();
   std::vector<std::string> answers;
-  const auto note = [&](const char* what) { return [&answers, what](Result r) { answers.push_back(what + std::string(r.ok() ? " ok" : " failed")); }; };
+  const auto note = [&](const char* what) {
+    return [&answers, what](Result r) { answers.push_back(what + std::string(r.ok() ? " ok" : " failed")); };
+  };
   thread.run([caller](ConversationStore& c) {
     EXPECT_NE(std::this_thread::get_id(), caller);
     return c.put({{"id", "u"}, {"role", "user"}, {"ts", 1}, {"text", "first"}});
@@ -66,23 +70,22 @@ TEST(StoreThread, RunsTheWorkOffTheCallersThreadInOrderAndAnswersThroughTheDeliv
   EXPECT_EQ(found->value().size(), 1u);
 }
 
-// The last piece before a pause in the stream is written once its second has passed.
-TEST(StoreThread, WritesAHeldRewriteWhenItIsDue) {
+// The last piece before a pause in the stream is written once its second has passed, and
+// the write held is answered only then.
+TEST(StoreThread, WritesAHeldRewriteWhenItIsDueAndAnswersItThen) {
   FileTree tree;
   Delivered delivered;
   ConversationStore reader(tree.at("c.sqlite"));
   StoreThread thread(std::make_unique<ConversationStore>(tree.at("c.sqlite")), delivered.deliver());
-  thread.run([](ConversationStore& c) { return c.put(answer("so")); }, [](Result) {});
-  thread.run([](ConversationStore& c) { return c.put(answer("so far")); }, [](Result) {});
+  std::vector<bool> answers;
+  const auto note = [&](Result r) { answers.push_back(r.ok()); };
+  thread.run([](ConversationStore& c) { return c.put(answer("so")); }, note);
+  thread.run([](ConversationStore& c) { return c.put(answer("so far")); }, note);
   delivered.run(2);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  std::string kept;
-  while (kept != "so far" && std::chrono::steady_clock::now() < deadline) {
-    const Result r = reader.between(0, 10, 1);
-    kept = r.ok() && !r.value().empty() ? r.value()[0]["text"].get<std::string>() : "";
-    if (kept != "so far") std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_EQ(kept, "so far");
+  EXPECT_EQ(answers, (std::vector<bool>{true, true}));
+  const Result kept = reader.between(0, 10, 1);
+  ASSERT_TRUE(kept.ok());
+  EXPECT_EQ(kept.value()[0]["text"], "so far");
 }
 
 }  // namespace
