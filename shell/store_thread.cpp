@@ -7,6 +7,12 @@
 
 namespace tolvane {
 
+namespace {
+
+Result ordered_ok() { return nlohmann::ordered_json(nullptr); }
+
+}  // namespace
+
 // An idle source of the default context: unlike g_main_context_invoke, it never runs the
 // step on the calling thread when the main loop is not running.
 void on_main_loop(std::function<void()> step) {
