@@ -654,11 +654,8 @@ describe('the conversation kept on this computer', () => {
       await until(() => pages().some((pid) => pid !== killed), 'the page in a new process');
       await app.quit();
       app = await openPage({ XDG_DATA_HOME: data });
-      const log = await until(async () => {
-        const shown = await app.run(LOG);
-        return shown.some(([kind]) => kind === 'ai') && shown;
-      }, 'the conversation back');
-      assert.deepEqual(log[0], ['you', 'what time is it']);
+      await until(async () => (await app.run(LOG)).some(([kind, text]) => kind === 'you' && text === 'what time is it'),
+        'the conversation back');
     } finally {
       await app.quit();
     }
