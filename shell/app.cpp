@@ -78,6 +78,15 @@ Later RedirectDelay::later() {
   };
 }
 
+std::string restart_notice(platform::Ended ended) {
+  switch (ended) {
+    case platform::Ended::out_of_memory: return "Tolvane's page ran out of memory and had to restart.";
+    case platform::Ended::unresponsive: return "Tolvane's page stopped responding and had to restart.";
+    case platform::Ended::crashed: break;
+  }
+  return "Tolvane's page stopped working and had to restart.";
+}
+
 platform::ViewHandlers main_handlers(platform::Window& window, MainState& state) {
   platform::ViewHandlers handlers;
   // A web address of another origin must not take the page's place: it is handed to the
@@ -103,6 +112,13 @@ platform::ViewHandlers main_handlers(platform::Window& window, MainState& state)
   };
   handlers.new_window = [&window](const std::string& uri) {
     if (is_web_scheme(uri)) send_page_event(window, {{"open", uri}});
+  };
+  // A page whose process ended is loaded again, and puts the kept conversation back as at
+  // start; it says why once it is there.
+  handlers.process_ended = [&window, &state](platform::Ended ended) {
+    state.held.loading();
+    state.held.send(window, {{"notice", restart_notice(ended)}});
+    if (platform::View* main = window.find(kMainLabel)) (void)main->navigate(state.page);
   };
   handlers.load = [&window, &state, hand_over](const std::string& uri, platform::Load load) {
     if (load == platform::Load::finished) {

@@ -82,6 +82,9 @@ struct MainState {
   Later later;
 };
 
+// The page's words when it comes back after its process ended.
+std::string restart_notice(platform::Ended ended);
+
 platform::ViewHandlers main_handlers(platform::Window& window, MainState& state);
 
 class App {

@@ -5,13 +5,18 @@
 
 #include <sys/random.h>
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 namespace tolvane {
 
 using nlohmann::json;
+
+const char* const kUnreadable = "Tolvane couldn't read that request from its page.";
 
 namespace {
 
@@ -55,6 +60,45 @@ bool same_secret(std::string_view a, std::string_view b) {
   return diff == 0;
 }
 
+bool is_hex(char c) { return g_ascii_isxdigit(c); }
+
+// The code unit of the escape "\uXXXX" at `at`, or -1 when there is none.
+long escaped_unit(std::string_view text, size_t at) {
+  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
+  if (!std::all_of(text.begin() + at + 2, text.begin() + at + 6, is_hex)) return -1;
+  return std::strtol(std::string(text.substr(at + 2, 4)).c_str(), nullptr, 16);
+}
+
+bool is_high(long unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low(long unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// JavaScript strings may hold half of a surrogate pair, which JSON.stringify writes as a
+// lone "\ud83d" escape, and which the JSON parser refuses. Each lone one
+// becomes U+FFFD, so the message is read with only that character lost.
+std::string with_whole_surrogates(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    if (text[at] != '\\' || at + 1 >= text.size()) {
+      out += text[at++];
+      continue;
+    }
+    const long unit = escaped_unit(text, at);
+    const bool paired = is_high(unit) && is_low(escaped_unit(text, at + 6));
+    if (paired) {
+      out.append(text.substr(at, 12));
+      at += 12;
+    } else if (is_high(unit) || is_low(unit)) {
+      out += "\\ufffd";
+      at += 6;
+    } else {
+      out.append(text.substr(at, 2));  // any other escape, "\\" among them, passes whole
+      at += 2;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string new_bridge_secret() {
@@ -87,7 +131,8 @@ bool page_may_call(const std::string& uri, std::string_view origin) {
 }
 
 std::variant<BridgeCall, std::string> read_bridge_message(std::string_view message, std::string_view secret) {
-  const json parsed = json::parse(message, nullptr, false);
+  const json parsed = json::parse(with_whole_surrogates(message), nullptr, false);
+  if (parsed.is_discarded()) return kUnreadable;
   const bool shaped = parsed.is_object() && parsed.contains("secret") && parsed["secret"].is_string() &&
                       parsed.contains("command") && parsed["command"].is_string();
   if (!shaped || !same_secret(parsed["secret"].get_ref<const std::string&>(), secret)) return kCallerRefused;

@@ -35,8 +35,12 @@ struct BridgeCall {
   nlohmann::json args;
 };
 
-// A posted message read: the call, or the refusal to answer when it is not from the
-// bridge (wrong secret, not the bridge's shape).
+// A message that is not JSON at all: not a refusal of its caller, just unread.
+extern const char* const kUnreadable;
+
+// A posted message read: the call, or the sentence answered in its place: the refusal
+// when it is not from the bridge (wrong secret, not the bridge's shape), kUnreadable when
+// it cannot be read. Half of a surrogate pair in its text is read as U+FFFD.
 std::variant<BridgeCall, std::string> read_bridge_message(std::string_view message, std::string_view secret);
 
 // The text handed back to the bridge's promise: {"value": …} or {"error": "…"}.

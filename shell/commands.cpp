@@ -59,11 +59,11 @@ struct Command {
   void (*run)(CommandServices&, const Args&, Reply&);
 };
 
-// The kept conversation's commands, when there is a store to keep it in.
-template <typename Run>
-void with_store(CommandServices& s, Reply& reply, Run run) {
+// The kept conversation's commands, when there is a store to keep it in. The work may run
+// on another thread after the call returns, so it holds copies of its arguments.
+void with_store(CommandServices& s, Reply& reply, StoreWork work) {
   if (!s.conversations) return reply(Result::fail("Tolvane keeps no conversation on this computer."));
-  reply(run(*s.conversations));
+  s.conversations(std::move(work), std::move(reply));
 }
 
 constexpr int kMostItems = 2000;  // messages one call gives back
@@ -129,27 +129,32 @@ const std::vector<Command>& commands() {
        }},
       {"history_put", {{"item", Kind::object}},
        [](CommandServices& s, const Args& a, Reply& reply) {
-         with_store(s, reply, [&](ConversationStore& c) { return c.put(a.object("item")); });
+         with_store(s, reply, [item = a.object("item")](ConversationStore& c) { return c.put(item); });
        }},
       {"history_between", {{"from", Kind::number}, {"to", Kind::number}, {"limit", Kind::number_or_null}},
        [](CommandServices& s, const Args& a, Reply& reply) {
-         with_store(s, reply, [&](ConversationStore& c) { return c.between(a.number("from"), a.number("to"), limit_of(a)); });
+         with_store(s, reply,
+                    [from = a.number("from"), to = a.number("to"), limit = limit_of(a)](ConversationStore& c) {
+                      return c.between(from, to, limit);
+                    });
        }},
       {"history_last", {{"before", Kind::number}},
        [](CommandServices& s, const Args& a, Reply& reply) {
-         with_store(s, reply, [&](ConversationStore& c) { return c.last_before(a.number("before")); });
+         with_store(s, reply, [before = a.number("before")](ConversationStore& c) { return c.last_before(before); });
        }},
       {"history_find", {{"query", Kind::string}, {"limit", Kind::number_or_null}},
        [](CommandServices& s, const Args& a, Reply& reply) {
-         with_store(s, reply, [&](ConversationStore& c) { return c.find(a.text("query"), limit_of(a)); });
+         with_store(s, reply,
+                    [query = a.text("query"), limit = limit_of(a)](ConversationStore& c) { return c.find(query, limit); });
        }},
       {"history_forget", {{"from", Kind::number}, {"to", Kind::number}},
        [](CommandServices& s, const Args& a, Reply& reply) {
-         with_store(s, reply, [&](ConversationStore& c) { return c.forget(a.number("from"), a.number("to")); });
+         with_store(s, reply,
+                    [from = a.number("from"), to = a.number("to")](ConversationStore& c) { return c.forget(from, to); });
        }},
       {"history_keep", {{"keep", Kind::boolean}},
        [](CommandServices& s, const Args& a, Reply& reply) {
-         with_store(s, reply, [&](ConversationStore& c) { return c.set_keep(a.flag("keep")); });
+         with_store(s, reply, [keep = a.flag("keep")](ConversationStore& c) { return c.set_keep(keep); });
        }},
       {"history_save", {{"name", Kind::string}, {"text", Kind::string}},
        [](CommandServices& s, const Args& a, Reply& reply) {
@@ -232,7 +237,8 @@ CommandServices machine_services(platform::Window& window) {
             listener->start(ear, continuous, sound, grammar, std::move(reply));
           },
           [listener](double ear) { return listener->stop(ear); },
-          std::make_shared<ConversationStore>(conversations_path()),
+          [store = std::make_shared<StoreThread>(std::make_unique<ConversationStore>(conversations_path()))](
+              StoreWork work, Reply reply) { store->run(std::move(work), std::move(reply)); },
           [] { return downloads_folder(); }};
 }
 

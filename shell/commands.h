@@ -3,9 +3,9 @@
 // it runs; it answers a JSON value or a sentence for the user.
 #pragma once
 
-#include "conversation_store.h"
 #include "platform/view.h"
 #include "result.h"
+#include "store_thread.h"
 
 #include <nlohmann/json.hpp>
 
@@ -29,8 +29,9 @@ struct CommandServices {
   std::function<void(double ear, bool continuous, bool sound, const nlohmann::json& grammar, platform::Reply)>
       start_listening;
   std::function<Result(double ear)> stop_listening;
-  // The conversation kept on this computer; none where nothing may be kept.
-  std::shared_ptr<ConversationStore> conversations;
+  // The conversation kept on this computer: runs work on the store and replies with its
+  // answer on the main thread; empty where nothing may be kept.
+  std::function<void(StoreWork, platform::Reply)> conversations;
   // Where an exported conversation goes: the user's Downloads folder.
   std::function<std::string()> downloads;
 };

@@ -6,9 +6,9 @@
 #include <glib/gstdio.h>
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -108,46 +108,58 @@ std::string aside_path(const std::string& path) {
 
 bool is_damage(int code) { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
 
+// A full or failing disk, or another window holding the file a while: worth trying again.
+bool is_passing(int code) { return code == SQLITE_FULL || code == SQLITE_IOERR || code == SQLITE_BUSY; }
+
+std::string cannot_keep(int code, const std::string& why) {
+  if (is_passing(code))
+    return "Tolvane can't keep now what is said (" + valid_utf8(why) + "); it tries again with the next message.";
+  return "Tolvane can't keep the conversation on this computer: " + valid_utf8(why) + ".";
+}
+
+int primary_code(sqlite3* db) { return db ? sqlite3_extended_errcode(db) & 0xFF : SQLITE_ERROR; }
+
 }  // namespace
 
-ConversationStore::ConversationStore(std::string path, int keep_at_most)
-    : path_(std::move(path)), keep_at_most_(keep_at_most) {}
+double ConversationStore::steady_seconds() { return double(g_get_monotonic_time()) / G_USEC_PER_SEC; }
 
-ConversationStore::~ConversationStore() { close(); }
+ConversationStore::ConversationStore(std::string path, int keep_at_most, Clock clock)
+    : path_(std::move(path)), keep_at_most_(keep_at_most), clock_(std::move(clock)) {}
+
+ConversationStore::~ConversationStore() {
+  (void)write_held();
+  close();
+}
 
 void ConversationStore::close() {
   if (db_) sqlite3_close(db_);
   db_ = nullptr;
 }
 
-// Opens the file, checks it is whole, and makes the tables; the sentence when it could not.
-std::optional<std::string> ConversationStore::begin_file() {
+// Opens the file, checks it is whole, and makes the tables; what went wrong when it could not.
+std::optional<ConversationStore::Problem> ConversationStore::begin_file() {
   gchar* folder = g_path_get_dirname(path_.c_str());
   g_mkdir_with_parents(folder, 0700);
   g_free(folder);
   if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
-    return std::string(db_ ? sqlite3_errmsg(db_) : "out of memory");
+    return Problem{primary_code(db_), db_ ? sqlite3_errmsg(db_) : "out of memory"};
   }
   sqlite3_busy_timeout(db_, 2000);
   {
     Statement check(db_, "PRAGMA quick_check");
     const int checked = check.step();
-    if (checked != SQLITE_ROW || check.column_text(0) != "ok") {
-      return std::string(checked == SQLITE_ROW ? check.column_text(0) : sqlite3_errmsg(db_));
-    }
+    if (checked == SQLITE_ROW && check.column_text(0) != "ok") return Problem{SQLITE_CORRUPT, check.column_text(0)};
+    if (checked != SQLITE_ROW) return Problem{primary_code(db_), sqlite3_errmsg(db_)};
   }  // finished before the journal mode may change
-  // WAL: a write is one short append, and a process killed in the middle of one loses only it.
+  // WAL: a write is one short append, and a process killed in the middle of one loses only it. The
+  // log is copied into the file every megabyte, and cut back after one big write made it long.
   // Deleted words are overwritten, not just unlinked from the file.
   if (!exec(db_, "PRAGMA journal_mode=WAL") || !exec(db_, "PRAGMA synchronous=NORMAL") ||
+      !exec(db_, "PRAGMA wal_autocheckpoint=256") || !exec(db_, "PRAGMA journal_size_limit=2097152") ||
       !exec(db_, "PRAGMA secure_delete=ON") || !exec(db_, kSchema)) {
-    return std::string(sqlite3_errmsg(db_));
+    return Problem{primary_code(db_), sqlite3_errmsg(db_)};
   }
-  Statement keep(db_, "SELECT value FROM settings WHERE name = 'keep'");
-  keep_ = keep.step() != SQLITE_ROW || keep.column_integer(0) != 0;
-  Statement count(db_, "SELECT count(*) FROM messages");
-  if (count.step() != SQLITE_ROW) return std::string(sqlite3_errmsg(db_));
-  count_ = count.column_integer(0);
   return std::nullopt;
 }
 
@@ -165,70 +177,130 @@ void ConversationStore::set_aside(const std::string& why) {
   g_free(name);
 }
 
-// Open, or opened again after the file was set aside; the sentence when neither works.
+// Open, or opened again after a damaged file was set aside; the sentence when neither works.
+// Nothing is set aside for a disk that is full or failing: the file is kept for the next try.
 std::optional<std::string> ConversationStore::ensure_open() {
   if (db_) return std::nullopt;
   auto problem = begin_file();
-  if (!problem) return std::nullopt;
-  set_aside(*problem);
-  problem = begin_file();
+  if (problem && is_damage(problem->code)) {
+    set_aside(problem->why);
+    problem = begin_file();
+  }
   if (!problem) return std::nullopt;
   close();
-  return "Tolvane can't keep the conversation on this computer: " + valid_utf8(*problem) + ".";
+  return cannot_keep(problem->code, problem->why);
 }
 
 // A statement that failed: a damaged file is set aside so the next call starts afresh.
 Result ConversationStore::failed(const char* doing) {
-  const int code = db_ ? sqlite3_extended_errcode(db_) & 0xFF : SQLITE_ERROR;
+  const int code = primary_code(db_);
   const std::string why = db_ ? sqlite3_errmsg(db_) : "not open";
   if (db_) exec(db_, "ROLLBACK");
   if (is_damage(code)) set_aside(why);
+  if (is_passing(code) && doing == std::string_view("keep")) return Result::fail(cannot_keep(code, why));
   return Result::fail(std::string("Tolvane couldn't ") + doing + " the conversation: " + valid_utf8(why) + ".");
 }
 
 Result ConversationStore::open() {
+  (void)write_held();
   if (auto problem = ensure_open()) return Result::fail(*problem);
-  ordered_json answer{{"keep", keep_}, {"notice", nullptr}, {"kept", count_}};
+  Statement state(db_, "SELECT (SELECT value FROM settings WHERE name = 'keep'), (SELECT count(*) FROM messages)");
+  if (state.step() != SQLITE_ROW) return failed("read");
+  ordered_json answer{{"keep", state.column_null(0) || state.column_integer(0) != 0},
+                      {"notice", nullptr},
+                      {"kept", state.column_integer(1)}};
   if (notice_) answer["notice"] = *std::exchange(notice_, std::nullopt);
   return answer;
 }
 
 Result ConversationStore::put(const json& item) {
-  if (auto problem = ensure_open()) return Result::fail(*problem);
-  if (!keep_) return ordered_json(nullptr);
   const std::string id = text_of(item, "id");
   const std::string role = text_of(item, "role");
   const auto ts = item.find("ts");
   if (id.empty() || role.empty() || ts == item.end() || !ts->is_number() || !std::isfinite(ts->get<double>())) {
     return Result::fail("A kept message needs an id, a role and a time.");
   }
+  const auto cut = item.find("cut");
+  const bool streaming = cut != item.end() && cut->is_boolean() && cut->get<bool>();
+  const double now = clock_();
+  const bool same = held_ && text_of(held_->item, "id") == id;
+  if (streaming && written_ && written_->id == id && now < written_->at + kRewriteEvery) {
+    if (!same) {
+      if (Result r = write_held(); !r.ok()) return r;
+    }
+    held_ = Held{item, written_->at + kRewriteEvery};
+    return ordered_json(nullptr);
+  }
+  if (same) held_.reset();  // what comes now is further on
+  if (Result r = write_held(); !r.ok()) return r;
+  if (streaming) written_ = Written{id, now};
+  else if (written_ && written_->id == id) written_.reset();
+  return write(item);
+}
+
+std::optional<double> ConversationStore::held_until() const {
+  return held_ ? std::optional<double>(held_->due) : std::nullopt;
+}
+
+Result ConversationStore::write_held() {
+  if (!held_) return ordered_json(nullptr);
+  const json item = std::move(held_->item);
+  held_.reset();
+  written_ = Written{text_of(item, "id"), clock_()};
+  return write(item);
+}
+
+// One message in one transaction, which reads the user's choice first.
+Result ConversationStore::write(const json& item) {
+  if (auto problem = ensure_open()) return Result::fail(*problem);
+  const std::string id = text_of(item, "id");
   const std::string text = text_of(item, "text");
   const auto cut = item.find("cut");
   const auto extra = item.find("extra");
   const std::string extra_text =
       extra != item.end() && extra->is_object() ? extra->dump(-1, ' ', false, json::error_handler_t::replace) : "{}";
   if (!exec(db_, "BEGIN IMMEDIATE")) return failed("keep");
-  Statement known(db_, "SELECT 1 FROM messages WHERE id = ?1");
-  known.text(1, id);
-  const int found = known.step();
-  if (found != SQLITE_ROW && found != SQLITE_DONE) return failed("keep");
-  const long long count = count_ + (found == SQLITE_DONE ? 1 : 0);
+  bool known = false;
+  {
+    Statement keep(db_, "SELECT value FROM settings WHERE name = 'keep'");
+    const int kept = keep.step();
+    if (kept != SQLITE_ROW && kept != SQLITE_DONE) return failed("keep");
+    if (kept == SQLITE_ROW && keep.column_integer(0) == 0) {
+      exec(db_, "ROLLBACK");
+      return ordered_json(nullptr);
+    }
+    Statement row(db_, "SELECT 1 FROM messages WHERE id = ?1");
+    row.text(1, id);
+    const int found = row.step();
+    if (found != SQLITE_ROW && found != SQLITE_DONE) return failed("keep");
+    known = found == SQLITE_ROW;
+  }  // both finished here: a statement left on its row holds a read open past COMMIT, and no checkpoint
+     // can then complete, so the log would grow with every write
   Statement upsert(db_, R"sql(
     INSERT INTO messages(id, role, ts, text, folded, cut, extra) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)
     ON CONFLICT(id) DO UPDATE SET text = excluded.text, folded = excluded.folded, cut = excluded.cut,
       extra = excluded.extra)sql");
-  upsert.text(1, id).text(2, role).number(3, ts->get<double>()).text(4, text).text(5, lower(text));
-  upsert.integer(6, cut != item.end() && cut->is_boolean() && cut->get<bool>()).text(7, extra_text);
-  // The oldest go once there are more than kKeep.
-  Statement bound(db_, R"sql(
-    DELETE FROM messages WHERE seq <= (SELECT seq FROM messages ORDER BY seq DESC LIMIT 1 OFFSET ?1))sql");
-  bound.integer(1, keep_at_most_);
-  if (!upsert.run() || (count > keep_at_most_ && !bound.run()) || !exec(db_, "COMMIT")) return failed("keep");
-  count_ = std::min<long long>(count, keep_at_most_);
+  upsert.text(1, id).text(2, text_of(item, "role")).number(3, item.at("ts").get<double>()).text(4, text);
+  upsert.text(5, lower(text)).integer(6, cut != item.end() && cut->is_boolean() && cut->get<bool>());
+  upsert.text(7, extra_text);
+  if (!upsert.run() || (!known && !keep_to_bound()) || !exec(db_, "COMMIT")) return failed("keep");
   return ordered_json(nullptr);
 }
 
+// The oldest go once there are more than the bound. The span of the numbers given says at
+// once, in most cases, that there are not; counting is done only when it is wider.
+bool ConversationStore::keep_to_bound() {
+  Statement span(db_, "SELECT (SELECT max(seq) FROM messages) - (SELECT min(seq) FROM messages) + 1");
+  if (span.step() != SQLITE_ROW) return false;
+  if (span.column_integer(0) <= keep_at_most_) return true;
+  Statement bound(db_, R"sql(
+    DELETE FROM messages WHERE seq <= (SELECT seq FROM messages ORDER BY seq DESC LIMIT 1 OFFSET ?1))sql");
+  bound.integer(1, keep_at_most_);
+  return bound.run();
+}
+
 Result ConversationStore::between(double from, double to, int limit) {
+  (void)write_held();
   if (auto problem = ensure_open()) return Result::fail(*problem);
   Statement rows(db_, R"sql(
     SELECT * FROM (SELECT id, role, ts, text, cut, extra, seq FROM messages WHERE ts >= ?1 AND ts < ?2
@@ -243,6 +315,7 @@ Result ConversationStore::between(double from, double to, int limit) {
 }
 
 Result ConversationStore::last_before(double before) {
+  (void)write_held();
   if (auto problem = ensure_open()) return Result::fail(*problem);
   Statement row(db_, "SELECT max(ts) FROM messages WHERE ts < ?1");
   row.number(1, before);
@@ -251,6 +324,7 @@ Result ConversationStore::last_before(double before) {
 }
 
 Result ConversationStore::find(const std::string& query, int limit) {
+  (void)write_held();
   if (auto problem = ensure_open()) return Result::fail(*problem);
   std::vector<std::string> words = lower_words(query);
   if (words.size() > kMaxWords) words.resize(kMaxWords);
@@ -270,6 +344,7 @@ Result ConversationStore::find(const std::string& query, int limit) {
 }
 
 Result ConversationStore::forget(double from, double to) {
+  if (Result r = write_held(); !r.ok()) return r;
   if (auto problem = ensure_open()) return Result::fail(*problem);
   if (!exec(db_, "BEGIN IMMEDIATE")) return failed("forget");
   Statement gone(db_, "DELETE FROM messages WHERE ts >= ?1 AND ts < ?2");
@@ -277,13 +352,14 @@ Result ConversationStore::forget(double from, double to) {
   if (!gone.run()) return failed("forget");
   const auto count = sqlite3_changes(db_);
   if (!exec(db_, "COMMIT")) return failed("forget");
-  count_ -= count;
   // The log's copies of the forgotten pages go too.
   exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)");
   return ordered_json(count);
 }
 
 Result ConversationStore::set_keep(bool keep) {
+  if (!keep) held_.reset();
+  if (Result r = write_held(); !r.ok()) return r;
   if (auto problem = ensure_open()) return Result::fail(*problem);
   if (!exec(db_, "BEGIN IMMEDIATE")) return failed("change");
   Statement setting(db_, "INSERT INTO settings(name, value) VALUES('keep', ?1) "
@@ -293,8 +369,6 @@ Result ConversationStore::set_keep(bool keep) {
   gone.integer(1, keep ? 1 : 0);
   if (!setting.run() || !gone.run() || !exec(db_, "COMMIT")) return failed("change");
   exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)");
-  keep_ = keep;
-  if (!keep) count_ = 0;
   return ordered_json(keep);
 }
 

@@ -20,8 +20,8 @@ packages=(
   pulseaudio pulseaudio-utils gstreamer1.0-pulseaudio
 )
 # The benchmarks compare with nginx under wrk's load, fetching with curl; the speech bench also speaks
-# with espeak-ng and festival.
-[[ ${1:-} == bench ]] && packages+=(nginx-light wrk curl espeak-ng festival festvox-kdlpc16k festvox-us-slt-hts)
+# with espeak-ng and festival; the kept conversation's fills a store with sqlite3.
+[[ ${1:-} == bench ]] && packages+=(nginx-light wrk curl espeak-ng festival festvox-kdlpc16k festvox-us-slt-hts sqlite3)
 # Node.js may come from elsewhere than Debian; ask apt for it only when there is none.
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 

@@ -41,6 +41,9 @@ struct DownloadOutcome {
   std::string error = {};   // when the shell itself stopped it: the sentence saying why
 };
 
+// Why a view's web process ended.
+enum class Ended { crashed, out_of_memory, unresponsive };
+
 // What a view tells its owner. Any of them may be left empty.
 struct ViewHandlers {
   // Asked before a navigation of the page or of any frame in it; false refuses it.
@@ -61,6 +64,10 @@ struct ViewHandlers {
   std::function<void(const std::string& uri, Load)> load;
   std::function<void(const std::string& title)> title;
   std::function<void(const DownloadOutcome&)> downloaded;
+  // The view's web process ended: it crashed or was killed, ran out of memory, or stopped
+  // responding and was ended. The view keeps its last frame, taking no input, until it is
+  // given a page again. With this handler, a process that stops responding is ended.
+  std::function<void(Ended)> process_ended;
 };
 
 // A call from a page through its bridge: the caller's label, the command, its

@@ -613,7 +613,7 @@ describe('a site that cannot load', () => {
 });
 
 // The conversation kept in the user's data folder (SQLite, through the bridge): it outlasts the app, even one
-// killed in the middle of an answer, and a damaged file is set aside with one notice.
+// killed in the middle of an answer, and its page's process; a damaged file is set aside with one notice.
 describe('the conversation kept on this computer', () => {
   const user = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-kept-')));
   const at = (p) => path.join(user, p);
@@ -647,6 +647,42 @@ describe('the conversation kept on this computer', () => {
       }, 'the conversation back');
       assert.deepEqual(log[0], ['you', 'tell me everything']);
       assert.match(log[1][1], /^(?:and so on\s*)+Cut off: Tolvane closed before this answer was finished\.$/);
+    } finally {
+      await app.quit();
+    }
+  });
+
+  // Every process under `pid`, by the names the kernel gives them (cut to 15 characters).
+  const under = (pid) => {
+    const all = [String(pid)];
+    for (let i = 0; i < all.length; i++) {
+      for (const task of fs.readdirSync(`/proc/${all[i]}/task`, { withFileTypes: true }).map((t) => t.name)) {
+        try { all.push(...fs.readFileSync(`/proc/${all[i]}/task/${task}/children`, 'utf8').trim().split(/\s+/).filter(Boolean)); } catch { /* gone */ }
+      }
+    }
+    return all.slice(1).map((p) => {
+      try { return { pid: Number(p), name: fs.readFileSync(`/proc/${p}/comm`, 'utf8').trim() }; } catch { return { pid: Number(p), name: '' }; }
+    });
+  };
+
+  // WebDriver ends its session when the page's process ends, so what the page shows after is looked at in the
+  // app started again on the same conversation; the words it says, and that it answers, are the shell tests'.
+  test('a page whose process is killed is loaded again in a new one, and nothing kept is lost', async () => {
+    const data = fs.mkdtempSync(path.join(home, 'data-'));
+    let app = await openPage({ XDG_DATA_HOME: data });
+    try {
+      await app.run(SEND, 'what time is it');
+      await until(async () => (await app.run(LOG)).some(([kind]) => kind === 'ai'), 'the answer');
+      await until(async () => (await app.run(INVOKE, 'history_find', { query: 'what time' })).value?.length === 1, 'it kept');
+      const pages = () => under(app.proc.pid).filter((p) => p.name === 'WebKitWebProces').map((p) => p.pid);
+      const [killed] = pages();
+      assert.equal(pages().length, 1, JSON.stringify(under(app.proc.pid)));
+      process.kill(killed, 'SIGKILL');
+      await until(() => pages().some((pid) => pid !== killed), 'the page in a new process');
+      await app.quit();
+      app = await openPage({ XDG_DATA_HOME: data });
+      await until(async () => (await app.run(LOG)).some(([kind, text]) => kind === 'you' && text === 'what time is it'),
+        'the conversation back');
     } finally {
       await app.quit();
     }

@@ -1,5 +1,5 @@
-// Start-up's decisions: where the main view may go, what brings it back to the page,
-// TOLVANE_OPEN, and the new-window rule.
+// Start-up's decisions: where the main view may go, what brings it back to the page (its
+// process ending among them), TOLVANE_OPEN, and the new-window rule.
 #include "app.h"
 #include "fake_window.h"
 
@@ -103,6 +103,25 @@ TEST(App, PendingOpenIsSentOnceAtTheFirstFinishedLoad) {
   view.on.load(kPage, platform::Load::finished);
   view.on.load(kPage, platform::Load::finished);
   EXPECT_EQ(view.main.scripts, (std::vector<std::string>{kCall + R"({"open":" https://example.com "}))"}));
+}
+
+// A page whose process ended is loaded again and, once loaded, told why in words.
+TEST(App, APageWhoseProcessEndedIsLoadedAgainAndSaysWhy) {
+  const std::pair<platform::Ended, std::string> cases[] = {
+      {platform::Ended::crashed, "Tolvane's page stopped working and had to restart."},
+      {platform::Ended::out_of_memory, "Tolvane's page ran out of memory and had to restart."},
+      {platform::Ended::unresponsive, "Tolvane's page stopped responding and had to restart."},
+  };
+  for (const auto& [ended, words] : cases) {
+    MainView view;
+    view.on.load(kPage, platform::Load::finished);
+    view.on.process_ended(ended);
+    EXPECT_EQ(view.main.ops, std::vector<std::string>{"navigate " + kPage});
+    EXPECT_TRUE(view.main.scripts.empty()) << "not to the page that is gone";
+    view.on.load(kPage, platform::Load::started);
+    view.on.load(kPage, platform::Load::finished);
+    EXPECT_EQ(view.main.scripts, std::vector<std::string>{kCall + R"({"notice":")" + words + R"("}))"});
+  }
 }
 
 TEST(App, NewWindowsAreHandedToThePageWhenTheyAreWebAddresses) {

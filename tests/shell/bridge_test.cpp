@@ -38,13 +38,39 @@ TEST(Bridge, AMessageIsACallOnlyWithThisLaunchsSecret) {
       json{{"secret", 7}, {"command", "about"}}.dump(),
       json{{"secret", secret}, {"command", 3}}.dump(),
       json::array({secret, "about"}).dump(),
-      "{\"secret\":\"" + secret,
-      "",
   };
   for (const auto& message : forged) {
     const auto read = read_bridge_message(message, secret);
     ASSERT_TRUE(std::holds_alternative<std::string>(read)) << message;
     EXPECT_EQ(std::get<std::string>(read), refusal);
+  }
+  // What is no JSON at all is not taken for a stranger's call.
+  for (const std::string& message : {"{\"secret\":\"" + secret, std::string(), std::string("{\"a\":\"\\u12\"}")}) {
+    const auto read = read_bridge_message(message, secret);
+    ASSERT_TRUE(std::holds_alternative<std::string>(read)) << message;
+    EXPECT_EQ(std::get<std::string>(read), "Tolvane couldn't read that request from its page.");
+  }
+}
+
+// JSON.stringify writes half of a surrogate pair as a lone escape: it is read as U+FFFD
+// and the rest of the message kept.
+TEST(Bridge, HalfASurrogatePairIsReadAsTheReplacementCharacter) {
+  const std::string secret = new_bridge_secret();
+  const std::pair<std::string, std::string> cases[] = {
+      {R"(cut \ud83d)", "cut \uFFFD"},
+      {R"(\ude00 first)", "\uFFFD first"},
+      {R"(\ude00\ud83d reversed)", "\uFFFD\uFFFD reversed"},
+      {R"(\ud83d\ud83d\ude00 one lone, one whole)", "\uFFFD\U0001F600 one lone, one whole"},
+      {R"(\uD83D\uDE00 whole)", "\U0001F600 whole"},
+      {R"(\\ud83d is a backslash and letters)", "\\ud83d is a backslash and letters"},
+      {R"(\"\ud83d\"\n)", "\"\uFFFD\"\n"},
+  };
+  for (const auto& [escaped, read] : cases) {
+    const std::string message = R"({"secret":")" + secret + R"(","command":"history_put","args":{"text":")" +
+                                escaped + R"("}})";
+    const auto call = read_bridge_message(message, secret);
+    ASSERT_TRUE(std::holds_alternative<BridgeCall>(call)) << escaped;
+    EXPECT_EQ(std::get<BridgeCall>(call).args["text"], read) << escaped;
   }
 }
 

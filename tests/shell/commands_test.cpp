@@ -47,7 +47,8 @@ struct Bench {
         work.push_back("stop " + std::to_string(int(ear)));
         return Result(nullptr);
       },
-      std::make_shared<ConversationStore>(tree.at("data/conversations.sqlite")),
+      [store = std::make_shared<ConversationStore>(tree.at("data/conversations.sqlite"))](
+          StoreWork work, platform::Reply reply) { reply(work(*store)); },
       [this] { return tree.at("Downloads"); }};
 
   // The answer, which must come exactly once.

@@ -1,8 +1,10 @@
 // The kept conversation on a real SQLite file: messages kept and written again, found by
-// their words, bounded, forgotten, and a damaged file set aside.
+// their words, bounded, forgotten, shared with another window, a damaged file set aside and
+// a full disk waited out.
 #include "conversation_store.h"
 
 #include "file_tree.h"
+#include "full_disk.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +16,16 @@ namespace {
 
 using nlohmann::json;
 using testing::FileTree;
+using testing::FullDisk;
 
 json message(const std::string& id, double ts, const std::string& text, const std::string& role = "user") {
   return {{"id", id}, {"role", role}, {"ts", ts}, {"text", text}};
+}
+
+json streaming(const std::string& id, const std::string& text, bool cut = true) {
+  json item = message(id, 50, text, "assistant");
+  item["cut"] = cut;
+  return item;
 }
 
 std::vector<std::string> ids(const Result& r) {
@@ -148,6 +157,147 @@ TEST(ConversationStore, AFolderThatCannotHoldItSaysSoInASentence) {
   const Result r = store.open();
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().rfind("Tolvane can't keep the conversation on this computer: ", 0), 0u) << r.error();
+}
+
+// The texts kept, as another window reads them.
+std::vector<std::string> texts(ConversationStore& reader) {
+  std::vector<std::string> out;
+  const Result r = reader.between(0, 1000, 100);
+  EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error());
+  if (r.ok()) for (const auto& item : r.value()) out.push_back(item["text"].get<std::string>());
+  return out;
+}
+
+std::vector<std::string> set_aside_in(const FileTree& tree) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(tree.root()))
+    if (entry.path().filename().string().find("damaged") != std::string::npos) names.push_back(entry.path().filename());
+  return names;
+}
+
+TEST(ConversationStore, AStreamingAnswerIsWrittenAtMostOnceASecondAndAlwaysItsLast) {
+  FileTree tree;
+  double now = 0;
+  ConversationStore store(tree.at("c.sqlite"), ConversationStore::kKeep, [&] { return now; });
+  ConversationStore other(tree.at("c.sqlite"));  // another window: reads only what is written
+  ASSERT_TRUE(store.put(streaming("a", "1")).ok());
+  EXPECT_EQ(texts(other), std::vector<std::string>{"1"});
+  now = 0.4;
+  ASSERT_TRUE(store.put(streaming("a", "12")).ok());
+  now = 0.7;
+  ASSERT_TRUE(store.put(streaming("a", "123")).ok());
+  EXPECT_EQ(texts(other), std::vector<std::string>{"1"});  // held
+  EXPECT_EQ(store.held_until(), 1.0);
+  now = 1.1;
+  ASSERT_TRUE(store.put(streaming("a", "1234")).ok());  // a second on: written, the held one passed over
+  EXPECT_EQ(texts(other), std::vector<std::string>{"1234"});
+  EXPECT_FALSE(store.held_until());
+  now = 1.5;
+  ASSERT_TRUE(store.put(streaming("a", "12345")).ok());
+  EXPECT_EQ(store.held_until(), 2.1);
+  now = 2.1;
+  ASSERT_TRUE(store.write_held().ok());  // its time came with no piece after it
+  EXPECT_EQ(texts(other), std::vector<std::string>{"12345"});
+  now = 2.2;
+  ASSERT_TRUE(store.put(streaming("a", "123456")).ok());
+  ASSERT_TRUE(store.put(streaming("a", "1234567", false)).ok());  // its end, at once
+  const Result ended = other.between(0, 1000, 10);
+  EXPECT_EQ(ended.value()[0]["text"], "1234567");
+  EXPECT_EQ(ended.value()[0]["cut"], false);
+  EXPECT_FALSE(store.held_until());
+}
+
+TEST(ConversationStore, AHeldRewriteIsWrittenBeforeAnythingElseAndWhenTheStoreCloses) {
+  FileTree tree;
+  const std::string path = tree.at("c.sqlite");
+  double now = 0;
+  ConversationStore other(path);
+  {
+    ConversationStore store(path, ConversationStore::kKeep, [&] { return now; });
+    ASSERT_TRUE(store.put(streaming("a", "so")).ok());
+    ASSERT_TRUE(store.put(streaming("a", "so far")).ok());
+    ASSERT_TRUE(store.put(message("u", 60, "and you?")).ok());  // the answer's latest first, in order
+    EXPECT_EQ(texts(other), (std::vector<std::string>{"so far", "and you?"}));
+    ASSERT_TRUE(store.put(streaming("a", "so far, so")).ok());
+    ASSERT_TRUE(store.put(streaming("a", "so far, so good")).ok());
+    EXPECT_EQ(ids(store.find("good", 10)), std::vector<std::string>{"a"});  // a search sees it
+    ASSERT_TRUE(store.put(streaming("a", "so far, so good, and")).ok());
+  }
+  EXPECT_EQ(texts(other), (std::vector<std::string>{"so far, so good, and", "and you?"}));
+}
+
+// The log is checkpointed and begun again as writes go on: it stays the size of a few
+// writes, not of all of them.
+TEST(ConversationStore, TheLogStaysSmallThroughManyRewritesOfALongAnswer) {
+  FileTree tree;
+  const std::string path = tree.at("c.sqlite");
+  double now = 0;
+  ConversationStore store(path, ConversationStore::kKeep, [&] { return now; });
+  std::string words(40000, 'w');
+  for (int i = 0; i < 2000; ++i) {
+    now += ConversationStore::kRewriteEvery;
+    words[std::size_t(i) * 13 % words.size()] = char('a' + i % 26);
+    ASSERT_TRUE(store.put(streaming("a", words)).ok());
+  }
+  EXPECT_LT(std::filesystem::file_size(path + "-wal"), 4u << 20);
+  EXPECT_EQ(texts(store), std::vector<std::string>{words});
+}
+
+// Two windows on one file: each write reads the user's choice and the count afresh.
+TEST(ConversationStore, AnotherWindowsKeepNothingAndMessagesAreHonoured) {
+  FileTree tree;
+  const std::string path = tree.at("c.sqlite");
+  ConversationStore first(path, 3);
+  ConversationStore second(path, 3);
+  ASSERT_TRUE(first.open().ok());
+  ASSERT_TRUE(second.open().ok());
+  for (int i = 1; i <= 2; ++i) ASSERT_TRUE(first.put(message("f" + std::to_string(i), i, "x")).ok());
+  for (int i = 3; i <= 4; ++i) ASSERT_TRUE(second.put(message("s" + std::to_string(i), i, "x")).ok());
+  EXPECT_EQ(first.open().value()["kept"], 3);
+  EXPECT_EQ(ids(first.between(0, 10, 10)), (std::vector<std::string>{"f2", "s3", "s4"}));
+
+  ASSERT_TRUE(second.set_keep(false).ok());
+  ASSERT_TRUE(first.put(message("f5", 5, "said after Keep nothing")).ok());
+  EXPECT_EQ(ids(second.between(0, 10, 10)), std::vector<std::string>{});
+  EXPECT_EQ(first.open().value()["keep"], false);
+  EXPECT_EQ(first.open().value()["kept"], 0);
+  ASSERT_TRUE(second.set_keep(true).ok());
+  ASSERT_TRUE(first.put(message("f6", 6, "kept again")).ok());
+  EXPECT_EQ(ids(second.between(0, 10, 10)), std::vector<std::string>{"f6"});
+}
+
+// A full disk is no damage: nothing is set aside, and once there is room again the
+// conversation is all there and keeping goes on.
+TEST(ConversationStore, AFullDiskSetsNothingAsideAndIsTriedAgainLater) {
+  FullDisk disk;
+  FileTree tree;
+  const std::string path = tree.at("c.sqlite");
+  {
+    ConversationStore store(path);
+    ASSERT_TRUE(store.put(message("u1", 1, "before the disk filled")).ok());
+    disk.fill();
+    const Result r = store.put(message("u2", 2, std::string(100000, 'x')));
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().rfind("Tolvane can't keep now what is said (", 0), 0u) << r.error();
+    EXPECT_EQ(ids(store.between(0, 10, 10)), std::vector<std::string>{"u1"});
+    disk.free_space();
+    ASSERT_TRUE(store.put(message("u3", 3, "after")).ok());
+  }
+  disk.fill();  // full at the next start
+  ConversationStore later(path);
+  for (int call = 0; call < 3; ++call) {
+    const Result r = later.open();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().rfind("Tolvane can't keep now what is said (", 0), 0u) << r.error();
+    EXPECT_FALSE(later.put(message("u4", 4, "while full")).ok());
+  }
+  EXPECT_EQ(set_aside_in(tree), std::vector<std::string>{});
+  disk.free_space();
+  const Result opened = later.open();
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  EXPECT_TRUE(opened.value()["notice"].is_null());
+  EXPECT_EQ(ids(later.between(0, 10, 10)), (std::vector<std::string>{"u1", "u3"}));
+  EXPECT_EQ(set_aside_in(tree), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ sendHeardTo(send);
 requestAnimationFrame(() => setTimeout(loadReader, 0));
 
 // The native half's events (app only): a load's title and address in the site view, or why it failed, a download,
-// an address to open, and what its recogniser heard.
+// an address to open, what its recogniser heard, and a sentence for the user (the page had to restart).
 window.tolvaneApp = function (m) {
   if (!APP || !isObject(m)) return;
   if (typeof m.ear === 'number') return appHeard(m);
@@ -44,6 +44,7 @@ window.tolvaneApp = function (m) {
   if (typeof m.failed === 'string') siteFailed(m);
   if (typeof m.downloaded === 'string') downloaded(m);
   if (typeof m.open === 'string' && isWeb(m.open)) show({ src: m.open, title: hostOf(m.open) });
+  if (typeof m.notice === 'string') call('notice', m.notice, 'warn');
 };
 
 // Listeners, installed before the screen's own so the host sees these events first.

@@ -90,6 +90,7 @@ WebView::WebView(ViewSpec spec, const Engine& engine, GtkWidget* overlay)
 }
 
 WebView::~WebView() {
+  if (unresponsive_) g_source_remove(unresponsive_);
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
   g_object_unref(view_);
@@ -114,6 +115,10 @@ void WebView::connect_handlers() {
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view_, "notify::title", G_CALLBACK(on_title), this);
+  if (spec_.handlers.process_ended) {
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_process_ended), this);
+    g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(on_responsive), this);
+  }
 }
 
 gboolean WebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -209,6 +214,37 @@ gboolean WebView::on_message(WebKitUserContentManager*, JSCValue* value, WebKitS
   auto& [command, args] = std::get<BridgeCall>(call);
   self->spec_.commands(self->spec_.label, command, args, [answer](Result result) { answer->send(result); });
   return TRUE;
+}
+
+void WebView::on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* self = static_cast<WebView*>(data);
+  if (self->unresponsive_) g_source_remove(std::exchange(self->unresponsive_, 0));
+  const auto ended = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? Ended::out_of_memory
+                     : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API  ? Ended::unresponsive
+                                                                       : Ended::crashed;
+  self->spec_.handlers.process_ended(ended);
+}
+
+// WebKit calls a process unresponsive after a few seconds without an answer; one that
+// stays so for kGiveUp seconds more is ended, which the owner hears as unresponsive.
+void WebView::on_responsive(GObject*, GParamSpec*, gpointer data) {
+  static constexpr unsigned kGiveUp = 10;
+  auto* self = static_cast<WebView*>(data);
+  if (webkit_web_view_get_is_web_process_responsive(self->view_)) {
+    if (self->unresponsive_) g_source_remove(std::exchange(self->unresponsive_, 0));
+    return;
+  }
+  if (self->unresponsive_) return;
+  self->unresponsive_ = g_timeout_add_seconds(
+      kGiveUp,
+      [](gpointer data) {
+        auto* self = static_cast<WebView*>(data);
+        self->unresponsive_ = 0;
+        if (!webkit_web_view_get_is_web_process_responsive(self->view_))
+          webkit_web_view_terminate_web_process(self->view_);
+        return G_SOURCE_REMOVE;
+      },
+      self);
 }
 
 // Loads on the next turn of the main loop, so a load asked for from inside a load-changed

@@ -47,12 +47,15 @@ class WebView final : public View {
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer);
   static void on_title(GObject*, GParamSpec*, gpointer);
   static gboolean on_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
+  static void on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
+  static void on_responsive(GObject*, GParamSpec*, gpointer);
 
   ViewSpec spec_;
   WebKitWebView* view_ = nullptr;  // one reference of ours; the overlay holds another
   GtkWidget* overlay_;
   std::string secret_;
   bool given_up_ = false;  // the current load ended without showing a page
+  unsigned unresponsive_ = 0;  // the timeout that ends a process that stopped responding
 };
 
 // Relays downloads started from a view with a download handler to that handler, once
