@@ -5,7 +5,7 @@ import { connectClaude, forget } from './answerers/claude-turn.js';
 import { gemmaCheck, gemmaRemove, gemmaStart } from './answerers/gemma.js';
 import { modelChosen, serverChosen } from './answerers/server-connect.js';
 import { connecting, modelName, server, serverForget } from './answerers/server.js';
-import { stopAnswer } from './answerers/stopping.js';
+import { stopTurn } from './answerers/turn.js';
 import { ACCOUNTS, MESSAGES, PAGES, actionsList, openMessage } from './demo.js';
 import { status } from './hints.js';
 import { HOSTS, bare } from './hosts.js';
@@ -68,7 +68,6 @@ function submitSheet(form, values) {
   else closeSheet();
 }
 
-// Screen messages, by type.
 function keepFeedback(m) {
   const record = { ts: now(), good: !!m.good, on: !!m.on, prompt: clip(m.prompt, 300), answer: clip(m.text, 600) };
   store(KEYS.feedback, list(store(KEYS.feedback)).concat([record]).slice(-KEEP_FEEDBACK));
@@ -92,10 +91,11 @@ function openFile(m) {
 }
 
 
+// The screen's messages, by type.
 const HANDLERS = {
   ready: () => start(),
   send: (m) => send(str(m.text)),
-  stop: () => stopAnswer(),
+  stop: (m) => stopTurn(m.id == null ? '' : str(m.id)),
   hole: (m) => setHole({ x: Number(m.x) || 0, y: Number(m.y) || 0, w: Number(m.w) || 0, h: Number(m.h) || 0 }),
   close_content: () => close(),
   scroll_open: (m) => scrollOpen(str(m.how)),

@@ -6,6 +6,7 @@ export { fitInput, clearBox, sendNow, stopNow, isStopKey, editText, setLive, par
 import { str } from '../shared/text.js';
 import { post, touchAlone } from './dom.js';
 import { focusBox } from './focus.js';
+import { firstAnswering } from './log.js';
 import { follow, jumpDown, keepFollowing, scrollLog } from './follow.js';
 import { $, body, boxEl, column, composer, input, liveText, resultsEl } from './page.js';
 import { checkSearch, chosenResult, markResult, searching, stepResult } from './search.js';
@@ -84,10 +85,18 @@ function sendNow() {
   doneTyping();
 }
 
-// The stop control and its key (Control+., or Command+. on a Mac, as Cancel is there): the answer
-// being written stops, keeping what it said.
+// The stop control and its key (Control+., or Command+. on a Mac, as Cancel is there): the answer being
+// written when it is pressed stops, keeping what it said. A press this soon after another (a double click,
+// the key pressed twice) is the same press, and never reaches the answer that follows the one it stopped.
+const AGAIN_MS = 500;
+let lastStop = { id: '', at: -Infinity };
+
 function stopNow() {
-  if (body.classList.contains('answering')) post({ type: 'stop' });
+  if (!body.classList.contains('answering')) return;
+  const at = performance.now();
+  const id = at - lastStop.at < AGAIN_MS ? lastStop.id : firstAnswering();
+  lastStop = { id, at };
+  post({ type: 'stop', id });
 }
 
 const isStopKey = (e) => e.key === '.' && (e.ctrlKey || e.metaKey) && !e.altKey && !e.shiftKey;

@@ -1,7 +1,7 @@
 // The conversation's log: the words each message was made from, the user's messages and the answers being drawn,
 // both by id, and trimming the log with the body marks drawn from it.
 export { setMarks, trim, setSaid, saidIn, promptFor, userById, keepUser, answerById, keepAnswer, forgetAnswer,
-  forgetAll };
+  forgetAll, firstAnswering };
 
 import { stick } from './follow.js';
 import { HELLO_ID, MAX_ITEMS, body, log } from './page.js';
@@ -36,9 +36,12 @@ function forgetAll() {
   markAnswering();
 }
 
-// While an answer of the host's is coming (the first words are the screen's own), it can be stopped.
+// The host's answer being written: the first of its answers still drawn (the first words are the screen's own).
+const firstAnswering = () => Array.from(ai.keys()).find((id) => id !== HELLO_ID) || '';
+
+// While an answer of the host's is coming, it can be stopped.
 function markAnswering() {
-  body.classList.toggle('answering', Array.from(ai.keys()).some((id) => id !== HELLO_ID));
+  body.classList.toggle('answering', firstAnswering() !== '');
 }
 
 // Trimming the log and the body marks drawn from it
