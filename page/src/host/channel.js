@@ -21,10 +21,11 @@ import { askComputerName, greetWith } from './user.js';
 import { earCheck, earRemove, earStart } from './voice/better-ear.js';
 import { readAloud, startTalking } from './voice/voice.js';
 import { APP } from './where.js';
+import { QUIET } from '../shared/messages.js';
 import { KEYS, store } from '../shared/storage.js';
 import { clip, errText, isObject, list, noop, now, own, str } from '../shared/text.js';
 
-export { hasStarted, handle };
+export { hasStarted, handle, HANDLERS };
 
 const KEEP_FEEDBACK = 100;
 let started = false;
@@ -91,7 +92,7 @@ function openFile(m) {
 }
 
 
-// The screen's messages, by type.
+// The screen's messages (shared/messages.js), by type.
 const HANDLERS = {
   ready: () => start(),
   send: (m) => send(str(m.text)),
@@ -112,6 +113,7 @@ const HANDLERS = {
   add_account: () => call('accountForm', accountsSheet()),
   account: (m) => submitSheet(str(m.form), m.values),
   account_cancel: () => { connecting(null); closeSheet(); },
+  ...Object.fromEntries(QUIET.map((type) => [type, noop])),
 };
 
 function handle(msg) {
