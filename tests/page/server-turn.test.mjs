@@ -395,12 +395,23 @@ test('two presses of Stop, a double click apart: the answer being written stops,
     return posted.filter((m) => m.type === 'stop').map((m) => m.id);
   });
   assert.deepEqual(stops, ['a1', 'a1']);
-  while (server.posts().length < 2) await new Promise((r) => setTimeout(r, 20));
+  await until(() => server.posts().length === 2, 'the next answer asked for');
   release();
   assert.match(await host.words('a1'), /^(and so on )+\n\nYou stopped this answer\.$/);
   assert.equal(await host.words('a2'), 'The second answer.');
   await host.close();
 });
+
+// Waits until `check()` holds, looking again every 20 ms; a state that never comes fails the test, as a
+// wait for the page does.
+async function until(check, what) {
+  for (let tries = 0; tries < 1500; tries++) {
+    const found = await check();
+    if (found) return found;
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  return assert.fail('never: ' + what);
+}
 
 // Every kept record, straight from the database the page uses.
 const keptRecords = (page) => page.evaluate(() => new Promise((resolve, reject) => {
@@ -421,14 +432,16 @@ test('forgetting the conversation during an answer stops it: nothing of it shows
   await host.page.waitForFunction(() => window.__co.filter((c) => c.name === 'ai' && c.args[0] === 'a1').length >= 3);
   await host.post({ type: 'account', form: 'kept-forget', values: {} });
   await host.page.waitForFunction(() => window.__co.some((c) => c.name === 'clear'));
-  while (!server.posts()[0].closed) await new Promise((r) => setTimeout(r, 20));
+  await until(() => server.posts()[0].closed, 'the answer\'s request aborted');
   await host.send('hello');
   assert.equal(await host.words('a2'), 'Hello again.');
   const afterClear = await host.page.evaluate(() => window.__co.slice(window.__co.findIndex((c) => c.name === 'clear')));
   assert.deepEqual(afterClear.filter((c) => c.args[0] === 'a1'), [], 'nothing more of the answer shows');
   assert.deepEqual(talkOf(server.posts()[1]), [{ role: 'user', content: 'hello' }]);
-  let kept;
-  do kept = await keptRecords(host.page); while (!kept.some((r) => r.text === 'Hello again.' && !r.cut));
+  const kept = await until(async () => {
+    const records = await keptRecords(host.page);
+    return records.some((r) => r.text === 'Hello again.' && !r.cut) && records;
+  }, 'the next answer kept');
   assert.deepEqual(kept.map((r) => [r.role, r.text]).sort(), [['assistant', 'Hello again.'], ['user', 'hello']]);
   await host.close();
 });
