@@ -9,9 +9,11 @@
 // rules on the rest, and read the held-out column as the figure for requests never seen.
 //
 // usage: node bench/page-answers.mjs build/tolvane [corpus.json] [--misses INTENT] [--every N --offset K]
+//   [--answers FILE]
 //   --misses prints the tuning requests of INTENT that missed (never the held-out ones); INTENT may be
-//   several, joined by commas, or "all".
-import { readFileSync } from 'node:fs';
+//   several, joined by commas, or "all". --answers writes every request with its answer and its Actions
+//   entries to FILE, as JSON, so that two builds' answers can be compared one by one.
+import { readFileSync, writeFileSync } from 'node:fs';
 import { serve } from './page-common.mjs';
 
 const args = process.argv.slice(2);
@@ -20,6 +22,7 @@ const missesOf = option('--misses');
 // --every N --offset K: only the requests whose index is K modulo N (a quicker sample on a busy machine).
 const every = Number(option('--every') || 1);
 const offset = Number(option('--offset') || 0);
+const answersFile = option('--answers');
 const [binary = 'build/tolvane', corpusPath = '../shared/corpora/everyday-requests.json'] = args;
 const BATCH = 60;
 
@@ -142,6 +145,7 @@ for (let at = 0; at < corpus.length; at += BATCH) {
 }
 await browser.close();
 process.stderr.write('\n');
+if (answersFile) writeFileSync(answersFile, JSON.stringify(results.map(({ text, said, done }) => ({ text, said, done })), null, 1));
 
 // Per intent: requests, right kind (served) or named (others), the generic note.
 function row(intent, list) {

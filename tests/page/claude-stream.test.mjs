@@ -147,15 +147,25 @@ test('an error in the stream keeps the words shown, adds its own, and takes the 
   await host.close();
 });
 
-test('a stream that breaks off is told as a failed connection, after the words already shown', async () => {
+test('a stream that breaks off keeps the words shown, cut off in words, and "go on" goes on from them', async () => {
   const host = await openWithApi(browser, { connected: true });
   const events = saying('Partly', ' there');
   const cut = Buffer.from(sseText(events.slice(0, 3))).length;  // after "Partly", before the rest
   let shown;
-  api.reply(stream(events, { breakAfter: cut, breakWhen: new Promise((resolve) => { shown = resolve; }) }));
-  await host.send('go on');
+  api.reply(stream(events, { breakAfter: cut, breakWhen: new Promise((resolve) => { shown = resolve; }) }),
+    stream(saying('There.')));
+  const from = api.posts().length;
+  await host.send('tell me');
   await host.page.waitForFunction(() => window.__co.some((c) => c.name === 'ai' && c.args[1] === 'Partly'));
   shown();
-  assert.match(await host.words('a1'), /^Partly\n\nI couldn't reach Anthropic from this browser \(.+\)\.$/);
+  assert.equal(await host.words('a1'), 'Partly\n\nThe answer was cut off: the stream from Claude ended before it ' +
+    'finished. Say “go on” and it carries on.');
+  await host.send('go on');
+  await host.words('a2');
+  assert.deepEqual(talkOf(api.posts()[from + 1]), [
+    { role: 'user', content: 'tell me' },
+    { role: 'assistant', content: [{ type: 'text', text: 'Partly' }] },
+    { role: 'user', content: 'go on' },
+  ]);
   await host.close();
 });

@@ -224,7 +224,7 @@ test('typing delays are measured and reported together as "keys"', async () => {
   await s.close();
 });
 
-test('the stop control shows while an answer comes; it and Control+. post "stop", and nothing once it is done', async () => {
+test('the stop control shows while an answer comes; it and Control+. post "stop" with its answer, and nothing once it is done', async () => {
   const s = await openScreen(browser);
   const { page } = s;
   const shown = () => page.evaluate(() => getComputedStyle(document.getElementById('stop')).display !== 'none');
@@ -238,7 +238,7 @@ test('the stop control shows while an answer comes; it and Control+. post "stop"
   await page.click('#stop');
   await page.keyboard.type('next');
   await page.keyboard.press('Control+.');
-  assert.deepEqual(await s.posted('stop'), [{ type: 'stop' }, { type: 'stop' }]);
+  assert.deepEqual(await s.posted('stop'), [{ type: 'stop', id: 'a1' }, { type: 'stop', id: 'a1' }], 'each names the answer');
   assert.equal(await value(page), 'next', 'the key types nothing in the box');
 
   await page.evaluate(() => CO.aiDone('a1'));

@@ -171,19 +171,27 @@ test('failures are told in words, after what was shown; the failed turn leaves t
     const said = await host.words('a' + (i + 1));
     assert.equal(said, words);
   }
-  // A connection cut once the first words are on the screen.
-  let cut;
-  server.reply(stream([chunk.role(), chunk.text('Partly')], { cut: new Promise((r) => { cut = r; }) }));
-  await host.send('go on');
-  const next = 'a' + (cases.length + 1);
-  await host.page.waitForFunction((a) => window.__co.some((c) => c.name === 'ai' && c.args[0] === a && c.args[1] === 'Partly'), next);
-  cut();
-  assert.match(await host.words(next), /^Partly\n\nI couldn't reach the model server \(.+\)\.$/);
-
   server.reply(stream(answer('Working again.')));
   await host.send('once more');
-  assert.equal(await host.words('a' + (cases.length + 2)), 'Working again.');
+  assert.equal(await host.words('a' + (cases.length + 1)), 'Working again.');
   assert.deepEqual(talkOf(server.posts().at(-1)), [{ role: 'user', content: 'once more' }]);
+  await host.close();
+});
+
+test('a connection that closes mid-answer keeps what was said, cut off in words, so "go on" goes on from it', async () => {
+  const host = await connected();
+  let cut;
+  server.reply(stream([chunk.role(), chunk.text('The first half of')], { cut: new Promise((r) => { cut = r; }) }),
+    stream(answer('the second half.')));
+  await host.send('tell me a story');
+  await host.page.waitForFunction(() => window.__co.some((c) => c.name === 'ai' && c.args[1] === 'The first half of'));
+  cut();
+  assert.equal(await host.words('a1'), 'The first half of\n\nThe answer was cut off: the stream from llama3.2 ended ' +
+    'before it finished. Say “go on” and it carries on.');
+  await host.send('go on');
+  assert.equal(await host.words('a2'), 'the second half.');
+  assert.deepEqual(talkOf(server.posts()[1]), [{ role: 'user', content: 'tell me a story' },
+    { role: 'assistant', content: 'The first half of' }, { role: 'user', content: 'go on' }]);
   await host.close();
 });
 
@@ -364,5 +372,76 @@ test('disconnecting aborts the running request and ends the waiting turns in wor
   await host.send('third');
   assert.ok((await host.words('a3')).length > 0);
   assert.equal(server.posts().length, 1);
+  await host.close();
+});
+
+test('two presses of Stop, a double click apart: the answer being written stops, never the one waiting after it', async () => {
+  const host = await connected();
+  let release;
+  server.reply(endless('and so on '), stream(answer('The second answer.'), { gate: new Promise((r) => { release = r; }), gateAt: 1 }));
+  await host.send('count forever');
+  await host.send('then this');
+  await host.page.waitForFunction(() => window.__co.filter((c) => c.name === 'ai' && c.args[0] === 'a1').length >= 2);
+  // The second press comes once the first answer is over on the screen, and the next one shows there instead.
+  const stops = await host.frame.evaluate(async () => {
+    const channel = window.webkit.messageHandlers.tolvane;
+    const posted = [];
+    const post = channel.postMessage;
+    channel.postMessage = (s) => { posted.push(JSON.parse(s)); return post.call(channel, s); };
+    const stop = document.getElementById('stop');
+    stop.click();
+    while (!window.__co.some((c) => c.name === 'aiDone' && c.args[0] === 'a1')) await new Promise((r) => setTimeout(r, 2));
+    stop.click();
+    return posted.filter((m) => m.type === 'stop').map((m) => m.id);
+  });
+  assert.deepEqual(stops, ['a1', 'a1']);
+  await until(() => server.posts().length === 2, 'the next answer asked for');
+  release();
+  assert.match(await host.words('a1'), /^(and so on )+\n\nYou stopped this answer\.$/);
+  assert.equal(await host.words('a2'), 'The second answer.');
+  await host.close();
+});
+
+// Waits until `check()` holds, looking again every 20 ms; a state that never comes fails the test, as a
+// wait for the page does.
+async function until(check, what) {
+  for (let tries = 0; tries < 1500; tries++) {
+    const found = await check();
+    if (found) return found;
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  return assert.fail('never: ' + what);
+}
+
+// Every kept record, straight from the database the page uses.
+const keptRecords = (page) => page.evaluate(() => new Promise((resolve, reject) => {
+  const request = indexedDB.open(localStorage.getItem('tolvane-conversation-db') || 'tolvane-conversation');
+  request.onsuccess = () => {
+    const all = request.result.transaction('messages').objectStore('messages').getAll();
+    all.onsuccess = () => { request.result.close(); resolve(all.result); };
+    all.onerror = () => reject(all.error);
+  };
+  request.onerror = () => reject(request.error);
+}));
+
+test('forgetting the conversation during an answer stops it: nothing of it shows, is kept or is sent again', async () => {
+  const host = await connected();
+  const alive = endless('and so on ');
+  server.reply(alive, stream(answer('Hello again.')));
+  await host.send('count forever');
+  await host.page.waitForFunction(() => window.__co.filter((c) => c.name === 'ai' && c.args[0] === 'a1').length >= 3);
+  await host.post({ type: 'account', form: 'kept-forget', values: {} });
+  await host.page.waitForFunction(() => window.__co.some((c) => c.name === 'clear'));
+  await until(() => server.posts()[0].closed, 'the answer\'s request aborted');
+  await host.send('hello');
+  assert.equal(await host.words('a2'), 'Hello again.');
+  const afterClear = await host.page.evaluate(() => window.__co.slice(window.__co.findIndex((c) => c.name === 'clear')));
+  assert.deepEqual(afterClear.filter((c) => c.args[0] === 'a1'), [], 'nothing more of the answer shows');
+  assert.deepEqual(talkOf(server.posts()[1]), [{ role: 'user', content: 'hello' }]);
+  const kept = await until(async () => {
+    const records = await keptRecords(host.page);
+    return records.some((r) => r.text === 'Hello again.' && !r.cut) && records;
+  }, 'the next answer kept');
+  assert.deepEqual(kept.map((r) => [r.role, r.text]).sort(), [['assistant', 'Hello again.'], ['user', 'hello']]);
   await host.close();
 });

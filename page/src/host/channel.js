@@ -5,7 +5,7 @@ import { connectClaude, forget } from './answerers/claude-turn.js';
 import { gemmaCheck, gemmaRemove, gemmaStart } from './answerers/gemma.js';
 import { modelChosen, serverChosen } from './answerers/server-connect.js';
 import { connecting, modelName, server, serverForget } from './answerers/server.js';
-import { stopAnswer } from './answerers/stopping.js';
+import { stopTurn } from './answerers/turn.js';
 import { HERE } from './answers/here-words.js';
 import { ACCOUNTS, MESSAGES, PAGES, actionsList, openMessage } from './demo.js';
 import { status } from './hints.js';
@@ -21,10 +21,11 @@ import { askComputerName, greetWith } from './user.js';
 import { earCheck, earRemove, earStart } from './voice/better-ear.js';
 import { readAloud, startTalking } from './voice/voice.js';
 import { APP } from './where.js';
+import { QUIET } from '../shared/messages.js';
 import { KEYS, store } from '../shared/storage.js';
 import { clip, errText, isObject, list, noop, now, own, str } from '../shared/text.js';
 
-export { hasStarted, handle };
+export { hasStarted, handle, HANDLERS };
 
 const KEEP_FEEDBACK = 100;
 let started = false;
@@ -59,7 +60,6 @@ function submitSheet(form, values) {
   else closeSheet();
 }
 
-// Screen messages, by type.
 function keepFeedback(m) {
   const record = { ts: now(), good: !!m.good, on: !!m.on, prompt: clip(m.prompt, 300), answer: clip(m.text, 600) };
   store(KEYS.feedback, list(store(KEYS.feedback)).concat([record]).slice(-KEEP_FEEDBACK));
@@ -83,10 +83,11 @@ function openFile(m) {
 }
 
 
+// The screen's messages (shared/messages.js), by type.
 const HANDLERS = {
   ready: () => start(),
   send: (m) => send(str(m.text)),
-  stop: () => stopAnswer(),
+  stop: (m) => stopTurn(m.id == null ? '' : str(m.id)),
   hole: (m) => setHole({ x: Number(m.x) || 0, y: Number(m.y) || 0, w: Number(m.w) || 0, h: Number(m.h) || 0 }),
   close_content: () => close(),
   scroll_open: (m) => scrollOpen(str(m.how)),
@@ -103,6 +104,7 @@ const HANDLERS = {
   add_account: () => call('accountForm', accountsSheet()),
   account: (m) => submitSheet(str(m.form), m.values),
   account_cancel: () => { connecting(null); closeSheet(); },
+  ...Object.fromEntries(QUIET.map((type) => [type, noop])),
 };
 
 function handle(msg) {

@@ -4,7 +4,8 @@
 // (window.webkit.messageHandlers.tolvane) and window.tolvaneApp, where the app's native half reports.
 
 import { nano, nanoOffer } from './answerers/built-in.js';
-import { answeringModel, gemmaOffers } from './answerers/gemma.js';
+import { gemmaOffers } from './answerers/gemma.js';
+import { pageModel } from './answerers/order.js';
 import { tellAnswers } from './answers/context.js';
 import { loadReader } from './answers/reading.js';
 import { handle, hasStarted } from './channel.js';
@@ -24,7 +25,7 @@ import { clip, isObject, isWeb } from '../shared/text.js';
 tellAnswers({
   modelNotes: () => [nanoOffer, ...gemmaOffers].map((note) => note()).join(''),
   builtInAnswers: () => nano.state === 'available' && !!nano.session,
-  modelAnswering: () => { const model = answeringModel(); return model ? model.name : ''; },
+  modelAnswering: () => { const model = pageModel(); return model ? model.fullName : ''; },
   commands,
 });
 useHints(HINTS);

@@ -4,7 +4,8 @@ import { claudeButton } from './answerers/claude-turn.js';
 import { MODEL_NAME, claude } from './answerers/claude.js';
 import { GEMMA, gemma, gemmaButton, gemmaRemoveButton, gemmaSize } from './answerers/gemma.js';
 import { serverButton } from './answerers/server-connect.js';
-import { connectedAI, modelName, server, serverHost, serverOn } from './answerers/server.js';
+import { answersBefore, connected } from './answerers/order.js';
+import { modelName, server, serverAnswerer, serverHost, serverOn } from './answerers/server.js';
 import { AI } from './answers/texts.js';
 import { searchFiles } from './computer-files.js';
 import { whenText } from './dates.js';
@@ -21,6 +22,12 @@ export { commands, search, appSearch, slashCommand, HINTS };
 
 const OFFERED = ['downloadable', 'downloading'];
 
+// Whether an answerer answers now, or after those before it in the list that answer in its place.
+const answersNow = (one) => {
+  const before = answersBefore(one).map((a) => a.name);
+  return before.length ? 'After ' + before.join(' and ') + ': ' : 'Answers now: ';
+};
+
 // Each row gives its entry now, or nothing when it does not apply.
 const COMMANDS = [
   () => (claude.key
@@ -29,7 +36,7 @@ const COMMANDS = [
     : { command: 'claude', icon: 'i-key', name: 'Connect Claude', where: 'Real Claude here, with your own API key' }),
   () => (serverOn()
     ? { command: 'server', icon: 'i-spark', name: 'Disconnect ' + modelName(server.model),
-      where: (claude.key ? 'After Claude: ' : 'Answers now: ') + 'your model server at ' + serverHost(server.address) }
+      where: answersNow(serverAnswerer) + 'your model server at ' + serverHost(server.address) }
     : { command: 'server', icon: 'i-spark', name: 'Connect a model server',
       where: 'Your own AI: on this computer, your network, or hosted' }),
   () => (ears.on
@@ -37,12 +44,12 @@ const COMMANDS = [
       where: ears.device ? 'Your AirPods are on' : 'Listening now' }
     : { command: 'airpods', icon: 'i-pods', name: TALK.entry, where: TALK.about }),
   () => earEntry(),
-  () => (!connectedAI() && OFFERED.includes(nano.state) ? {
+  () => (!connected() && OFFERED.includes(nano.state) ? {
     command: 'gemini', icon: 'i-spark',
     name: nano.state === 'downloading' ? 'Downloading ' + AI.short + percent(nano.progress) : 'Download ' + AI.short,
     where: AI.browser + "'s built-in AI: free answers, on this device",
   } : null),
-  () => (!connectedAI() && OFFERED.includes(gemma.state) ? {
+  () => (!connected() && OFFERED.includes(gemma.state) ? {
     command: 'gemma', icon: 'i-spark',
     name: gemma.state === 'downloading' ? 'Downloading ' + GEMMA.name + percent(gemma.progress)
       : (gemma.cached ? 'Start ' : 'Download ') + GEMMA.name,

@@ -1,7 +1,23 @@
 // Where the page runs: a browser tab (SHELL null), a browser's side panel, or the desktop app.
 import { noop, now } from '../shared/text.js';
 
-export { SHELL, TABS, APP, START, quietly };
+export { SHELL, TABS, APP, START, BRIDGE_MS, quietly };
+
+// The most the native half may take to answer a call; a call it never answers fails then, so nothing waits
+// for it for ever (a tool's run, an answer, the kept conversation).
+const BRIDGE_MS = 30000;
+
+// A call of the native half, given up after BRIDGE_MS. A bridge that throws at once rejects like one that
+// fails later.
+function bridgeCall(bridge, command, args) {
+  let timer = 0;
+  const late = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error('Tolvane didn\'t answer within ' + BRIDGE_MS / 1000 + ' seconds (' +
+      command + ')')), BRIDGE_MS);
+  });
+  const answered = new Promise((resolve) => resolve(bridge.invoke(command, args || {})));
+  return Promise.race([answered, late]).finally(() => clearTimeout(timer));
+}
 
 const SYSTEMS = [
   { test: () => /mac/i.test(navigator.platform || '') || /Macintosh/.test(navigator.userAgent || ''),
@@ -36,8 +52,7 @@ function detectShell() {
       kind: 'app',
       name: 'the Tolvane app on their ' + system.name,
       computer: system.computer,
-      // A bridge that throws at once rejects like one that fails later.
-      app: (command, args) => new Promise((resolve) => resolve(bridge.invoke(command, args || {}))),
+      app: (command, args) => bridgeCall(bridge, command, args),
     };
   }
   return null;

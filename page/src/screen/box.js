@@ -6,6 +6,7 @@ export { fitInput, clearBox, sendNow, stopNow, isStopKey, editText, setLive, par
 import { str } from '../shared/text.js';
 import { post, touchAlone } from './dom.js';
 import { focusBox } from './focus.js';
+import { answering, firstAnswering } from './log.js';
 import { follow, jumpDown, keepFollowing, scrollLog } from './follow.js';
 import { $, body, boxEl, column, composer, input, liveText, resultsEl } from './page.js';
 import { checkSearch, chosenResult, markResult, searching, stepResult } from './search.js';
@@ -84,10 +85,21 @@ function sendNow() {
   doneTyping();
 }
 
-// The stop control and its key (Control+., or Command+. on a Mac, as Cancel is there): the answer
-// being written stops, keeping what it said.
+// The stop control and its key (Control+., or Command+. on a Mac, as Cancel is there): the answer being
+// written when it is pressed stops, keeping what it said. A press this soon after another (a double click,
+// the key pressed twice) is the same press: it never reaches an answer that was waiting behind the one that
+// press stopped. An answer asked for since is stopped as any other.
+const AGAIN_MS = 500;
+let lastStop = { id: '', at: -Infinity, behind: [] };
+
 function stopNow() {
-  if (body.classList.contains('answering')) post({ type: 'stop' });
+  if (!body.classList.contains('answering')) return;
+  const at = performance.now();
+  const first = firstAnswering();
+  const again = at - lastStop.at < AGAIN_MS && lastStop.behind.includes(first);
+  const id = again ? lastStop.id : first;
+  lastStop = { id, at, behind: again ? lastStop.behind : answering().filter((a) => a !== id) };
+  post({ type: 'stop', id });
 }
 
 const isStopKey = (e) => e.key === '.' && (e.ctrlKey || e.metaKey) && !e.altKey && !e.shiftKey;

@@ -3,6 +3,8 @@
 export { scroller, reducedMotion, touchAlone, coarsePointer, rootPx, make, post, renderNodes, fitPhone, symbol,
   listen };
 
+import { TO_HOST } from '../shared/messages.js';
+import { own } from '../shared/text.js';
 import { $, body } from './page.js';
 
 // Small helpers
@@ -21,8 +23,10 @@ function make(tag, cls, text) {
   return el;
 }
 
-// The channel to the host: one JSON string per message; a missing or failing handler loses it.
+// The channel to the host: one JSON string per message; a missing or failing handler loses it. A message
+// not declared in shared/messages.js is a fault of the screen's, and fails where it is posted.
 function post(msg) {
+  if (!own(TO_HOST, msg.type)) throw new Error('The screen posted a message the host does not know: ' + msg.type);
   try {
     window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify(msg));
   } catch (_) { /* the host is not there or refused it: the screen goes on */ }

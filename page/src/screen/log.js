@@ -1,7 +1,7 @@
 // The conversation's log: the words each message was made from, the user's messages and the answers being drawn,
 // both by id, and trimming the log with the body marks drawn from it.
 export { setMarks, trim, setSaid, saidIn, promptFor, userById, keepUser, answerById, keepAnswer, forgetAnswer,
-  forgetAll };
+  forgetAll, answering, firstAnswering };
 
 import { stick } from './follow.js';
 import { HELLO_ID, MAX_ITEMS, body, log } from './page.js';
@@ -36,9 +36,14 @@ function forgetAll() {
   markAnswering();
 }
 
-// While an answer of the host's is coming (the first words are the screen's own), it can be stopped.
+// The host's answers still drawn, in the order they came (the first words are the screen's own): the first is
+// the one being written, the rest wait for it.
+const answering = () => Array.from(ai.keys()).filter((id) => id !== HELLO_ID);
+const firstAnswering = () => answering()[0] || '';
+
+// While an answer of the host's is coming, it can be stopped.
 function markAnswering() {
-  body.classList.toggle('answering', Array.from(ai.keys()).some((id) => id !== HELLO_ID));
+  body.classList.toggle('answering', firstAnswering() !== '');
 }
 
 // Trimming the log and the body marks drawn from it

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 
 const { conversationTurn } = await import('../../../page/src/host/answerers/conversation.js');
 const { MAX_REQUESTS } = await import('../../../page/src/host/answerers/claude.js');
-const { stopAnswer, answererChanged } = await import('../../../page/src/host/answerers/stopping.js');
+const { newTurn, stopTurn, answererChanged, forgetTurns } = await import('../../../page/src/host/answerers/turn.js');
 
 const screen = [];
 globalThis.CO = new Proxy({}, { get: (_, name) => (...args) => { screen.push([name, ...args]); } });
@@ -15,6 +15,9 @@ beforeEach(() => { screen.length = 0; localStorage.clear(); });
 // The words the screen showed for an answer, and the calls it got, by name.
 const shown = (id) => screen.filter(([name, to]) => name === 'ai' && to === id).map(([, , s]) => s).join('');
 const calls = (...names) => screen.filter(([name]) => names.includes(name));
+
+// A turn asked of `way`, as turns.js makes one.
+const ask = (way, words, you, uts, id) => conversationTurn(way, newTurn({ id, you, uts, words }));
 
 // A request's end when its signal aborts, as fetch ends.
 const aborted = (signal) => new Promise((_, fail) => signal.addEventListener('abort', () => fail(new Error('aborted'))));
@@ -50,14 +53,14 @@ function transport(script) {
 
 test('a turn shows its words as they come, between its start and its end, and is kept', async () => {
   const { way, requests } = transport([{ words: ['Hello', ' there.'] }, { words: ['Again.'] }]);
-  await conversationTurn(way, 'hi', 'p1', 5, 'a1');
+  await ask(way, 'hi', 'p1', 5, 'a1');
   assert.deepEqual(screen, [['aiStart', 'a1'], ['ai', 'a1', 'Hello'], ['ai', 'a1', ' there.'], ['aiDone', 'a1']]);
   assert.equal(way.state.system, 'The system prompt.');
   assert.match(way.state.talk[0].content, /^\[.+\] hi$/);
   assert.deepEqual(way.state.talk.slice(1), [{ role: 'assistant', content: 'Hello there.' }]);
 
   way.prompt = () => 'Another prompt.';
-  await conversationTurn(way, 'and again', 'p2', 6, 'a2');
+  await ask(way, 'and again', 'p2', 6, 'a2');
   assert.equal(way.state.system, 'The system prompt.', 'the prompt is asked for only when a conversation begins');
   assert.deepEqual(requests.map((r) => r.from), [0, 2]);
   assert.deepEqual(way.state.talk.map((m) => m.role), ['user', 'assistant', 'user', 'assistant']);
@@ -67,8 +70,8 @@ test('turns go one at a time, in the order sent: a second waits for the first to
   let open;
   const gate = new Promise((resolve) => { open = resolve; });
   const { way, requests } = transport([{ words: ['First.'], gate }, { words: ['Second.'] }]);
-  const first = conversationTurn(way, 'one', 'p1', 1, 'a1');
-  const second = conversationTurn(way, 'two', 'p2', 2, 'a2');
+  const first = ask(way, 'one', 'p1', 1, 'a1');
+  const second = ask(way, 'two', 'p2', 2, 'a2');
   await new Promise(setImmediate);
   assert.deepEqual(calls('aiStart'), [['aiStart', 'a1'], ['aiStart', 'a2']], 'both show at once');
   assert.equal(requests.length, 1, 'the second is not sent while the first is answered');
@@ -89,7 +92,7 @@ test('a tool round runs the tools, sends their results in the order of the uses,
     { words: ['…'], again: true },
     { words: ['Done.'] },
   ]);
-  await conversationTurn(way, 'call me Zoë', 'p1', 5, 'a1');
+  await ask(way, 'call me Zoë', 'p1', 5, 'a1');
   assert.equal(shown('a1'), 'Let me … Done.', 'each round\'s words begin one space after the last round\'s');
   assert.deepEqual(way.state.talk.slice(1), [
     { role: 'assistant', content: 'Let me' },
@@ -134,7 +137,7 @@ test('every turn ends in words: why it stopped, where its own words don\'t say',
       screen.length = 0;
       const { way, requests } = transport(script);
       if (before) before(way);
-      await conversationTurn(way, 'ask', 'p', 1, name);
+      await ask(way, 'ask', 'p', 1, name);
       assert.equal(shown(name), words);
       assert.equal(script.length, 0, 'every reply was asked for');
       assert.deepEqual(calls('aiDone'), [['aiDone', name]]);
@@ -155,13 +158,13 @@ test('a failed turn is taken back, its words end in the trouble, and the next tu
     { fail: new Error('down') },
     { words: ['Back.'] },
   ]);
-  await conversationTurn(way, 'one', 'p1', 1, 'a1');
-  await conversationTurn(way, 'two', 'p2', 2, 'a2');
+  await ask(way, 'one', 'p1', 1, 'a1');
+  await ask(way, 'two', 'p2', 2, 'a2');
   assert.equal(shown('a2'), 'Let me half\n\nTrouble with sk-test: overloaded');
   assert.deepEqual(way.state.talk.map((m) => m.role), ['user', 'assistant']);
-  await conversationTurn(way, 'three', 'p3', 3, 'a3');
+  await ask(way, 'three', 'p3', 3, 'a3');
   assert.equal(shown('a3'), 'Trouble with sk-test: down');
-  await conversationTurn(way, 'four', 'p4', 4, 'a4');
+  await ask(way, 'four', 'p4', 4, 'a4');
   assert.equal(shown('a4'), 'Back.');
   assert.deepEqual(requests.map((r) => r.from), [0, 2, 2, 2, 2]);
   assert.match(way.state.talk[2].content, /\] four$/);
@@ -171,7 +174,7 @@ test('a failed turn is taken back, its words end in the trouble, and the next tu
 test('a tool use whose arguments were not JSON is not run: the model is told why', async () => {
   const uses = [{ id: 'u1', name: 'set_name', input: {}, invalid: 'Unexpected end of JSON input ({"name": "Rob)' }];
   const { way } = transport([{ words: ['Noted'], uses }, { words: ['Sorry.'] }]);
-  await conversationTurn(way, 'call me Rob', 'p1', 5, 'a1');
+  await ask(way, 'call me Rob', 'p1', 5, 'a1');
   assert.deepEqual(way.state.talk[2], { role: 'user', content: [{ type: 'tool_result', tool_use_id: 'u1',
     content: 'The arguments were not valid JSON: Unexpected end of JSON input ({"name": "Rob)' }] });
   assert.deepEqual(calls('done'), [], 'nothing was done');
@@ -182,10 +185,10 @@ test('stopped, an answer keeps what it said and says so; the next turn goes at o
     { before: ['Counting: one,', ' two,'], gate: new Promise(() => {}) },
     { words: ['Next.'] },
   ]);
-  const first = conversationTurn(way, 'count', 'p1', 1, 'a1');
-  const second = conversationTurn(way, 'then this', 'p2', 2, 'a2');
+  const first = ask(way, 'count', 'p1', 1, 'a1');
+  const second = ask(way, 'then this', 'p2', 2, 'a2');
   while (shown('a1') !== 'Counting: one, two,') await new Promise(setImmediate);
-  stopAnswer();
+  stopTurn();
   await Promise.all([first, second]);
   assert.equal(shown('a1'), 'Counting: one, two,\n\nYou stopped this answer.');
   assert.equal(shown('a2'), 'Next.');
@@ -197,7 +200,7 @@ test('stopped, an answer keeps what it said and says so; the next turn goes at o
 
 test('a connection that no longer answers stops its running turn and ends those waiting, in words', async () => {
   const { way, requests } = transport([{ before: ['Half'], gate: new Promise(() => {}) }]);
-  const turns = ['one', 'two', 'three'].map((q, i) => conversationTurn(way, q, 'p' + i, i, 'a' + i));
+  const turns = ['one', 'two', 'three'].map((q, i) => ask(way, q, 'p' + i, i, 'a' + i));
   while (shown('a0') !== 'Half') await new Promise(setImmediate);
   way.state.talk = [];
   answererChanged();

@@ -2,8 +2,7 @@
 // answers ask to be done on the screen.
 import { did } from '../actions.js';
 import { clock } from './claude.js';
-import { deliverFallback, factsOf, lookupFor, shorten, showOnly } from './common.js';
-import { answering } from './stopping.js';
+import { deliverFallback, factsOf, leftToAI, lookupFor, shorten, showOnly, wantsOf } from './common.js';
 import { run } from './tools.js';
 import { AI } from '../answers/texts.js';
 import { topicOf } from '../answers/topics.js';
@@ -19,7 +18,7 @@ import { piano } from '../sound.js';
 import { say } from '../voice/voice.js';
 import { clamp, isObject, list, noop, own, str } from '../../shared/text.js';
 
-export { nano, nanoCheck, nanoButton, nanoDownload, nanoNote, nanoFound, unsourced, nanoTurn, nanoOffer };
+export { nano, nanoCheck, nanoButton, nanoDownload, nanoFound, unsourced, nanoAnswerer, nanoOffer };
 
 // The browser's built-in model (the Prompt API): one session a visit, its work done in order. `turns`: the
 // answer being given and those waiting for it, so that answers (fall-backs too) come one at a time.
@@ -303,30 +302,44 @@ function nanoAnswer(text, you, uts, wants, signal) {
 }
 
 // Stopped, the turn ends at once, whatever the model was doing, and what its answer asked is not done.
-function nanoTurn(text, you, uts, id, wants, since) {
-  call('aiStart', id);
-  const turn = answering(id);
-  const run = nano.turns.then(() => nanoAnswered(text, you, uts, turn, wants, since)).finally(turn.end);
+function nanoTurn(turn, wants) {
+  turn.start();
+  const run = nano.turns.then(() => nanoAnswered(turn, wants)).finally(() => turn.end());
   nano.turns = run.catch(noop);
   return run;
 }
 
-function nanoAnswered(text, you, uts, turn, wants, since) {
-  const id = turn.id;
+function nanoAnswered(turn, wants) {
+  const { you, uts } = turn;
   const stopped = turn.halted.then(() => ({ stopped: true }));
-  const answer = turn.why ? stopped : nanoAnswer(text, you, uts, wants, turn.signal);
+  const answer = turn.begin() ? nanoAnswer(turn.words, you, uts, wants, turn.signal) : stopped;
   return Promise.race([answer, stopped]).then((out) => {
     if (out.stopped) return endStopped(turn, '');
-    if (out.written) return deliver(out.written, id, you, uts, since, turn);
+    if (out.written) return deliver(out.written, turn);
     let words = str(out.r.reply).replace(JSON_FENCE, '').trim();
     if (!out.looked) words = unsourced(words);
     words = words || 'Done.';
     return nanoAct(out.r, you, uts).then(() => {
-      if (since != null) wordsOnly(since);
-      return stream(id, words, () => say(words), turn);
+      if (turn.since != null) wordsOnly(turn.since);
+      return stream(turn, words, () => say(words));
     });
-  }).catch(() => (turn.why ? endStopped(turn, '') : deliverFallback(text, id, you, uts, since, turn)));
+  }).catch(() => (turn.why ? endStopped(turn, '') : deliverFallback(turn)));
 }
+
+// Its memory is its session: forgotten, the next turn begins a new one. A session takes back nothing kept,
+// being made each visit for what is said in it.
+const nanoOn = () => nano.state === 'available';
+const nanoAnswerer = {
+  name: AI.short,
+  fullName: AI.browser + '\'s built-in AI (' + AI.model + ')',
+  kind: 'model',
+  on: nanoOn,
+  takes: (turn) => nanoOn() && leftToAI(turn),
+  answer: (turn) => nanoTurn(turn, wantsOf(turn)),
+  note: nanoNote,
+  resume: noop,
+  forget: nanoForget,
+};
 
 // What the answers written in advance say of this model while it could be downloaded to answer instead.
 const nanoOffer = () => (['downloadable', 'downloading'].includes(nano.state)

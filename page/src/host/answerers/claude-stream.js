@@ -3,6 +3,7 @@ import { did } from '../actions.js';
 import { MAX_TOKENS, MODEL, apiError, bodyText, claude, failure, post, sent } from './claude.js';
 import { CLAUDE_VOICE, systemPrompt } from './prompt.js';
 import { sseReader } from './sse.js';
+import { watched } from './streaming.js';
 import { tools } from './tools.js';
 import { clip, isObject, noop, own, str } from '../../shared/text.js';
 
@@ -87,7 +88,12 @@ function replyContent(r) {
 async function readEvents(response, apply, key) {
   const events = sseReader();
   const reader = response.body.getReader();
-  const next = () => reader.read().catch((e) => { throw failure(0, (e && e.message) || 'the connection broke', key); });
+  // A connection that broke, and was not aborted, is marked `broke`: what came of the answer may stand.
+  const next = () => reader.read().catch((e) => {
+    const f = failure(0, (e && e.message) || 'the connection broke', key);
+    f.broke = !(e && e.name === 'AbortError');
+    throw f;
+  });
   let finished = false;
   try {
     for (let part = await next(); !part.done; part = await next()) events.feed(part.value).forEach(apply);
@@ -101,25 +107,32 @@ async function readEvents(response, apply, key) {
 // A stream that ends before the message said why it stopped is a cut-off answer: "cut". Tool uses whose
 // input was not JSON are named in `invalid`, by id, with why.
 async function readReply(response, r) {
-  const apply = (e) => { if (isObject(e) && own(STREAM_EVENTS, e.type)) STREAM_EVENTS[e.type](r, e); };
+  const apply = (e) => {
+    if (!isObject(e)) return;
+    if (e.type !== 'ping') r.heard();
+    if (own(STREAM_EVENTS, e.type)) STREAM_EVENTS[e.type](r, e);
+  };
   await readEvents(response, apply, r.key);
   if (r.failed) throw r.failed;
   return { content: replyContent(r), stop: r.stop == null ? 'cut' : r.stop, invalid: r.invalid };
 }
 
 // One streamed request: every piece of text to onText as it comes; resolves with the blocks and the stop reason.
-// `signal` aborts it.
-async function message(onText, you, uts, from, signal) {
+// `signal` aborts it, and so does the silence watch, which every event but a ping keeps waiting.
+function message(onText, you, uts, from, signal) {
   const key = claude.key;
-  const response = await post(key, {
+  const body = {
     model: MODEL,
     max_tokens: MAX_TOKENS,
     stream: true,
     system: [{ type: 'text', text: claude.system || systemPrompt(CLAUDE_VOICE), cache_control: { type: 'ephemeral' } }],
     tools: tools(),
     messages: sent(from),
-  }, signal);
-  if (!response.ok) throw apiError(response.status, await bodyText(response), key);
-  return readReply(response,
-    { onText, you, uts, key, blocks: new Map(), json: new Map(), invalid: {}, stop: null, failed: null });
+  };
+  return watched(signal, async (watch) => {
+    const response = await post(key, body, watch.signal);
+    if (!response.ok) throw apiError(response.status, await bodyText(response), key);
+    return readReply(response, { onText, you, uts, key, heard: watch.wait, blocks: new Map(), json: new Map(),
+      invalid: {}, stop: null, failed: null });
+  });
 }

@@ -5,30 +5,31 @@ import {
   API_KEY_PREFIX, KEY_PREFIX, MODEL, MODEL_NAME, PLAN_TOKEN_PREFIX, apiError, bodyText, claude, forgetKey,
   goWithoutSearch, keepKey, post,
 } from './claude.js';
-import { conversationTurn, unrun } from './conversation.js';
+import { conversationTurn, resumeTalk, unrun } from './conversation.js';
 import { CLAUDE_VOICE, systemPrompt } from './prompt.js';
 import { HERE } from '../answers/here-words.js';
+import { retrying, silentWords } from './streaming.js';
 import { status } from '../hints.js';
 import { HOSTS } from '../hosts.js';
 import { call, closeSheet } from '../screen.js';
 import { greetWith } from '../user.js';
 import { clip, errText, own, str } from '../../shared/text.js';
 
-export { claudeTurn, claudeButton, connectClaude, forget };
+export { claudeAnswerer, claudeButton, connectClaude, forget };
 
 // A request refused for the web-search tool is made once more without it; the connection then goes without.
+const RETRIES = [{ when: (e) => e.noSearch && claude.search, change: goWithoutSearch }];
+
 function request(onText, you, uts, from, attempt) {
-  const signal = attempt && attempt.signal;
-  return message(onText, you, uts, from, signal).catch((e) => {
-    if (!e.noSearch || !claude.search) throw e;
-    goWithoutSearch();
-    return message(onText, you, uts, from, signal);
-  });
+  return retrying(() => message(onText, you, uts, from, attempt && attempt.signal), RETRIES, onText, attempt);
 }
 
 // The tool uses a reply asks to run, with why their input could not be read where it could not.
 const usesOf = (reply) => (reply.stop === 'tool_use' ? reply.content.filter((b) => b.type === 'tool_use') : [])
   .map((b) => (own(reply.invalid || {}, b.id) ? Object.assign({}, b, { invalid: reply.invalid[b.id] }) : b));
+
+// A reply with nothing in it is not kept: Anthropic takes no empty assistant message.
+const keptOf = (content) => (content.length ? { role: 'assistant', content: content } : null);
 
 const CLAUDE_TURNS = {
   state: claude,
@@ -37,7 +38,7 @@ const CLAUDE_TURNS = {
   prompt: () => systemPrompt(CLAUDE_VOICE),
   request: request,
   step: (reply) => ({
-    kept: { role: 'assistant', content: unrun(reply) },
+    kept: keptOf(unrun(reply)),
     again: reply.stop === 'pause_turn',
     uses: usesOf(reply),
     stop: reply.stop,
@@ -47,9 +48,15 @@ const CLAUDE_TURNS = {
   trouble: (e, key) => trouble(e, key),
 };
 
-function claudeTurn(text, you, uts, id, since) {
-  return conversationTurn(CLAUDE_TURNS, text, you, uts, id, since);
-}
+const claudeAnswerer = {
+  name: 'Claude',
+  kind: 'connection',
+  on: () => !!claude.key,
+  takes: () => !!claude.key,
+  answer: (turn) => conversationTurn(CLAUDE_TURNS, turn),
+  resume: (items) => resumeTalk(claude, items, CLAUDE_TURNS.closing),
+  forget: () => { claude.talk = []; },
+};
 
 // Claude's errors in words, by status. A refused key disconnects itself (unless another is connected by now).
 const BUSY = () => 'Claude is busy right now. Try again in a moment.';
@@ -59,7 +66,7 @@ const TROUBLE = {
   429: (m) => "Claude's limit for your key was reached for now (" + m + '). Try again in a minute.',
   503: BUSY,
   529: BUSY,
-  0: (m) => "I couldn't reach Anthropic from " + HERE.keptAt + ' (' + m + ').',
+  0: (m, key, e) => (e.late ? silentWords('Claude') : "I couldn't reach Anthropic from " + HERE.keptAt + ' (' + m + ').'),
 };
 
 function refusedKey(m, key) {
@@ -71,7 +78,7 @@ function refusedKey(m, key) {
 function trouble(e, key) {
   const m = clip(errText(e), 200);
   const status = e && e.status;
-  return own(TROUBLE, status) ? TROUBLE[status](m, key) : 'Claude said: ' + m;
+  return own(TROUBLE, status) ? TROUBLE[status](m, key, e) : 'Claude said: ' + m;
 }
 
 // Connecting and disconnecting Claude: the key is checked with one tiny request, then kept where the page runs.

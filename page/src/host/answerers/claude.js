@@ -1,5 +1,5 @@
 // Claude's connection: the API and its key, the conversation as sent, and errors of the way there.
-import { answererChanged } from './stopping.js';
+import { answererChanged } from './turn.js';
 import { HOSTS } from '../hosts.js';
 import { APP, TABS } from '../where.js';
 import { KEYS, store } from '../../shared/storage.js';

@@ -6,7 +6,7 @@ import { deliver } from '../delivery.js';
 import { lookup } from '../lookups/findings.js';
 import { isObject, list, str } from '../../shared/text.js';
 
-export { shorten, factsOf, lookupFor, deliverFallback, showOnly };
+export { shorten, factsOf, lookupFor, deliverFallback, showOnly, leftToAI, wantsOf };
 
 // What both models share: shortening without losing line breaks, the look-ups, the written fall-back.
 function shorten(s, n) {
@@ -25,9 +25,16 @@ function lookupFor(q, asked) {
     () => ({ list: [], told: [] }));
 }
 
-function deliverFallback(text, id, you, uts, since, turn) {
-  const r = fallback(text) || {};
-  return Promise.resolve(r.later ? r.later() : r).then((a) => deliver(a || {}, id, you, uts, since, turn));
+// A turn the written answers read as one for an AI, or for a look-up, which a model in the page takes.
+const leftToAI = (turn) => !!(turn.reading && (turn.reading.ai || turn.reading.search));
+
+// What the turn wants of the model: a look-up, or none.
+const wantsOf = (turn) => (turn.reading && turn.reading.search
+  ? { search: true, query: turn.reading.search, news: !!turn.reading.news } : null);
+
+function deliverFallback(turn) {
+  const r = fallback(turn.words) || {};
+  return Promise.resolve(r.later ? r.later() : r).then((a) => deliver(a || {}, turn));
 }
 
 // An answer that is only shown: its act and its Actions entries, its words not used.

@@ -1,30 +1,32 @@
 // The conversation engine: a turn goes the same way with every answerer that keeps a conversation (Claude, a
 // model server), one at a time; a `way` says what differs.
 import { MAX_REQUESTS, clock, trimTalk } from './claude.js';
-import { STOPPED_WORDS, answering, cutOffWords, endWords } from './stopping.js';
+import { cutOffWords } from './streaming.js';
+import { STOPPED_WORDS, endWords } from './turn.js';
 import { run } from './tools.js';
 import { middle, wordsOnly } from '../middle.js';
-import { call } from '../screen.js';
 import { say } from '../voice/voice.js';
 import { errText, noop, own, str } from '../../shared/text.js';
 
-export { conversationTurn, unrun };
+export { conversationTurn, resumeTalk, unrun };
 
 // Claude's turn: rounds of requests, tool rounds in between, and what was said on the screen as it comes.
 // The first words of a round get one space after earlier words that would otherwise run into them.
-function answerWords(id, since) {
+function answerWords(turn, since) {
   const w = { said: '', roundStart: false, spoke: false, roundFrom: 0 };
-  const emit = (s) => { w.said += s; call('ai', id, s); };
+  const emit = (s) => { w.said += s; turn.put(s); };
   w.newRound = () => {
     w.roundStart = true;
     w.roundFrom = w.said.length;
   };
   w.roundSaid = () => w.said.slice(w.roundFrom);
+  // The round's words are in the conversation now: what is kept at the end begins after them.
+  w.keptRound = () => { w.roundFrom = w.said.length; };
   // A request tried again after words came: its words begin a block of their own under a line saying so,
   // never run on from the words of the attempt that failed.
   w.anew = (note) => {
     if (!/\S/.test(w.roundSaid())) return;
-    call('activity', id, note);
+    turn.note(note);
     w.said += '\n\n';
     w.newRound();
     w.roundStart = false;
@@ -44,18 +46,24 @@ function answerWords(id, since) {
 }
 
 const didNotWork = (e) => "That didn't work: " + errText(e);
+// What a tool still running when its turn stopped gives back, so that every tool use kept has its result.
+const STOPPED_TOOL = 'The user stopped the answer before this finished.';
 
 // The round's tools all start at once; their results go back in the order of the uses. A use whose
-// arguments did not read as JSON is not run: the model is told, and can try again.
-function toolResults(uses, you, uts) {
-  return Promise.all(uses.map((use) => {
+// arguments did not read as JSON is not run: the model is told, and can try again. A tool that never
+// answers holds the turn only until it is stopped; its result, if it comes later, is dropped.
+function toolResults(uses, turn) {
+  const texts = Promise.all(uses.map((use) => {
     if (use.invalid) return 'The arguments were not valid JSON: ' + use.invalid;
     try {
-      return Promise.resolve(run(use, you, uts)).then(str, didNotWork);
+      return Promise.resolve(run(use, turn.you, turn.uts)).then(str, didNotWork);
     } catch (e) {
       return didNotWork(e);
     }
-  })).then((texts) => uses.map((use, i) => ({ type: 'tool_result', tool_use_id: use.id, content: texts[i] })));
+  }));
+  const stopped = turn.halted.then(() => uses.map(() => STOPPED_TOOL));
+  return Promise.race([texts, stopped])
+    .then((said) => uses.map((use, i) => ({ type: 'tool_result', tool_use_id: use.id, content: said[i] })));
 }
 
 // A turn goes the same way with every answerer that keeps a conversation (Claude, a model server); `way`
@@ -67,36 +75,37 @@ function toolResults(uses, you, uts) {
 //   prompt()          the system prompt of a new conversation
 //   request(onText, you, uts, from, attempt)   one streamed request, `from` the index of the turn's question;
 //                     `attempt.signal` aborts it, `attempt.anew(note)` marks words of a request tried again
-//   step(reply)       what a reply adds: `kept` (the message keeping it), `again` (another request follows
-//                     at once), `uses` (the tool uses to run: { id, name, input, invalid }), `stop` (why it
-//                     stopped, in Anthropic's words: "end_turn", "max_tokens", "refusal"…, "cut" for a
-//                     stream that ended before it said why)
+//   step(reply)       what a reply adds: `kept` (the message keeping it, or null when it holds nothing to
+//                     keep), `again` (another request follows at once), `uses` (the tool uses to run:
+//                     { id, name, input, invalid }), `stop` (why it stopped, in Anthropic's words: "end_turn",
+//                     "max_tokens", "refusal"…, "cut" for a stream that ended before it said why)
 //   results(results)  the messages taking the tools' results ({ tool_use_id, content }) back
 //   closing(text)     an answer of the page's own, as the conversation keeps one
 //   trouble(e, key)   a failed turn's words
 // Resolves with why the turn ended: the last stop reason, "rounds" when the requests ran out, "gone"
 // when the conversation was emptied meanwhile (disconnected, or connected anew), or why it was stopped.
-async function rounds(way, turn, question, words, you, uts) {
+async function rounds(way, turn, question, words) {
   const talk = () => way.state.talk;
   const attempt = { signal: turn.signal, anew: words.anew };
   for (let requests = 1; requests <= MAX_REQUESTS; requests += 1) {
     const from = talk().indexOf(question);
     if (from < 0) return 'gone';
     words.newRound();
-    const reply = await way.request(words.put, you, uts, from, attempt);
+    const reply = await way.request(words.put, turn.you, turn.uts, from, attempt);
     if (turn.why) return turn.why;
     if (!talk().includes(question)) return 'gone';
     const step = way.step(reply);
-    talk().push(step.kept);
+    if (step.kept) {
+      talk().push(step.kept);
+      words.keptRound();
+    }
     if (step.again) continue;
     if (!step.uses.length) return step.stop;
-    const results = await toolResults(step.uses, you, uts);
+    const results = await toolResults(step.uses, turn);
     if (!talk().includes(question)) return 'gone';
     talk().push(...way.results(results));
     if (turn.why) return turn.why;
   }
-  // Tool results last: an answer of the page's own keeps the roles taking turns.
-  if (talk().at(-1).role !== 'assistant') talk().push(way.closing(ENDINGS.rounds.words()));
   return 'rounds';
 }
 
@@ -118,11 +127,12 @@ const NORMAL_ENDS = new Set(['end_turn', 'stop_sequence', 'tool_use', 'pause_tur
 const stoppedEarly = (who, end) => 'The answer stopped early: ' + who + ' gave the reason “' + end + '”.';
 const nothingCame = (who) => 'Nothing came back from ' + who + '. Try asking again.';
 
+// The words a turn ends in, after what it said.
 function ending(who, end, words) {
   const e = own(ENDINGS, end) ? ENDINGS[end] : null;
-  if (e && (e.always || !words.spoke)) words.put(endWords(words.said, e.words(who, words.spoke)));
-  else if (!e && end && !NORMAL_ENDS.has(end)) words.put(endWords(words.said, stoppedEarly(who, end)));
-  else if (!words.spoke) words.put(nothingCame(who));
+  if (e && (e.always || !words.spoke)) return endWords(words.said, e.words(who, words.spoke));
+  if (!e && end && !NORMAL_ENDS.has(end)) return endWords(words.said, stoppedEarly(who, end));
+  return words.spoke ? '' : nothingCame(who);
 }
 
 // A failed turn leaves the conversation as it was before the question.
@@ -134,55 +144,76 @@ function takeBack(talk, question) {
 // Turns one at a time, in the order sent: a message sent during an answer shows at once and waits
 // for that turn to end, its tool rounds included, so the conversation sent always takes turns and
 // every tool use is followed by its result. A turn stopped while it waits ends at once, in words.
-function conversationTurn(way, text, you, uts, id, since) {
-  call('aiStart', id);
+function conversationTurn(way, turn) {
+  turn.start();
   const talk = way.state.talk;
-  const turn = answering(id, () => way.on() && way.state.talk === talk);
+  turn.current = () => way.on() && way.state.talk === talk;
   turn.who = way.who();
   const done = way.state.queue
-    .then(() => conversationAnswer(way, turn, text, you, uts, since == null ? null : middle.acted))
-    .finally(turn.end);
+    .then(() => conversationAnswer(way, turn, turn.since == null ? null : middle.acted))
+    .then((state) => turn.end(state), (e) => { turn.end('failed'); throw e; });
   way.state.queue = done.catch(noop);
   return done;
 }
 
-async function conversationAnswer(way, turn, text, you, uts, since) {
+// Resolves with the state the turn ends in: "failed", or "ended".
+async function conversationAnswer(way, turn, since) {
   const state = way.state;
   const key = state.key;
-  const words = answerWords(turn.id, since);
-  if (turn.why || !turn.current()) return finishTurn(turn, words, turn.why || 'gone');
-  const question = { role: 'user', content: '[' + clock() + '] ' + text };
+  const words = answerWords(turn, since);
+  if (turn.why || !turn.current()) {
+    finishTurn(way, turn, null, words, turn.why || 'gone');
+    return 'ended';
+  }
+  turn.begin();
+  const question = { role: 'user', content: '[' + clock() + '] ' + turn.words };
   if (!state.talk.length) state.system = way.prompt();
   state.talk.push(question);
   trimTalk(state.talk);
   try {
-    const end = await rounds(way, turn, question, words, you, uts);
-    if (turn.why) keepStopped(way, question, words);
-    return finishTurn(turn, words, end);
+    finishTurn(way, turn, question, words, await rounds(way, turn, question, words));
+    return 'ended';
   } catch (e) {
-    if (turn.why) {
-      keepStopped(way, question, words);
-      return finishTurn(turn, words, turn.why);
+    // A stream broken once words came is cut off: what was said stays, as when a stream ends without a reason.
+    const cut = e && e.broke && /\S/.test(words.roundSaid());
+    if (turn.why || cut) {
+      finishTurn(way, turn, question, words, turn.why || 'cut');
+      return 'ended';
     }
     takeBack(state.talk, question);
     words.put((words.said ? '\n\n' : '') + way.trouble(e, key));
-    return finishTurn(turn, words, 'failed');
+    finishTurn(way, turn, null, words, 'failed');
+    return 'failed';
   }
 }
 
-// A turn the user stopped keeps what was said of it, so that "go on" carries on from there; the
-// conversation still ends with an answer.
-function keepStopped(way, question, words) {
+// The conversation always ends with an answer, never an empty one: the words of the last round not kept
+// yet (stopped or cut off there), else the words the turn ended in. So "go on" carries on from there, and no
+// server is sent an assistant message with nothing in it.
+function keepEnd(way, turn, question, words, end, closing) {
   const talk = way.state.talk;
-  if (!talk.includes(question) || talk.at(-1).role === 'assistant') return;
-  talk.push(way.closing(words.roundSaid().trim() || STOPPED_WORDS));
+  if (!question || !talk.includes(question) || talk.at(-1).role === 'assistant') return;
+  const itsOwn = own(ENDINGS, end) ? ENDINGS[end].words(turn.who, words.spoke) : '';
+  talk.push(way.closing(words.roundSaid().trim() || closing.trim() || itsOwn || nothingCame(turn.who)));
 }
 
-// An answer stopped by the user is not read out.
-function finishTurn(turn, words, end) {
-  ending(turn.who, end, words);
-  call('aiDone', turn.id);
+// An answer stopped by the user is not read out; nothing more of a forgotten one shows, is kept or is said.
+function finishTurn(way, turn, question, words, end) {
+  if (turn.forgotten) return void turn.close();
+  const closing = ending(turn.who, end, words);
+  keepEnd(way, turn, question, words, end, closing);
+  if (closing) words.put(closing);
+  turn.close();
   if (end !== 'stopped') say(words.said);
+}
+
+// A kept conversation carried on, trimmed as a turn trims it, into a conversation not yet begun; `answerOf`
+// makes an answer's words a message as the answerer keeps one.
+function resumeTalk(state, items, answerOf) {
+  const question = (m) => ({ role: 'user', content: '[' + clock(m.ts) + '] ' + str(m.text) });
+  const talk = items.map((m) => (m.role === 'user' ? question(m) : answerOf(str(m.text))));
+  trimTalk(talk);
+  if (!state.talk.length) state.talk = talk;
 }
 
 // A tool use that is not run (the answer stopped before it was whole) is not kept: every tool use kept

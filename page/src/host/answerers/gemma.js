@@ -1,10 +1,10 @@
 // Gemma, run in the page: downloaded once, kept by the browser, started when needed.
 import { did } from '../actions.js';
-import { nano, nanoFound, nanoNote, nanoTurn, unsourced } from './built-in.js';
+import { nano, nanoFound, unsourced } from './built-in.js';
 import { clock } from './claude.js';
-import { deliverFallback, factsOf, lookupFor, shorten } from './common.js';
-import { answering, cutOffWords, endWords } from './stopping.js';
-import { AI } from '../answers/texts.js';
+import { deliverFallback, factsOf, leftToAI, lookupFor, shorten, wantsOf } from './common.js';
+import { cutOffWords } from './streaming.js';
+import { endWords } from './turn.js';
 import { topicOf } from '../answers/topics.js';
 import { status } from '../hints.js';
 import { HOSTS } from '../hosts.js';
@@ -19,7 +19,7 @@ import { KEYS, store } from '../../shared/storage.js';
 import { isObject, noop, str } from '../../shared/text.js';
 
 export {
-  GEMMA, gemma, gemmaSize, gemmaCheck, gemmaButton, gemmaRemoveButton, gemmaStart, gemmaRemove, answeringModel,
+  GEMMA, gemma, gemmaSize, gemmaCheck, gemmaButton, gemmaRemoveButton, gemmaStart, gemmaRemove, gemmaAnswerer,
   gemmaOffers
 };
 
@@ -242,8 +242,7 @@ function gemmaNote(asked, said) {
 // reached the most tokens it may have.
 const STOP = new Error('stopped');
 
-function gemmaGenerate(gen, input, turn, since) {
-  const id = turn.id;
+function gemmaGenerate(gen, input, turn) {
   let said = '';
   let shown = false;
   const streamer = new gemma.lib.TextStreamer(gen.tokenizer, {
@@ -253,11 +252,11 @@ function gemmaGenerate(gen, input, turn, since) {
       if (turn.why) throw STOP;
       if (!piece) return;
       said += piece;
-      if (shown) return void call('ai', id, piece);
+      if (shown) return void turn.put(piece);
       if (!said.trim()) return;
       shown = true;
-      if (since != null) wordsOnly(since);
-      call('ai', id, said.trimStart());
+      if (turn.since != null) wordsOnly(turn.since);
+      turn.put(said.trimStart());
     },
   });
   turn.said = () => (shown ? said.trimStart() : '');
@@ -295,22 +294,22 @@ function tokenPace(streamer) {
 }
 
 // An answer that reached the most tokens it may have ends in words saying it was cut off.
-function gemmaAnswer(text, you, uts, turn, wants, since) {
+function gemmaAnswer(turn, wants) {
+  const { words: text, you, uts } = turn;
   const q = wants && wants.search ? shorten(str(wants.query || topicOf(text)), 100) : '';
   return gemmaStart(false)
     .then((gen) => (q ? lookupFor(q, text) : Promise.resolve({ list: [], told: [] })).then((got) => {
       if (turn.why) throw STOP;
       got.told.forEach((t) => did(t, you, uts));
-      return gemmaGenerate(gen, q ? nanoFound(text, q, got.list) : text, turn, since);
+      return gemmaGenerate(gen, q ? nanoFound(text, q, got.list) : text, turn);
     }))
     .then(({ said, full }) => {
       if (turn.why) return;
       const words = said.trim();
       if (!words) throw new Error('no words');
       gemmaNote(text, words);
-      if (full) call('ai', turn.id, endWords(words, cutOffWords(GEMMA.name, false)));
-      turn.closed = true;
-      call('aiDone', turn.id);
+      if (full) turn.put(endWords(words, cutOffWords(GEMMA.name, false)));
+      turn.close();
       say(q ? words : unsourced(words));
     });
 }
@@ -321,29 +320,35 @@ const gemmaCanRun = () => !!(gemma.gen || gemma.loading) || gemma.state === 'rea
 
 // Stopped, the answer ends on the screen at once, keeping what it said; the model's own work ends at its
 // next piece, and the next turn waits for that.
-function gemmaTurn(text, you, uts, id, wants, since) {
-  call('aiStart', id);
-  const turn = answering(id);
+function gemmaTurn(turn, wants) {
+  turn.start();
   turn.halted.then(() => endStopped(turn, turn.said ? turn.said() : ''));
   const run = gemma.queue.then(() => {
-    if (turn.why) return;
+    if (!turn.begin()) return;
     if (!gemmaCanRun()) throw new Error(GEMMA.name + " isn't running");
-    return gemmaAnswer(text, you, uts, turn, wants, since);
-  }).catch(() => (turn.why ? null : deliverFallback(text, id, you, uts, since, turn))).finally(turn.end);
+    return gemmaAnswer(turn, wants);
+  }).catch(() => (turn.why ? null : deliverFallback(turn))).finally(() => turn.end());
   gemma.queue = run.catch(noop);
   return run;
 }
 
-// The model that answers when Claude does not: the browser's own first, else the on-device one.
-function answeringModel() {
-  if (nano.state === 'available') {
-    return { turn: nanoTurn, note: nanoNote, name: AI.browser + '\'s built-in AI (' + AI.model + ')' };
-  }
-  if (['ready', 'starting', 'available'].includes(gemma.state)) {
-    return { turn: gemmaTurn, note: gemmaNote, name: GEMMA.name };
-  }
-  return null;
-}
+// Its memory is the last exchanges, which go with the next question.
+const gemmaOn = () => ['ready', 'starting', 'available'].includes(gemma.state);
+const gemmaAnswerer = {
+  name: GEMMA.name,
+  fullName: GEMMA.name,
+  kind: 'model',
+  on: gemmaOn,
+  takes: (turn) => gemmaOn() && leftToAI(turn),
+  answer: (turn) => gemmaTurn(turn, wantsOf(turn)),
+  note: gemmaNote,
+  resume: (items) => { gemma.talk = []; pairsOf(items).forEach(([asked, said]) => gemmaNote(asked, said)); },
+  forget: () => { gemma.talk = []; },
+};
+
+// A kept conversation's questions, each with the answer after it.
+const pairsOf = (items) => items.slice(-2 * GEMMA_TALK).flatMap((m, i, all) =>
+  (m.role === 'user' && all[i + 1] && all[i + 1].role === 'assistant' ? [[m.text, all[i + 1].text]] : []));
 
 // What the answers written in advance say of Gemma, each only when it holds: that it could answer, that it is on
 // its way, or that this browser cannot run it.

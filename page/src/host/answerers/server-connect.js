@@ -3,10 +3,11 @@ import { did } from '../actions.js';
 import { parseUrl } from '../addresses.js';
 import { bodyText, claude } from './claude.js';
 import {
-  LIST_MS, SERVER_ADDRESS, TEST_MS, connecting, keepServer, modelName, patient, server, serverCall, serverError,
+  LIST_MS, SERVER_ADDRESS, TEST_MS, connecting, keepServer, modelName, server, serverCall, serverError,
   serverHost, serverOn,
 } from './server.js';
 import { HERE } from '../answers/here-words.js';
+import { patient } from './streaming.js';
 import { call, closeSheet } from '../screen.js';
 import { isObject, str } from '../../shared/text.js';
 

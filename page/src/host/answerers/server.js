@@ -2,9 +2,10 @@
 import { parseUrl } from '../addresses.js';
 import { inputOf, readEvents } from './claude-stream.js';
 import { bodyText, claude, failure } from './claude.js';
-import { conversationTurn } from './conversation.js';
+import { conversationTurn, resumeTalk } from './conversation.js';
 import { systemPrompt } from './prompt.js';
-import { answererChanged } from './stopping.js';
+import { retrying, silentWords, watched } from './streaming.js';
+import { answererChanged } from './turn.js';
 import { thinkingFilter } from './thinking.js';
 import { pageTools } from './tools.js';
 import { KEYS, store } from '../../shared/storage.js';
@@ -12,8 +13,8 @@ import { clip, errText, isObject, list, own, str, uid } from '../../shared/text.
 
 export {
   connecting, keepServer,
-  SERVER_ADDRESS, LIST_MS, TEST_MS, server, serverOn, connectedAI, modelName, serverHost, patient, serverCall,
-  serverError, serverTurn, serverForget
+  SERVER_ADDRESS, LIST_MS, TEST_MS, server, serverOn, modelName, serverHost, serverCall,
+  serverError, serverAnswerer, serverForget
 };
 
 // A model server of the user's own: any server with an OpenAI-compatible Chat Completions API, on this
@@ -23,7 +24,6 @@ export {
 const SERVER_ADDRESS = 'http://127.0.0.1:11434/v1';
 const LIST_MS = 10000;  // for the server's list of models
 const TEST_MS = 60000;  // for the test request, which may first have to load the model
-const SILENT_MS = 120000;  // a turn whose server says nothing this long is given up (keep-alives are not words)
 // The most a reply may be, thinking included: a model that goes on and on stops there.
 const MAX_TOKENS = 8192;
 
@@ -49,7 +49,6 @@ function keepServer(p) {
   store(KEYS.modelServer, Object.assign({ address: p.address, model: p.model }, p.key ? { key: p.key } : {}));
   answererChanged();
 }
-const connectedAI = () => !!claude.key || serverOn();
 
 // A model's id as people say it: without a publisher's folder in front or a ":latest" tag.
 const modelName = (id) => str(id).split('/').pop().replace(/:latest$/, '') || str(id);
@@ -59,24 +58,6 @@ const serverVoice = () => ({ name: modelName(server.model), means: 'model server
 // The page's tools as the API's functions.
 const functions = () => pageTools().map((t) =>
   ({ type: 'function', function: { name: t.name, description: t.description, parameters: t.input_schema } }));
-
-// A wait that gives up: `signal` aborts once `ms` pass without `wait()` being called again, or when `stop`
-// (the turn's own signal) aborts.
-function patient(ms, stop) {
-  const abort = new AbortController();
-  const w = { signal: abort.signal, late: false, timer: 0 };
-  if (stop) {
-    if (stop.aborted) abort.abort();
-    else stop.addEventListener('abort', () => abort.abort(), { once: true });
-  }
-  w.wait = () => {
-    clearTimeout(w.timer);
-    w.timer = setTimeout(() => { w.late = true; abort.abort(); }, ms);
-  };
-  w.stop = () => clearTimeout(w.timer);
-  w.wait();
-  return w;
-}
 
 // The key goes in this header, to this server only. A request that cannot be made fails with status 0.
 function serverCall(address, key, path, init, watch) {
@@ -188,8 +169,7 @@ async function serverMessage(onText, signal) {
     messages: [{ role: 'system', content: server.system || systemPrompt(serverVoice()) }].concat(server.talk) };
   body[server.limit] = MAX_TOKENS;
   if (server.tools) body.tools = functions();
-  const watch = patient(SILENT_MS, signal);
-  try {
+  return watched(signal, async (watch) => {
     const response = await serverCall(address, key, '/chat/completions',
       { method: 'POST', body: JSON.stringify(body) }, watch);
     if (!response.ok) throw serverError(response.status, await bodyText(response), key);
@@ -202,12 +182,7 @@ async function serverMessage(onText, signal) {
     }
     if (r.failed) throw r.failed;
     return serverReply(r);
-  } catch (e) {
-    if (watch.late && isObject(e)) e.late = true;
-    throw e;
-  } finally {
-    watch.stop();
-  }
+  });
 }
 
 // A request a server refused is asked again, each way at most once: without tools when the model has none
@@ -223,21 +198,8 @@ const RETRIES = [
   { when: (e) => e.badCall, note: 'A tool call came back garbled, so I asked again' },
 ];
 
-async function serverRequest(onText, you, uts, from, attempt) {
-  const signal = attempt && attempt.signal;
-  const tried = new Set();
-  for (;;) {
-    try {
-      return await serverMessage(onText, signal);
-    } catch (e) {
-      const retry = RETRIES.find((r) => !tried.has(r) && r.when(e));
-      if (!retry || (signal && signal.aborted)) throw e;
-      tried.add(retry);
-      if (attempt) attempt.anew(retry.note);
-      if (retry.change) retry.change(e);
-      if (retry.says) onText(retry.says());
-    }
-  }
+function serverRequest(onText, you, uts, from, attempt) {
+  return retrying(() => serverMessage(onText, attempt && attempt.signal), RETRIES, onText, attempt);
 }
 
 // Chat Completions' finish reasons, in the words a turn's ending is chosen by. A stream that ended without
@@ -250,6 +212,16 @@ const stopOf = (reason) => (reason == null ? 'cut' : own(SERVER_STOPS, reason) ?
 // calls are not run.
 const runnable = (reply) => (reply.stop === 'length' ? [] : reply.calls);
 
+// The kept reply: its words and the calls it runs. One with neither is not kept, as servers refuse an
+// assistant message with nothing in it (vLLM: "Assistant message must have either content or tool_calls").
+function keptOf(reply) {
+  const calls = runnable(reply);
+  if (!calls.length && !/\S/.test(reply.text)) return null;
+  return Object.assign({ role: 'assistant', content: reply.text }, calls.length ? {
+    tool_calls: calls.map((c) => ({ id: c.id, type: 'function', function: { name: c.name, arguments: JSON.stringify(c.input) } })),
+  } : {});
+}
+
 const SERVER_TURNS = {
   state: server,
   on: () => serverOn() && !claude.key,
@@ -257,11 +229,7 @@ const SERVER_TURNS = {
   prompt: () => systemPrompt(serverVoice()),
   request: serverRequest,
   step: (reply) => ({
-    kept: Object.assign({ role: 'assistant', content: reply.text }, runnable(reply).length ? {
-      tool_calls: runnable(reply).map((c) => ({
-        id: c.id, type: 'function', function: { name: c.name, arguments: JSON.stringify(c.input) },
-      })),
-    } : {}),
+    kept: keptOf(reply),
     again: false,
     uses: runnable(reply),
     stop: stopOf(reply.stop),
@@ -271,9 +239,15 @@ const SERVER_TURNS = {
   trouble: (e, key) => serverTrouble(e, key),
 };
 
-function serverTurn(text, you, uts, id, since) {
-  return conversationTurn(SERVER_TURNS, text, you, uts, id, since);
-}
+const serverAnswerer = {
+  name: 'a model server',
+  kind: 'connection',
+  on: serverOn,
+  takes: serverOn,
+  answer: (turn) => conversationTurn(SERVER_TURNS, turn),
+  resume: (items) => resumeTalk(server, items, SERVER_TURNS.closing),
+  forget: () => { server.talk = []; },
+};
 
 // A turn's errors in words, by status. A refused key disconnects the server (unless it changed meanwhile).
 const SERVER_TROUBLE = {
@@ -282,9 +256,7 @@ const SERVER_TROUBLE = {
   404: (m) => 'The model server has no model called “' + server.model + '” any more (' + m + ').',
   429: (m) => 'The model server takes no more for now (' + m + '). Try again in a minute.',
   503: () => 'The model server is busy right now. Try again in a moment.',
-  0: (m, key, e) => (e.late
-    ? 'The model server said nothing for ' + SILENT_MS / 60000 + ' minutes, so I stopped waiting.'
-    : "I couldn't reach the model server (" + m + ').'),
+  0: (m, key, e) => (e.late ? silentWords('The model server') : "I couldn't reach the model server (" + m + ').'),
 };
 
 function serverRefused(m, key) {

@@ -6,8 +6,7 @@ import { appStore } from './app-store.js';
 import { browserStore } from './browser-store.js';
 import { DAY_END, KEEP_AT_MOST, asMarkdown, dayBounds, fileName, shownText, snippet } from './words.js';
 import { did } from '../actions.js';
-import { claude, clock, trimTalk } from '../answerers/claude.js';
-import { server } from '../answerers/server.js';
+import { forgetAll, resumeAll } from '../answerers/order.js';
 import { whenText } from '../dates.js';
 import { EARLIER } from '../demo.js';
 import { call, closeSheet, sheet, watchCalls } from '../screen.js';
@@ -43,7 +42,7 @@ const write = (item) => {
 
 // An answer is written as it grows: one write at a time, the latest words each time, cut off until it ends.
 function writeAnswer(a) {
-  if (a.writing || !a.text) return;
+  if (a.writing || a.dropped || !a.text) return;
   a.writing = true;
   a.dirty = false;
   const item = { id: a.id, role: 'assistant', ts: a.ts, text: a.text, cut: !a.ended };
@@ -128,17 +127,10 @@ async function startKeeping() {
   }
 }
 
-// Claude and a model server go on from what was said, trimmed as their own turns trim it.
+// Every answerer goes on from what was said, as its own memory keeps it.
 function carryOn(items) {
-  const said = items.filter((m) => m.role === 'user' || m.role === 'assistant');
-  const question = (m) => ({ role: 'user', content: '[' + clock(m.ts) + '] ' + str(m.text) });
-  const toClaude = said.map((m) => (m.role === 'user' ? question(m)
-    : { role: 'assistant', content: [{ type: 'text', text: shownText(m) }] }));
-  const toServer = said.map((m) => (m.role === 'user' ? question(m) : { role: 'assistant', content: shownText(m) }));
-  for (const [talk, into] of [[toClaude, claude], [toServer, server]]) {
-    trimTalk(talk);
-    if (!into.talk.length) into.talk = talk;
-  }
+  resumeAll(items.filter((m) => m.role === 'user' || m.role === 'assistant')
+    .map((m) => ({ role: m.role, text: shownText(m), ts: m.ts })));
 }
 
 // The screen's "goto": the day it asks for, up to what it shows; or, scrolled up past the oldest shown, the day
@@ -218,14 +210,18 @@ function download(name, text) {
   setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
-// Forgetting: the store first, then the screen and the answerers' memory of it.
+// Forgetting: the turns under way stop and show nothing more, and no answerer keeps anything of them; the
+// answers being written are written no more; the writes already under way land, then the store forgets, and
+// the screen.
 async function forget(all) {
-  const day = all ? [0, DAY_END] : await latestDay();
-  if (day) await kept.store.forget(day[0], day[1]);
+  forgetAll();
+  answers.forEach((a) => { a.dropped = true; });
   answers.clear();
   users.clear();
-  claude.talk = [];
-  server.talk = [];
+  lastUser = '';
+  await kept.writes;
+  const day = all ? [0, DAY_END] : await latestDay();
+  if (day) await kept.store.forget(day[0], day[1]);
   call('clear');
   kept.from = now();
 }
