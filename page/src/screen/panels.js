@@ -128,7 +128,7 @@ function drawDone() {
   const target = $('done-list');
   if (!target) return;
   doneById = new Map(doneEntries.map((entry) => [str(entry.id), entry]));
-  $('done-pinned').replaceChildren(...doneEntries.filter((e) => e.pinned).sort(byPin).map(doneItem));
+  fill($('done-pinned'), doneEntries.filter((e) => e.pinned).sort(byPin).map(doneItem));
   target.replaceChildren();
   doneDay = null;
   for (const entry of doneEntries) if (!entry.pinned) appendDone(target, entry);
@@ -212,7 +212,7 @@ function drawMessages() {
   const target = $('messages-list');
   if (!target) return;
   const atTop = target.scrollTop < NEAR_END_PX;
-  $('messages-pinned').replaceChildren(...messageItems.filter((m) => m.pinned).sort(byPin).map(msgItem));
+  fill($('messages-pinned'), messageItems.filter((m) => m.pinned).sort(byPin).map(msgItem));
   const rows = [];
   let day = null;
   const newestFirst = messageItems.filter((m) => !m.pinned).sort((a, b) => tsOf(b) - tsOf(a));
