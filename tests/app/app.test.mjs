@@ -383,7 +383,7 @@ describe('what the window draws', () => {
       // The reader opens from the menu of a message held on a phone: the page is told it is one for the while.
       test('the reader', async () => {
         await app.run(`document.body.classList.add('phone');
-          const msg = document.querySelector('#log > .you'), r = msg.getBoundingClientRect();
+          const msg = document.querySelector('#log > .ai'), r = msg.getBoundingClientRect();
           const touch = { identifier: 1, target: msg, clientX: r.x + 4, clientY: r.y + 4 };
           const event = new Event('touchstart', { bubbles: true, cancelable: true });
           Object.defineProperty(event, 'touches', { value: [touch] });

@@ -6,7 +6,9 @@ import { until } from './webdriver.mjs';
 
 const RING = 8;          // how far round a box its background is looked for, in pixels
 const NEAR = 2;          // a channel this close to the background's is the background
-const SHARE = 0.01;      // the least share of a drawn box's pixels that are not its background
+// A drawn box has this share of its pixels not its background, or this many (a line of text in a big box).
+const SHARE = 0.01;
+const PIXELS = 200;
 
 const INVOKE = 'return shellBridge.invoke(arguments[0], arguments[1])';
 
@@ -49,7 +51,7 @@ function background(shot, b) {
 }
 
 // Whether a box on the screen is drawn: it has room, and enough of its pixels are not the background
-// round it. Gives { ok, why }.
+// round it (a box drawn over by something else has none). Gives { ok, why }.
 export function drawn(shot, b) {
   if (!(b.w > 0 && b.h > 0)) return { ok: false, why: `an empty box, ${b.w} × ${b.h}` };
   const ground = background(shot, b);
@@ -61,7 +63,7 @@ export function drawn(shot, b) {
     }
   }
   const share = other / (b.w * b.h);
-  return share >= SHARE ? { ok: true, share }
+  return share >= SHARE || other >= PIXELS ? { ok: true, share }
     : { ok: false, why: `${b.w} × ${b.h} at (${b.x}, ${b.y}), ${(100 * share).toFixed(2)}% not rgb(${ground})` };
 }
 
