@@ -6,7 +6,7 @@ export { fitPanel, panels, onSwitch, doneList, doneOne, messagesList, messageOne
 
 import { list, now as nowSec, str } from '../shared/text.js';
 import { fitHint } from './box.js';
-import { listen, make, post, rootPx, symbol } from './dom.js';
+import { fill, listen, make, post, rootPx, symbol } from './dom.js';
 import { follow, mode } from './follow.js';
 import { findMessage, firstTimed, reveal } from './history.js';
 import { $, NEAR_END_PX, body } from './page.js';
