@@ -21,7 +21,7 @@ import { searchResults } from './search.js';
 import { cancelForm, listenLock, showForm, showLock, submitForm, submitLock } from './sheets.js';
 import { activity, aiDone, aiPiece, ensureAI, notice, settled } from './streaming.js';
 import { listenTouch } from './touch.js';
-import { frameTitle, openInPage, reportHole, setMode, toggleFull, watchHole } from './view.js';
+import { frameTitle, openInPage, reportHole, setMode, toggleFull } from './view.js';
 
 // Listeners
 function installListeners() {
@@ -63,7 +63,6 @@ function installListeners() {
   listenLock();
   listenTouch();
   listenReadBack();
-  watchHole();
 }
 
 // Start

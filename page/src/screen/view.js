@@ -1,12 +1,11 @@
 // The screen's views: the conversation alone (full) or with the side panels, and content mode, where what the
-// host opens shows in a hole left in the screen; the hole's place is reported to the host, again whenever the
-// layout moves it.
-export { full, toggleFull, setMode, frameTitle, openInPage, reportHole, watchHole };
+// host opens shows in a hole left in the screen; the hole's place is reported to the host.
+export { full, toggleFull, setMode, frameTitle, openInPage, reportHole };
 
 import { str } from '../shared/text.js';
 import { post, rootPx } from './dom.js';
 import { follow, jumpDown, mode, switchMode } from './follow.js';
-import { $, body, boxEl, composer } from './page.js';
+import { $, body, composer } from './page.js';
 
 // The full view: the conversation alone, the panels away
 let full = false;
@@ -29,7 +28,6 @@ function setMode(m, title) {
   if (content) {
     setFrameTitle(title);
     reportHole();
-    settleHole();
   } else {
     lastHole = '';
     jumpDown();
@@ -49,19 +47,6 @@ function openInPage(on) {
   openInPageOn = on === true;
   lastHole = '';
   reportHole();
-}
-
-// Measured when the screen turns to content mode, the hole may be taken before the frame and the box have their
-// final layout: it is measured again two frames on, once they have been laid out and drawn.
-function settleHole() {
-  requestAnimationFrame(() => requestAnimationFrame(reportHole));
-}
-
-// The hole is measured again whenever the box or the frame's bar changes size, whatever made it change.
-function watchHole() {
-  if (!window.ResizeObserver) return;
-  const watch = new ResizeObserver(() => reportHole());
-  for (const el of [boxEl, $('frame-bar')]) if (el) watch.observe(el);
 }
 
 function reportHole() {
