@@ -54,6 +54,9 @@ function background(shot, b) {
 // round it (a box drawn over by something else has none). Gives { ok, why }.
 export function drawn(shot, b) {
   if (!(b.w > 0 && b.h > 0)) return { ok: false, why: `an empty box, ${b.w} × ${b.h}` };
+  if (b.x < 0 || b.y < 0 || b.x + b.w > shot.width || b.y + b.h > shot.height) {
+    return { ok: false, why: `${b.w} × ${b.h} at (${b.x}, ${b.y}), off the screen` };
+  }
   const ground = background(shot, b);
   let other = 0;
   for (let y = b.y; y < b.y + b.h; y++) {
