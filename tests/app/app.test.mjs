@@ -11,6 +11,7 @@ import path from 'node:path';
 import { Driver, until } from './webdriver.mjs';
 import { MAGENTA, MOONSHINE_SAYS, TINY_MODEL, startSites } from './sites.mjs';
 import { box, click, grab, pressKeys, typeKeys } from './screen.mjs';
+import { overlap, onScreen, pageOrigin, seen } from './look.mjs';
 
 const binary = path.resolve(process.argv[2] || process.env.TOLVANE_BIN || 'build/tolvane');
 const home = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-app-'));
@@ -283,6 +284,138 @@ describe('the window and its page', () => {
       copy.kill();
     }
   });
+});
+
+// What the window draws, looked at on the screen (xwd under X, Weston's screenshooter under Wayland) rather
+// than asked of the page: each thing a person is to see has a box there and pixels of its own, and the site
+// view, a native view over the page, never covers the message box or the "/" list.
+describe('what the window draws', () => {
+  const TYPE = `const input = document.getElementById('input'); input.focus(); input.value = arguments[0];
+    input.dispatchEvent(new Event('input', { bubbles: true }));`;
+  const SEND = `${TYPE} input.dispatchEvent(new KeyboardEvent('keydown',
+    { bubbles: true, cancelable: true, key: 'Enter', code: 'Enter' }));`;
+  const KEY = `document.getElementById('input').dispatchEvent(new KeyboardEvent('keydown',
+    { bubbles: true, cancelable: true, key: arguments[0], code: arguments[0] }));`;
+  const COMMAND = `window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify({ type: 'command', id: arguments[0] }))`;
+  const RECT = `const el = document.querySelector(arguments[0]); return el && el.getBoundingClientRect().toJSON()`;
+  const CLASSES = 'return document.body.className';
+  const has = (app, cls) => app.run(`return document.body.classList.contains(arguments[0])`, cls);
+
+  for (const [width, height] of [[1280, 820], [800, 600]]) {
+    describe(`in a window of ${width} × ${height}`, () => {
+      let app, origin;
+      const look = (selector, what) => seen(app, origin, selector, what);
+      const rectOf = async (selector) => onScreen(origin, await app.run(RECT, selector));
+      // The site view on the screen, once it is there and clear of everything in `clear` (selectors).
+      const siteClearOf = (clear, what) => {
+        let last = '';
+        return until(async () => {
+          const site = box(grab(), MAGENTA);
+          if (!site) return (last = 'no site view', null);
+          const boxes = await Promise.all(clear.map(rectOf));
+          const covered = clear.filter((_, i) => overlap(site, boxes[i]));
+          last = `site ${JSON.stringify(site)}, ${clear.map((c, i) => `${c} ${JSON.stringify(boxes[i])}`).join(', ')}`;
+          return !covered.length && site;
+        }, () => `${what} (${last})`, 20000, 250);
+      };
+
+      before(async () => {
+        app = await openPage();
+        await app.session('POST', '/window/rect', { width, height });
+        await until(async () => {
+          const [w, h] = await app.run('return [innerWidth, innerHeight]');
+          return w === width && h <= height && h > height - 100;
+        }, 'the window at its size');
+        origin = await pageOrigin(app, `${sites.origin}/magenta.html`);
+        await app.run(SEND, 'hello');
+        await until(() => app.run(`return !!document.querySelector('#log > .ai:not(.thinking)')`), 'an answer');
+      });
+      after(() => app?.quit());
+
+      test('the "/" list over the box, with its rows', async () => {
+        await app.run(TYPE, '/');
+        await until(() => app.run(`return document.querySelectorAll('#results .res').length > 1`), 'the rows');
+        const list = await look('#results', 'the "/" list');
+        const box = await look('#box', 'the message box');
+        assert.ok(list.y + list.h <= box.y, `the list ${JSON.stringify(list)} above the box ${JSON.stringify(box)}`);
+        await app.run(TYPE, '');
+      });
+
+      test('each sheet, and the screen again once it is cancelled', async () => {
+        for (const command of ['claude', 'server']) {
+          await app.run(COMMAND, command);
+          await until(() => has(app, 'sheet'), `the ${command} sheet`);
+          await look('#sheet-form', `the ${command} sheet's form`);
+          await look('#sheet-ok', `the ${command} sheet's OK`);
+          await app.run(`document.getElementById('sheet-cancel').click()`);
+          await until(async () => !(await has(app, 'sheet')), 'the sheet gone');
+        }
+        await look('#box', 'the message box after the sheets');
+      });
+
+      test('a site in the middle: above the box as it grows, and above the "/" list', async () => {
+        await app.run('window.tolvaneApp({ open: arguments[0] })', `${sites.origin}/magenta.html`);
+        await until(() => has(app, 'content'), 'the site in the middle');
+        await look('#frame-bar', 'the frame\'s bar');
+        await siteClearOf(['#box'], 'the site view clear of the box');
+        await app.run(TYPE, 'one\ntwo\nthree\nfour');
+        await siteClearOf(['#box'], 'the site view clear of a box of four lines');
+        await app.run(TYPE, '/');
+        await look('#results', 'the "/" list over the site');
+        await siteClearOf(['#box', '#results'], 'the site view clear of the "/" list');
+        await app.run(TYPE, '');
+        await siteClearOf(['#box'], 'the site view clear of the box again');
+        await app.run(`document.getElementById('frame-close').click()`);
+        await until(async () => !(await has(app, 'content')) && !box(grab(), MAGENTA), 'the site closed');
+      });
+
+      test('a timer in the middle', async () => {
+        await app.run(SEND, 'set a timer for 5 minutes');
+        await until(() => app.run(`const f = document.getElementById('demo-view');
+          return !!f && f.style.display === 'block'`), 'the timer');
+        const timer = await look('#demo-view', 'the timer');
+        const box = await look('#box', 'the message box under the timer');
+        assert.ok(!overlap(timer, box), `the timer ${JSON.stringify(timer)} clear of the box ${JSON.stringify(box)}`);
+        await app.run(`document.getElementById('frame-close').click()`);
+        await until(async () => !(await has(app, 'content')), 'the timer closed');
+      });
+
+      // The reader opens from the menu of a message held on a phone: the page is told it is one for the while.
+      test('the reader', async () => {
+        await app.run(`document.body.classList.add('phone');
+          const msg = document.querySelector('#log > .ai'), r = msg.getBoundingClientRect();
+          const touch = { identifier: 1, target: msg, clientX: r.x + 4, clientY: r.y + 4 };
+          const event = new Event('touchstart', { bubbles: true, cancelable: true });
+          Object.defineProperty(event, 'touches', { value: [touch] });
+          msg.dispatchEvent(event);`);
+        await until(() => has(app, 'holding'), 'the held message\'s menu');
+        await app.run(`document.querySelector('#hold-menu [data-do="select"]').click()`);
+        await until(() => has(app, 'reading'), 'the reader');
+        await look('#reader-bar', 'the reader\'s bar');
+        await look('#reader-text', 'the reader\'s text');
+        await app.run(`document.getElementById('reader-close').click(); document.body.classList.remove('phone')`);
+        await until(async () => !(await has(app, 'reading')), 'the reader closed');
+      });
+
+      // Where the window has room for them, Escape brings the panels in; elsewhere Messages is pulled over.
+      test('the side panels', async () => {
+        await app.run(KEY, 'Escape');
+        await until(async () => !(await has(app, 'full')), () => 'the panels brought in');
+        if (await has(app, 'panel')) {
+          await look('#messages', 'Messages');
+          await look('#done', 'Actions');
+          await look('#box', 'the message box between the panels');
+        } else {
+          await app.run('window.CO.showMessages()');
+          await until(() => has(app, 'show-messages'), 'Messages pulled over');
+          await look('#messages', 'Messages pulled over');
+          await app.run(KEY, 'Escape');
+        }
+        await app.run(KEY, 'Escape');
+        assert.match(await app.run(CLASSES), /\bfull\b/);
+      });
+    });
+  }
 });
 
 // The user's own files, end to end: a home folder of them, GIO's launcher pointed by XDG

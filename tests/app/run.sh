@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Runs the app tests: the real binary in a real window, driven through WebKitWebDriver,
 # first under Xvfb (X11), then under Weston's headless compositor (Wayland), where the
-# tests that need X's own tools (xwd, xdotool) are skipped. Given a private network
-# namespace where it can have one (as root), so the page's fixed ports cannot clash
-# with anything else on the machine.
+# tests that need X's own tools (xwd, xdotool) are skipped and pictures of the screen come
+# from Weston's screenshooter (Weston draws with Pixman, so there are pixels to take, and
+# --debug lets a client take them). Given a private network namespace where it can have
+# one (as root), so the page's fixed ports cannot clash with anything else on the machine.
 set -euo pipefail
 bin=$(realpath "${1:-build/tolvane}")
 here=$(cd "$(dirname "$0")" && pwd)
 "$here/../need.sh" xvfb-run:xvfb xauth:xauth WebKitWebDriver:webkit2gtk-driver xdotool:xdotool xwd:x11-apps \
-  xwininfo:x11-utils dbus-daemon:dbus-daemon weston:weston flite:flite pulseaudio:pulseaudio paplay:pulseaudio-utils \
-  pactl:pulseaudio-utils
+  xwininfo:x11-utils dbus-daemon:dbus-daemon weston:weston weston-screenshooter:weston flite:flite \
+  pulseaudio:pulseaudio paplay:pulseaudio-utils pactl:pulseaudio-utils
 
 if [[ -z ${TOLVANE_APP_TESTS_ISOLATED:-} && $(id -u) -eq 0 ]] && command -v ip >/dev/null && unshare -n true 2>/dev/null; then
   export TOLVANE_APP_TESTS_ISOLATED=1
@@ -41,7 +42,7 @@ echo "== under Wayland (Weston, headless)"
 runtime=$(mktemp -d)
 chmod 700 "$runtime"
 XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --socket=tolvane-tests --idle-time=0 \
-  --width=1600 --height=1000 --no-config >"$runtime/weston.log" 2>&1 &
+  --width=1600 --height=1000 --no-config --use-pixman --debug >"$runtime/weston.log" 2>&1 &
 weston=$!
 trap 'kill $weston 2>/dev/null; wait $weston 2>/dev/null; rm -rf "$runtime"; cleanup' EXIT
 for _ in $(seq 600); do [[ -S $runtime/tolvane-tests ]] && break; sleep 0.1; done

@@ -59,6 +59,12 @@ test('in the app, a site opens in the site view, follows the hole, and steps asi
 
   await host.post({ type: 'hole', x: 300, y: 60, w: 700, h: 500 });
   await host.frame.waitForFunction(() => window.__shell.some((c) => c.command === 'place_site' && c.args.x === 300));
+  // The same hole again places nothing; a new one does.
+  await host.post({ type: 'hole', x: 300, y: 60, w: 700, h: 500 });
+  await host.post({ type: 'hole', x: 300, y: 60, w: 700, h: 420 });
+  await host.frame.waitForFunction(() => window.__shell.some((c) => c.command === 'place_site' && c.args.h === 420));
+  assert.deepEqual((await host.shell('place_site')).map((c) => c.args.h).filter((h) => h === 500 || h === 420),
+    [500, 420]);
   const body = (fn) => host.frame.evaluate(fn);
   await body(() => document.body.classList.add('sheet'));
   await body(() => document.body.classList.add('holding'));

@@ -24,7 +24,9 @@ function setScale(s) {
 
 // The middle: one thing open at a time, in an inline frame or, in the app, for a site, the site view.
 const middle = { view: null, open: false, hole: null, acted: 0 };
-const siteView = { on: false, hidden: false, url: '' };
+// `placed`: the rectangle the site view was last given, as its four numbers.
+const siteView = { on: false, hidden: false, url: '', placed: '' };
+const rectKey = (h) => [h.x, h.y, h.w, h.h].join(',');
 
 // Whenever what is open changes it gets a new token, so pending work for what was open can tell; and whoever
 // follows what is open (the video player) is told, with the video's id when it is one.
@@ -173,6 +175,8 @@ function place() {
   const h = middle.hole;
   if (!h || !middle.open) return;
   if (siteView.on) {
+    if (rectKey(h) === siteView.placed) return;
+    siteView.placed = rectKey(h);
     quietly('place_site', { x: h.x, y: h.y, w: h.w, h: h.h });
   } else if (middle.view) {
     Object.assign(middle.view.style, { left: h.x + 'px', top: h.y + 'px', width: h.w + 'px', height: h.h + 'px' });
@@ -235,13 +239,14 @@ function showSite(what) {
   middle.open = true;
   call('mode', 'content', what.title || hostOf(what.src));
   const h = middle.hole || { x: 0, y: 0, w: 1, h: 1 };
+  siteView.placed = rectKey(h);
   APP.app('show_site', { url: what.src, x: h.x, y: h.y, w: h.w, h: h.h }).then(() => {
     // The hole may have moved, or a sheet come up, while the site was loading.
     place();
     covered();
   }, (e) => {
     if (openToken !== token) return; // something else is open by now
-    Object.assign(siteView, { on: false, hidden: false, url: '' });
+    Object.assign(siteView, { on: false, hidden: false, url: '', placed: '' });
     middle.open = false;
     call('mode', 'chat');
     call('notice', "That didn't open: " + errText(e), 'warn');
@@ -252,7 +257,7 @@ function showSite(what) {
 const couldNotOpen = (host, why) => 'I couldn\'t open ' + host + ': ' + why + '.';
 
 function closeSite() {
-  Object.assign(siteView, { on: false, hidden: false, url: '' });
+  Object.assign(siteView, { on: false, hidden: false, url: '', placed: '' });
   middle.open = false;
   opened('');
   quietly('close_site');

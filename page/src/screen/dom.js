@@ -1,6 +1,6 @@
 // Small helpers for the page: what the device and the user's settings ask for, making elements, the channel to
 // the host, Markdown as nodes, the page's own symbols and listening to an element by id.
-export { scroller, reducedMotion, touchAlone, coarsePointer, rootPx, make, post, renderNodes, fitPhone, symbol,
+export { scroller, reducedMotion, touchAlone, coarsePointer, rootPx, make, fill, post, renderNodes, fitPhone, symbol,
   listen };
 
 import { TO_HOST } from '../shared/messages.js';
@@ -21,6 +21,13 @@ function make(tag, cls, text) {
   if (cls) el.className = cls;
   if (text != null) el.textContent = text;
   return el;
+}
+
+// An element given its whole content, marked `filled` while it holds any: WebKitGTK does not match :empty again
+// once a script fills an element, so the style sheets show what depends on content by this class.
+function fill(el, nodes) {
+  el.replaceChildren(...nodes);
+  el.classList.toggle('filled', nodes.length > 0);
 }
 
 // The channel to the host: one JSON string per message; a missing or failing handler loses it. A message

@@ -6,7 +6,7 @@ export { fitPanel, panels, onSwitch, doneList, doneOne, messagesList, messageOne
 
 import { list, now as nowSec, str } from '../shared/text.js';
 import { fitHint } from './box.js';
-import { listen, make, post, rootPx, symbol } from './dom.js';
+import { fill, listen, make, post, rootPx, symbol } from './dom.js';
 import { follow, mode } from './follow.js';
 import { findMessage, firstTimed, reveal } from './history.js';
 import { $, NEAR_END_PX, body } from './page.js';
@@ -148,7 +148,7 @@ function drawDone() {
   if (!target) return;
   const had = focusedItem('done');
   doneById = new Map(doneEntries.map((entry) => [str(entry.id), entry]));
-  $('done-pinned').replaceChildren(...doneEntries.filter((e) => e.pinned).sort(byPin).map(doneItem));
+  fill($('done-pinned'), doneEntries.filter((e) => e.pinned).sort(byPin).map(doneItem));
   target.replaceChildren();
   doneDay = null;
   for (const entry of doneEntries) if (!entry.pinned) appendDone(target, entry);
@@ -233,7 +233,7 @@ function drawMessages() {
   if (!target) return;
   const atTop = target.scrollTop < NEAR_END_PX;
   const had = focusedItem('messages');
-  $('messages-pinned').replaceChildren(...messageItems.filter((m) => m.pinned).sort(byPin).map(msgItem));
+  fill($('messages-pinned'), messageItems.filter((m) => m.pinned).sort(byPin).map(msgItem));
   const rows = [];
   let day = null;
   const newestFirst = messageItems.filter((m) => !m.pinned).sort((a, b) => tsOf(b) - tsOf(a));

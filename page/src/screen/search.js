@@ -3,7 +3,7 @@
 export { searching, checkSearch, searchResults, markResult, stepResult, chosenResult, askOf };
 
 import { list, str } from '../shared/text.js';
-import { make, post, symbol } from './dom.js';
+import { fill, make, post, symbol } from './dom.js';
 import { SEARCH_MS, body, input, resultsEl } from './page.js';
 import { reportHole } from './view.js';
 
@@ -44,7 +44,7 @@ function endSearch() {
   resultItems = [];
   searchQ = '';
   resSel = 0;
-  if (resultsEl) resultsEl.replaceChildren();
+  if (resultsEl) fill(resultsEl, []);
   input.removeAttribute('aria-activedescendant');
 }
 
@@ -61,7 +61,7 @@ function drawResults(q, items, note) {
   if (!items.length && note) rows.push(make('div', 'res-note', note));
   rows.push(askRow(q));
   rows.forEach((row, i) => { row.id = 'res-' + i; });
-  resultsEl.replaceChildren(...rows);
+  fill(resultsEl, rows);
   markResult(0);
 }
 

@@ -3,7 +3,7 @@
 export { showForm, submitForm, cancelForm, showLock, submitLock, listenLock };
 
 import { list, str } from '../shared/text.js';
-import { make, listen, post } from './dom.js';
+import { fill, make, listen, post } from './dom.js';
 import { focusSheet, form, giveFocusBack, holdFocus, lockFocus, locked, setForm, setLocked } from './focus.js';
 import { closeHold } from './hold.js';
 import { closeReader } from './overlays.js';
@@ -31,13 +31,15 @@ function showForm(f) {
   const oldChoices = $('sheet').querySelector('.choices');
   if (oldChoices) oldChoices.remove();
   if (list(form.choices).length) $('sheet-fields').after(choicesRow(list(form.choices)));
-  $('sheet-error').textContent = str(form.error);
+  showError(str(form.error));
   const ok = $('sheet-ok');
   ok.textContent = form.ok == null ? 'Connect' : str(form.ok);
   ok.hidden = form.ok === '';
   hideMessages();
   focusSheet();
 }
+
+const showError = (text) => fill($('sheet-error'), text ? [text] : []);
 
 // A text input, or for the type "select" a list to choose one of its `options` (texts) from.
 function formField(field) {
@@ -74,7 +76,7 @@ function submitForm(e) {
   const values = {};
   for (const field of $('sheet-fields').querySelectorAll('input, select')) values[field.name] = field.value;
   body.classList.add('sheet-busy');
-  $('sheet-error').textContent = '';
+  showError('');
   post({ type: 'account', form: str(form.id), values });
 }
 

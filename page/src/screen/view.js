@@ -59,12 +59,16 @@ function reportHole() {
   const style = getComputedStyle(body);
   const left = panelsShow ? Math.round(parseFloat(style.paddingLeft) || 0) + half : gap;
   const right = window.innerWidth - (panelsShow ? Math.round(parseFloat(style.paddingRight) || 0) + half : gap);
-  let bottom = Math.round(composer.getBoundingClientRect().top
-    + (parseFloat(getComputedStyle(composer).paddingTop) || 0)) - gap;
+  // The composer's top from its height and lift: just after the conversation is put away, WebKit's client
+  // rectangle of the fixed composer can still be moved by the conversation's scroll.
+  const lift = parseFloat(composer.style.getPropertyValue('--kb')) || 0;
+  const composerTop = window.innerHeight - lift - composer.offsetHeight;
+  const drawnTop = composer.getBoundingClientRect().top;
+  let bottom = Math.round(composerTop + (parseFloat(getComputedStyle(composer).paddingTop) || 0)) - gap;
   // The "/" list's rows cover the bottom of the hole while the box is a search (the box marks the body so).
   const results = $('results');
   if (body.classList.contains('searching') && !openInPageOn && results && results.offsetHeight) {
-    bottom = Math.min(bottom, Math.round(results.getBoundingClientRect().top) - gap);
+    bottom = Math.min(bottom, Math.round(composerTop + results.getBoundingClientRect().top - drawnTop) - gap);
   }
   Object.assign(frame.style, {
     left: left + 'px', top: gap + 'px',
