@@ -128,7 +128,7 @@ test('Stop never moves the view: the end stays in view while following, the page
       return last;
     });
     await page.click('#stop');
-    assert.deepEqual(await s.posted('stop'), [{ type: 'stop' }]);
+    assert.deepEqual(await s.posted('stop'), [{ type: 'stop', id: 'a1' }]);
     // What the host does on "stop": the words that end a stopped answer, and its end.
     await page.evaluate(() => { CO.ai('a1', '\n\nYou stopped this answer.'); CO.aiDone('a1'); });
     await atRest(page);
