@@ -130,9 +130,16 @@ bool page_may_call(const std::string& uri, std::string_view origin) {
   return of_uri && scheme_of(uri) == "http" && *of_uri == origin;
 }
 
+// Whether the message opens as the page's own bridge writes it, with the secret first: text that is no JSON
+// is then the page's own, unreadable; from anyone else it is refused like any stranger's call.
+bool opens_with_secret(std::string_view message, std::string_view secret) {
+  const std::string opening = "{\"secret\":\"" + std::string(secret) + "\"";
+  return message.size() >= opening.size() && same_secret(message.substr(0, opening.size()), opening);
+}
+
 std::variant<BridgeCall, std::string> read_bridge_message(std::string_view message, std::string_view secret) {
   const json parsed = json::parse(with_whole_surrogates(message), nullptr, false);
-  if (parsed.is_discarded()) return kUnreadable;
+  if (parsed.is_discarded()) return opens_with_secret(message, secret) ? kUnreadable : kCallerRefused;
   const bool shaped = parsed.is_object() && parsed.contains("secret") && parsed["secret"].is_string() &&
                       parsed.contains("command") && parsed["command"].is_string();
   if (!shaped || !same_secret(parsed["secret"].get_ref<const std::string&>(), secret)) return kCallerRefused;

@@ -44,11 +44,20 @@ TEST(Bridge, AMessageIsACallOnlyWithThisLaunchsSecret) {
     ASSERT_TRUE(std::holds_alternative<std::string>(read)) << message;
     EXPECT_EQ(std::get<std::string>(read), refusal);
   }
-  // What is no JSON at all is not taken for a stranger's call.
-  for (const std::string& message : {"{\"secret\":\"" + secret, std::string(), std::string("{\"a\":\"\\u12\"}")}) {
+  // What is no JSON is the page's own, unreadable, only when it opens with the secret as the page writes it;
+  // anyone else's is refused.
+  const std::pair<std::string, std::string> unparsed[] = {
+      {"{\"secret\":\"" + secret + "\",\"command\":\"about\",\"args\":{\"a\":\"\\u12\"}}",
+       "Tolvane couldn't read that request from its page."},
+      {"{\"secret\":\"" + secret, refusal},
+      {std::string(), refusal},
+      {"{\"a\":\"\\u12\"}", refusal},
+      {"{\"secret\":\"" + std::string(secret.size(), 'x') + "\",\"command\":", refusal},
+  };
+  for (const auto& [message, said] : unparsed) {
     const auto read = read_bridge_message(message, secret);
     ASSERT_TRUE(std::holds_alternative<std::string>(read)) << message;
-    EXPECT_EQ(std::get<std::string>(read), "Tolvane couldn't read that request from its page.");
+    EXPECT_EQ(std::get<std::string>(read), said) << message;
   }
 }
 
