@@ -124,7 +124,7 @@ test('earlier days come back by an Action and by reading back; "/find" finds las
   const [download] = await Promise.all([s.page.waitForEvent('download'), s.post({ type: 'command', id: 'kept-save' })]);
   const text = readFileSync(await download.path(), 'utf8');
   assert.match(download.suggestedFilename(), /^Tolvane conversation \d{4}-\d\d-\d\d\.md$/);
-  assert.match(text, /^# Conversation with Tolvane\n\n## \w+day,? \d+ \w+ \d{4}\n\n\*\*You\*\*, \d{1,2}:\d\d:\n\nGood morning\n$/);
+  assert.match(text, /^# Conversation with Tolvane\n\n## \w+day,? \d+ \w+ \d{4}\n\n\*\*You\*\*, \d{1,2}:\d\d:\n\n> Good morning\n$/);
   assert.deepEqual(s.errors, []);
   await s.close();
 });

@@ -36,6 +36,11 @@ const LONG_DAY = { weekday: 'long', day: 'numeric', month: 'long', year: 'numeri
 const TIME = { hour: 'numeric', minute: '2-digit' };
 const WHO = { user: 'You', assistant: 'Tolvane' };
 
+// What was said goes in quoted, each of its lines behind "> ", and what was done on one line each: whatever they
+// hold (a heading, a line like a speaker's), the file's days and speakers are only the ones written here.
+const quoted = (text) => text.split(/\r\n?|\n/).map((line) => (line ? '> ' + line : '>')).join('\n');
+const oneLine = (text) => str(text).replace(/\s+/g, ' ').trim();
+
 // Each day under its own heading; each message under who said it and when, its words as said (Markdown
 // already, for answers). What was done for a message follows it as a list.
 function asMarkdown(items, title) {
@@ -47,9 +52,9 @@ function asMarkdown(items, title) {
     if (name !== day) out.push('## ' + name);
     day = name;
     out.push('**' + (WHO[item.role] || item.role) + '**, ' + d.toLocaleTimeString(undefined, TIME) + ':');
-    out.push(shownText(item).trim() || '…');
+    out.push(quoted(shownText(item).trim() || '…'));
     const done = Array.isArray(item.extra && item.extra.done) ? item.extra.done : [];
-    if (done.length) out.push(done.map((e) => '- ' + str(e && e.text)).join('\n'));
+    if (done.length) out.push(done.map((e) => '- ' + oneLine(e && e.text)).join('\n'));
   }
   return out.join('\n\n') + '\n';
 }
