@@ -5,8 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Programs the tests start, by package: WebKitWebDriver (webkit2gtk-driver), xvfb-run (xvfb), xwd (x11-apps),
-# xwininfo (x11-utils), xdotool, dbus-daemon, weston, flite, chromium; a sound server as a desktop has one
-# (pulseaudio, paplay and pactl from pulseaudio-utils), and GStreamer's way to it (gstreamer1.0-pulseaudio).
+# xwininfo (x11-utils), xdotool, dbus-daemon, weston and weston-screenshooter (both weston), flite, chromium; a
+# sound server as a desktop has one (pulseaudio, paplay and pactl from pulseaudio-utils), and GStreamer's way to it
+# (gstreamer1.0-pulseaudio).
 packages=(
   g++ cmake ninja-build pkg-config
   libbrotli-dev brotli nlohmann-json3-dev libsqlite3-dev
