@@ -144,13 +144,15 @@ const std::vector<Command>& commands() {
        }},
       {"history_find", {{"query", Kind::string}, {"limit", Kind::number_or_null}},
        [](CommandServices& s, const Args& a, Reply& reply) {
-         with_store(s, reply,
-                    [query = a.text("query"), limit = limit_of(a)](ConversationStore& c) { return c.find(query, limit); });
+         with_store(s, reply, [query = a.text("query"), limit = limit_of(a)](ConversationStore& c) {
+           return c.find(query, limit);
+         });
        }},
       {"history_forget", {{"from", Kind::number}, {"to", Kind::number}},
        [](CommandServices& s, const Args& a, Reply& reply) {
-         with_store(s, reply,
-                    [from = a.number("from"), to = a.number("to")](ConversationStore& c) { return c.forget(from, to); });
+         with_store(s, reply, [from = a.number("from"), to = a.number("to")](ConversationStore& c) {
+           return c.forget(from, to);
+         });
        }},
       {"history_keep", {{"keep", Kind::boolean}},
        [](CommandServices& s, const Args& a, Reply& reply) {

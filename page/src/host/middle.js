@@ -7,8 +7,8 @@ import { APP, quietly } from './where.js';
 import { clip, errText, isWeb, own, str } from '../shared/text.js';
 
 export {
-  layout, setScale, middle, siteView, onOpened, onClosed, countChange, setHole, siteMoved, siteFailed, landing, show, close,
-  wordsOnly, scrollOpen, covered, downloaded, couldNotOpen
+  layout, setScale, middle, siteView, onOpened, onClosed, countChange, setHole, siteMoved, siteFailed, landing,
+  show, close, wordsOnly, scrollOpen, covered, downloaded, couldNotOpen
 };
 
 // The screen's sizes worked out anew, and what is open placed in the middle they leave.

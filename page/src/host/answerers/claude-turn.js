@@ -66,7 +66,9 @@ const TROUBLE = {
   429: (m) => "Claude's limit for your key was reached for now (" + m + '). Try again in a minute.',
   503: BUSY,
   529: BUSY,
-  0: (m, key, e) => (e.late ? silentWords('Claude') : "I couldn't reach Anthropic from " + HERE.keptAt + ' (' + m + ').'),
+  0: (m, key, e) => (e.late
+    ? silentWords('Claude')
+    : "I couldn't reach Anthropic from " + HERE.keptAt + ' (' + m + ').'),
 };
 
 function refusedKey(m, key) {
