@@ -51,7 +51,8 @@ function answerBy(t) {
 function visit(words, u) {
   const a = siteAnswer(u);
   const t = beginTurn(words);
-  setTimeout(() => Promise.resolve(a.later ? a.later() : a).then((r) => deliver(r || {}, t)), VISIT_MS);
+  const made = Promise.resolve(a.later ? a.later() : a);
+  setTimeout(() => Promise.all([made, t.inTurn]).then(([r]) => deliver(r || {}, t)), VISIT_MS);
 }
 
 // What the user typed or said: a web address alone opens its site; anything else is asked.

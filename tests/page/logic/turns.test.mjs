@@ -222,3 +222,25 @@ test('forgotten during its answer, a turn shows nothing more, and nothing of it 
   assert.deepEqual(talkOf(requests.at(-1)), [{ role: 'user', content: 'hello' }]);
   assert.equal(requests.length, 2, 'the turn waiting was forgotten too');
 });
+
+test('things said straight after each other are answered in the order said, each once the one before is over',
+  async (t) => {
+    Object.assign(server, { address: '', model: '' });   // no connection: the written answers answer
+    t.mock.timers.enable({ apis: ['setTimeout', 'Date'] });
+    const { send } = await import('../../../page/src/host/turns.js');
+    // A long answer first (it streams for a while), then short ones.
+    const said = ['what can you do', 'what time is it', 'hello'];
+    said.forEach(send);
+    const answers = () => screen.filter(([name]) => name === 'ai' || name === 'aiDone');
+    while (answers().filter(([name]) => name === 'aiDone').length < said.length) {
+      t.mock.timers.tick(5);
+      await new Promise(setImmediate);
+    }
+    // Each answer's words and end come together: none starts before the one before it has ended.
+    const runs = answers().map(([, id]) => id).filter((id, i, all) => id !== all[i - 1]);
+    assert.equal(runs.length, said.length, 'answers interleaved: ' + runs.join(' '));
+    const users = screen.filter(([name]) => name === 'user').map(([, , words]) => words);
+    assert.deepEqual(users, said);
+    assert.ok(shown(runs[0]).length > 4 * shown(runs[1]).length, 'the first answer is the long one');
+    assert.match(shown(runs[1]), /\d:\d\d/);
+  });

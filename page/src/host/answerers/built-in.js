@@ -304,7 +304,7 @@ function nanoAnswer(text, you, uts, wants, signal) {
 // Stopped, the turn ends at once, whatever the model was doing, and what its answer asked is not done.
 function nanoTurn(turn, wants) {
   turn.start();
-  const run = nano.turns.then(() => nanoAnswered(turn, wants)).finally(() => turn.end());
+  const run = Promise.all([nano.turns, turn.inTurn]).then(() => nanoAnswered(turn, wants)).finally(() => turn.end());
   nano.turns = run.catch(noop);
   return run;
 }

@@ -149,7 +149,7 @@ function conversationTurn(way, turn) {
   const talk = way.state.talk;
   turn.current = () => way.on() && way.state.talk === talk;
   turn.who = way.who();
-  const done = way.state.queue
+  const done = Promise.all([way.state.queue, turn.inTurn])
     .then(() => conversationAnswer(way, turn, turn.since == null ? null : middle.acted))
     .then((state) => turn.end(state), (e) => { turn.end('failed'); throw e; });
   way.state.queue = done.catch(noop);

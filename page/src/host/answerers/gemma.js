@@ -323,7 +323,7 @@ const gemmaCanRun = () => !!(gemma.gen || gemma.loading) || gemma.state === 'rea
 function gemmaTurn(turn, wants) {
   turn.start();
   turn.halted.then(() => endStopped(turn, turn.said ? turn.said() : ''));
-  const run = gemma.queue.then(() => {
+  const run = Promise.all([gemma.queue, turn.inTurn]).then(() => {
     if (!turn.begin()) return;
     if (!gemmaCanRun()) throw new Error(GEMMA.name + " isn't running");
     return gemmaAnswer(turn, wants);

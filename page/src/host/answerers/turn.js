@@ -4,13 +4,15 @@
 //   queued ── begin() ──▶ answering ── end('ended' | 'failed') ──▶ over
 //   queued | answering ── stop(why) ──▶ stopped (its request aborted; its answerer ends it, in words)
 // Everything its answer shows goes through the turn, so a forgotten turn shows nothing more, and so is kept
-// nowhere and never sent again.
+// nowhere and never sent again. Turns are answered in the order sent: `inTurn` settles once the turns sent before
+// this one are over (or this one is stopped), and whoever answers waits for it before acting or showing words.
 import { call } from '../screen.js';
 
 export { newTurn, stopTurn, answererChanged, forgetTurns, STOPPED_WORDS, endWords };
 
-// The turns not over yet, in the order sent.
+// The turns not over yet, in the order sent, and when the last one sent is over.
 const live = [];
+let lastOver = Promise.resolve();
 
 // `t`: { id, you (the user's message id), uts (its time), words, since (the middle's act when it was sent) }.
 // `answerer` is who takes it (answerers/order.js); `controller` aborts its requests, through `signal`. `why`
@@ -20,10 +22,14 @@ const live = [];
 function newTurn(t) {
   const controller = new AbortController();
   let settle;
+  let finished;
+  const halted = new Promise((resolve) => { settle = resolve; });
   const turn = Object.assign({ since: null, answerer: null }, t, {
     state: 'queued', why: '', controller: controller, signal: controller.signal, current: null, closed: false,
-    forgotten: false, halted: new Promise((resolve) => { settle = resolve; }),
+    forgotten: false, halted: halted, inTurn: Promise.race([lastOver, halted]).then(() => undefined),
   });
+  // Over once this one and every turn sent before it are: one stopped early doesn't let the next overtake.
+  lastOver = Promise.all([lastOver, new Promise((resolve) => { finished = resolve; })]);
   const over = () => !live.includes(turn);
   turn.begin = () => {
     if (turn.state === 'queued') turn.state = 'answering';
@@ -41,6 +47,7 @@ function newTurn(t) {
     if (!turn.why) turn.state = state;
     const at = live.indexOf(turn);
     if (at >= 0) live.splice(at, 1);
+    finished();
   };
   // What the answer shows: its start, its words, its activity lines, and its end (once).
   const show = (name, ...args) => { if (!turn.forgotten) call(name, turn.id, ...args); };

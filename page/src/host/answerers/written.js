@@ -1,5 +1,5 @@
 // The answers written in advance: the page's own answer to what it read of the request, after a moment's
-// thought, however quick its look-up was.
+// thought, however quick its look-up was, and after the answers to what was said before it.
 import { fallback, rememberAsked } from '../answers/topics.js';
 import { deliver } from '../delivery.js';
 import { str } from '../../shared/text.js';
@@ -14,7 +14,8 @@ function answer(turn, tell) {
   const r = turn.reading.ai ? fallback(turn.words) : turn.reading;
   turn.start();
   const began = Date.now();
-  return Promise.resolve(r.later ? r.later() : r).then((a) => new Promise((resolve) => {
+  const made = Promise.resolve(r.later ? r.later() : r);
+  return Promise.all([made, turn.inTurn]).then(([a]) => new Promise((resolve) => {
     setTimeout(() => {
       resolve(deliver(a || {}, turn));
       tell(turn.words, str(a && a.text));

@@ -238,8 +238,7 @@ function countdown(text) {
     ? 'A timer here runs for at most 3 hours, so this one is for 3 hours, not ' + lengthWords(asked) + '. ' : '';
   const words = eggs && !asked
     ? 'A 9-minute timer for hard-boiled eggs (6 minutes for soft), on the screen: press Start.'
-    : capped + timerWords(seconds) + ', on the screen: press Start. ' +
-      'I made it just now: on Tolvane I can make any little page or app like this.';
+    : capped + timerWords(seconds) + ', on the screen: press Start.' + hereSays('madeIt');
   return { text: words, done: ['Made a timer'], act: () => makeTimer(seconds) };
 }
 

@@ -40,6 +40,7 @@ const APP_WORDS = {
   newsNote: 'News sites open right here, in this window.',
   pianoAbout: 'Tolvane plays a few soft chords here, made on this computer.',
   pianoClose: 'The × above closes it; Escape makes it fill the screen.',
+  madeIt: '',
   // Where a key is kept, and what it goes from; the answers given without one.
   keptIn: 'on this computer',
   keptAt: 'this computer',
@@ -76,6 +77,8 @@ const BROWSER_WORDS = {
   newsNote: 'On Tolvane, news sites open right here.',
   pianoAbout: 'On Tolvane this is YouTube, playing what you asked for. Here, your browser plays a few soft chords.',
   pianoClose: 'The × above closes it (so does a swipe up from the bottom edge); Escape makes it fill the screen.',
+  // Said of a little page the written answers just put on the screen.
+  madeIt: ' I made it just now: on Tolvane I can make any little page or app like this.',
   keptIn: 'in this browser',
   keptAt: 'this browser',
   written: 'the demo\'s written answers',
