@@ -1,5 +1,10 @@
 #include "app.h"
 
+#include "downloads.h"
+#include "file_search.h"
+#include "listening.h"
+#include "opening.h"
+#include "page_events.h"
 #include "site_view.h"
 #include "web_address.h"
 
@@ -151,6 +156,35 @@ void App::open(const std::vector<std::string>& addresses) {
     if (auto address = open_address_from(text.c_str())) main_.held.send(*window_, {{"open", *address}});
   }
 }
+
+namespace {
+
+// The user's data folder (XDG), the same whichever port the page is served from.
+std::string conversations_path() {
+  return std::string(g_get_user_data_dir()) + "/tolvane/conversations.sqlite";
+}
+
+// The services of this machine: the real file search, opener, user database, ears and store.
+CommandServices machine_services(platform::Window& window) {
+  // The ears and their listener last as long as the process, like the window.
+  static const auto ears = platform::machine_ears();
+  auto listener = std::make_shared<Listener>(*ears, [&window](json event) { send_page_event(window, event); });
+  return {window,
+          [](std::string query, platform::Reply reply) { search_files_async(std::move(query), std::move(reply)); },
+          [](std::string path, platform::Reply reply) { open_file_async(std::move(path), std::move(reply)); },
+          [] { return about(); },
+          [listener](platform::Reply reply) { listener->microphone(std::move(reply)); },
+          [listener](double ear, bool continuous, bool sound, const json& grammar, platform::Reply reply) {
+            listener->start(ear, continuous, sound, grammar, std::move(reply));
+          },
+          [listener](double ear) { return listener->stop(ear); },
+          [store = std::make_shared<StoreThread>(std::make_unique<ConversationStore>(conversations_path()))](
+              StoreWork work, platform::Reply reply) { store->run(std::move(work), std::move(reply)); },
+          [] { return downloads_folder(); }};
+}
+
+
+}  // namespace
 
 platform::Status App::populate(platform::Window& window) {
   window_ = &window;

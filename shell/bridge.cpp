@@ -16,6 +16,7 @@ namespace tolvane {
 
 using nlohmann::json;
 
+const char* const kCallerRefused = "Only Tolvane's own page can ask for that.";
 const char* const kUnreadable = "Tolvane couldn't read that request from its page.";
 
 namespace {

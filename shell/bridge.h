@@ -35,6 +35,9 @@ struct BridgeCall {
   nlohmann::json args;
 };
 
+// The answer to a call from anyone but Tolvane's own page.
+extern const char* const kCallerRefused;
+
 // A message that is not JSON at all: not a refusal of its caller, just unread.
 extern const char* const kUnreadable;
 

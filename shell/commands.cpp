@@ -1,9 +1,11 @@
 #include "commands.h"
 
+#include "bridge.h"
 #include "downloads.h"
 #include "file_search.h"
 #include "listening.h"
 #include "opening.h"
+#include "page_events.h"
 #include "site_view.h"
 
 #include <glib.h>
@@ -20,8 +22,6 @@ namespace tolvane {
 using nlohmann::json;
 using platform::Rect;
 using platform::Reply;
-
-const char* const kCallerRefused = "Only Tolvane's own page can ask for that.";
 
 namespace {
 
@@ -219,41 +219,6 @@ void dispatch(CommandServices& services, std::string_view caller, const std::str
   if (auto error = decoding_error(*command, given)) return reply(Result::fail(*error));
   if (caller != kMainLabel) return reply(Result::fail(kCallerRefused));
   command->run(services, Args(given), reply);
-}
-
-// The user's data folder (XDG), the same whichever port the page is served from.
-static std::string conversations_path() {
-  return std::string(g_get_user_data_dir()) + "/tolvane/conversations.sqlite";
-}
-
-CommandServices machine_services(platform::Window& window) {
-  // The ears and their listener last as long as the process, like the window.
-  static const auto ears = platform::machine_ears();
-  auto listener = std::make_shared<Listener>(*ears, [&window](json event) { send_page_event(window, event); });
-  return {window,
-          [](std::string query, Reply reply) { search_files_async(std::move(query), std::move(reply)); },
-          [](std::string path, Reply reply) { open_file_async(std::move(path), std::move(reply)); },
-          [] { return about(); },
-          [listener](Reply reply) { listener->microphone(std::move(reply)); },
-          [listener](double ear, bool continuous, bool sound, const json& grammar, Reply reply) {
-            listener->start(ear, continuous, sound, grammar, std::move(reply));
-          },
-          [listener](double ear) { return listener->stop(ear); },
-          [store = std::make_shared<StoreThread>(std::make_unique<ConversationStore>(conversations_path()))](
-              StoreWork work, Reply reply) { store->run(std::move(work), std::move(reply)); },
-          [] { return downloads_folder(); }};
-}
-
-// ---- page events ------------------------------------------------------------------
-
-std::string page_event_script(const json& event) {
-  // nlohmann's json keeps keys sorted; file names may not be UTF-8, so never throw on them.
-  const std::string text = event.dump(-1, ' ', false, json::error_handler_t::replace);
-  return "window.tolvaneApp && window.tolvaneApp(" + text + ")";
-}
-
-void send_page_event(platform::Window& window, const json& event) {
-  if (platform::View* main = window.find(kMainLabel)) main->evaluate(page_event_script(event));
 }
 
 }  // namespace tolvane

@@ -1,5 +1,4 @@
-// The commands the page calls through its bridge, and the page events the shell
-// sends back. Each call is decoded by argument name, then its caller is checked, then
+// The commands the page calls through its bridge. Each call is decoded by argument name, then its caller is checked, then
 // it runs; it answers a JSON value or a sentence for the user.
 #pragma once
 
@@ -15,8 +14,6 @@
 #include <string_view>
 
 namespace tolvane {
-
-extern const char* const kCallerRefused;
 
 // The commands' collaborators: the window they act on and the file work done elsewhere.
 struct CommandServices {
@@ -40,16 +37,5 @@ struct CommandServices {
 // for the commands that wait on other work.
 void dispatch(CommandServices& services, std::string_view caller, const std::string& command,
               const nlohmann::json& args, platform::Reply reply);
-
-// The services of this machine: the real file search, opener and user database.
-CommandServices machine_services(platform::Window& window);
-
-// ---- page events ------------------------------------------------------------------
-
-// "window.tolvaneApp && window.tolvaneApp(<event as compact JSON, keys ascending>)"
-std::string page_event_script(const nlohmann::json& event);
-
-// Evaluates the event in the main view; dropped when there is none. Main thread only.
-void send_page_event(platform::Window& window, const nlohmann::json& event);
 
 }  // namespace tolvane

@@ -1,6 +1,5 @@
 #include "site_view.h"
 
-#include "commands.h"
 #include "site_media.h"
 #include "web_address.h"
 

@@ -4,6 +4,7 @@
 // it up by its label.
 #pragma once
 
+#include "page_events.h"
 #include "platform/view.h"
 #include "result.h"
 
@@ -12,8 +13,6 @@
 
 namespace tolvane {
 
-inline constexpr std::string_view kMainLabel = "main";
-inline constexpr std::string_view kSiteLabel = "site";
 inline constexpr std::string_view kSiteUserAgent =
     "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
     "Version/26.0 Safari/605.1.15";

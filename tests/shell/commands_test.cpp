@@ -4,6 +4,7 @@
 #include "conversation_store.h"
 #include "fake_window.h"
 #include "file_tree.h"
+#include "page_events.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,6 @@
 #include "web_view.h"
 
 #include "bridge.h"
-#include "commands.h"
 #include "downloads.h"
 
 #include <glib/gstdio.h>
