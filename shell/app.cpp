@@ -32,7 +32,7 @@ bool main_may_navigate(const std::string& page, const std::string& target) {
 
 std::optional<std::string> open_address_from(const char* value) {
   if (!value || !g_utf8_validate(value, -1, nullptr)) return std::nullopt;
-  if (!std::holds_alternative<WebAddress>(check_web_address(value))) return std::nullopt;
+  if (!check_web_address(value).ok()) return std::nullopt;
   return std::string(value);
 }
 
@@ -97,9 +97,8 @@ platform::ViewHandlers main_handlers(platform::Window& window, MainState& state)
   // A web address of another origin must not take the page's place: it is handed to the
   // page, which shows it in the middle, once the page is loaded and 1.5 seconds on.
   const auto hand_over = [&window, &state](const std::string& uri) {
-    auto checked = check_web_address(uri);
-    const auto* normal = std::get_if<WebAddress>(&checked);
-    nlohmann::json event{{"open", normal ? normal->text : uri}};
+    const auto checked = check_web_address(uri);
+    nlohmann::json event{{"open", checked.ok() ? checked.value().text : uri}};
     state.later([&window, &state, event] { state.held.send(window, event); });
   };
   handlers.allow_navigation = [&state](const std::string& target) { return main_may_navigate(state.page, target); };
@@ -141,13 +140,13 @@ platform::ViewHandlers main_handlers(platform::Window& window, MainState& state)
   return handlers;
 }
 
-platform::Status App::prepare() {
+Status App::prepare() {
   auto started = PageServer::start({kPagePorts.begin(), kPagePorts.end()}, ServerLimits::sharing(descriptor_limit()));
-  if (auto* failure = std::get_if<std::string>(&started)) return *failure;
-  server_ = std::move(std::get<std::unique_ptr<PageServer>>(started));
+  if (!started.ok()) return Status::fail(started.error());
+  server_ = std::move(started.value());
   main_.page = page_address(server_->port());
   main_.later = delay_.later();
-  return std::nullopt;
+  return {};
 }
 
 void App::open(const std::vector<std::string>& addresses) {
@@ -186,7 +185,7 @@ CommandServices machine_services(platform::Window& window) {
 
 }  // namespace
 
-platform::Status App::populate(platform::Window& window) {
+Status App::populate(platform::Window& window) {
   window_ = &window;
   if (auto address = open_address_from(std::getenv("TOLVANE_OPEN"))) main_.pending.fill(std::move(*address));
   services_ = std::make_unique<CommandServices>(machine_services(window));

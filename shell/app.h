@@ -90,9 +90,9 @@ platform::ViewHandlers main_handlers(platform::Window& window, MainState& state)
 class App {
  public:
   // Binds the page server; the error is the sentence start-up reports.
-  platform::Status prepare();
+  Status prepare();
   // Reads TOLVANE_OPEN and lays the main view, with the bridge, over the window.
-  platform::Status populate(platform::Window& window);
+  Status populate(platform::Window& window);
   // Addresses handed over after start-up (a later start's TOLVANE_OPEN, addresses on a
   // command line): each web address among them is sent to the page to open, once it is loaded.
   void open(const std::vector<std::string>& addresses);

@@ -138,12 +138,12 @@ bool opens_with_secret(std::string_view message, std::string_view secret) {
   return message.size() >= opening.size() && same_secret(message.substr(0, opening.size()), opening);
 }
 
-std::variant<BridgeCall, std::string> read_bridge_message(std::string_view message, std::string_view secret) {
+Outcome<BridgeCall> read_bridge_message(std::string_view message, std::string_view secret) {
   const json parsed = json::parse(with_whole_surrogates(message), nullptr, false);
-  if (parsed.is_discarded()) return opens_with_secret(message, secret) ? kUnreadable : kCallerRefused;
+  if (parsed.is_discarded()) return Failure{opens_with_secret(message, secret) ? kUnreadable : kCallerRefused};
   const bool shaped = parsed.is_object() && parsed.contains("secret") && parsed["secret"].is_string() &&
                       parsed.contains("command") && parsed["command"].is_string();
-  if (!shaped || !same_secret(parsed["secret"].get_ref<const std::string&>(), secret)) return kCallerRefused;
+  if (!shaped || !same_secret(parsed["secret"].get_ref<const std::string&>(), secret)) return Failure{kCallerRefused};
   return BridgeCall{parsed["command"].get<std::string>(), parsed.value("args", json())};
 }
 

@@ -15,7 +15,6 @@
 #include <array>
 #include <string>
 #include <string_view>
-#include <variant>
 
 namespace tolvane {
 
@@ -44,7 +43,7 @@ extern const char* const kUnreadable;
 // A posted message read: the call, or the sentence answered in its place: the refusal
 // when it is not from the bridge (wrong secret, not the bridge's shape), kUnreadable when
 // it cannot be read. Half of a surrogate pair in its text is read as U+FFFD.
-std::variant<BridgeCall, std::string> read_bridge_message(std::string_view message, std::string_view secret);
+Outcome<BridgeCall> read_bridge_message(std::string_view message, std::string_view secret);
 
 // The text handed back to the bridge's promise: {"value": …} or {"error": "…"}.
 std::string bridge_answer(const Result& result);

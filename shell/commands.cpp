@@ -75,8 +75,8 @@ Result save_markdown(const std::string& folder, const std::string& name, const s
   std::string wanted = safe_download_name(name);
   if (!g_str_has_suffix(wanted.c_str(), ".md")) wanted += ".md";
   auto reserved = reserve_download(folder, wanted);
-  if (auto* why = std::get_if<1>(&reserved)) return Result::fail(*why);
-  const std::string& path = std::get<0>(reserved);
+  if (!reserved.ok()) return Result::fail(reserved.error());
+  const std::string& path = reserved.value();
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
   out.close();
@@ -192,19 +192,20 @@ const char* wanted(Kind kind) {
   return "";
 }
 
-// The bridge's own sentence for arguments that do not fit, or nothing when they do.
-std::optional<std::string> decoding_error(const Command& command, const json& args) {
+// The arguments checked against the command's: they fit, or the bridge's own sentence says how not.
+Status decoded(const Command& command, const json& args) {
   const std::string who = "The command " + std::string(command.name);
-  if (!args.is_object()) return who + " takes its arguments as an object.";
+  if (!args.is_object()) return Status::fail(who + " takes its arguments as an object.");
   for (const Param& param : command.params) {
     const auto it = args.find(param.name);
     const bool missing = it == args.end();
     if (param.kind == Kind::number_or_null && (missing || it->is_null())) continue;
     if (param.kind == Kind::boolean_or_missing && missing) continue;
-    if (missing) return who + " needs the argument " + std::string(param.name) + ".";
-    if (!fits(param.kind, *it)) return who + " needs " + std::string(param.name) + " to be " + wanted(param.kind) + ".";
+    if (missing) return Status::fail(who + " needs the argument " + std::string(param.name) + ".");
+    if (!fits(param.kind, *it))
+      return Status::fail(who + " needs " + std::string(param.name) + " to be " + wanted(param.kind) + ".");
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
@@ -216,7 +217,7 @@ void dispatch(CommandServices& services, std::string_view caller, const std::str
   if (command == table.end()) return reply(Result::fail("Tolvane has no command called " + in_quotes(name) + "."));
   // Commands without arguments may be called with nothing at all.
   const json& given = args.is_null() && command->params.empty() ? json::object() : args;
-  if (auto error = decoding_error(*command, given)) return reply(Result::fail(*error));
+  if (const Status fit = decoded(*command, given); !fit.ok()) return reply(Result::fail(fit.error()));
   if (caller != kMainLabel) return reply(Result::fail(kCallerRefused));
   command->run(services, Args(given), reply);
 }

@@ -1,5 +1,5 @@
-// The commands the page calls through its bridge. Each call is decoded by argument name, then its caller is checked, then
-// it runs; it answers a JSON value or a sentence for the user.
+// The commands the page calls through its bridge. Each call is decoded by argument name,
+// then its caller is checked, then it runs; it answers a JSON value or a sentence for the user.
 #pragma once
 
 #include "platform/view.h"

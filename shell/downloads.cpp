@@ -76,23 +76,20 @@ std::string downloads_folder() {
   return folder;
 }
 
-std::variant<std::string, std::string> reserve_download(const std::string& folder, std::string_view suggested) {
+Outcome<std::string> reserve_download(const std::string& folder, std::string_view suggested) {
   const std::string name = safe_download_name(suggested);
   for (int n = 0; n <= kMaxNumber; ++n) {
     const std::string path = folder + "/" + (n == 0 ? name : numbered_name(name, n));
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd >= 0) {
       ::close(fd);
-      return std::variant<std::string, std::string>(std::in_place_index<0>, path);
+      return path;
     }
     if (errno != EEXIST) {
-      return std::variant<std::string, std::string>(
-          std::in_place_index<1>, "Tolvane couldn't save " + name + " in " + valid_utf8(folder) + ": " +
-                                      g_strerror(errno) + ".");
+      return Failure{"Tolvane couldn't save " + name + " in " + valid_utf8(folder) + ": " + g_strerror(errno) + "."};
     }
   }
-  return std::variant<std::string, std::string>(
-      std::in_place_index<1>, "Tolvane couldn't save " + name + ": every numbered name for it is taken.");
+  return Failure{"Tolvane couldn't save " + name + ": every numbered name for it is taken."};
 }
 
 }  // namespace tolvane

@@ -3,9 +3,10 @@
 // creating the file exclusively, so two downloads at once cannot take the same one.
 #pragma once
 
+#include "result.h"
+
 #include <string>
 #include <string_view>
-#include <variant>
 
 namespace tolvane {
 
@@ -21,7 +22,7 @@ std::string numbered_name(std::string_view name, int n);
 std::string downloads_folder();
 
 // Creates the first free of "name.ext", "name (1).ext", "name (2).ext", … in `folder`
-// and gives its path (index 0), or the sentence saying why it could not (index 1).
-std::variant<std::string, std::string> reserve_download(const std::string& folder, std::string_view suggested);
+// and gives its path, or the sentence saying why it could not.
+Outcome<std::string> reserve_download(const std::string& folder, std::string_view suggested);
 
 }  // namespace tolvane

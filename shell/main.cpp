@@ -32,11 +32,11 @@ constexpr std::string_view kHelp =
 int serve() {
   auto started = tolvane::PageServer::start({tolvane::kPagePorts.begin(), tolvane::kPagePorts.end()},
                                             tolvane::ServerLimits::sharing(tolvane::descriptor_limit()));
-  if (auto* failure = std::get_if<std::string>(&started)) {
-    std::cerr << *failure << "\n";
+  if (!started.ok()) {
+    std::cerr << started.error() << "\n";
     return 1;
   }
-  const auto& server = std::get<std::unique_ptr<tolvane::PageServer>>(started);
+  const auto& server = started.value();
   std::cout << "Tolvane's page is at " << server->origin() << "/index.html — open it in a browser.\n"
             << "Press Ctrl+C to stop." << std::endl;
   // The server runs on its own thread; this one only waits to be stopped.

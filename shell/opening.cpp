@@ -43,12 +43,12 @@ void on_launched(GObject*, GAsyncResult* result, gpointer data) {
   std::unique_ptr<OpenerDone> done(static_cast<OpenerDone*>(data));
   GError* error = nullptr;
   if (g_app_info_launch_default_for_uri_finish(result, &error)) {
-    (*done)(std::nullopt);
+    (*done)(Status());
     return;
   }
   std::string text = valid_utf8(error ? error->message : "The file could not be opened.");
   g_clear_error(&error);
-  (*done)(std::move(text));
+  (*done)(Failure{std::move(text)});
 }
 
 // The part of the real-name field before the first comma; the rest holds office and
@@ -82,11 +82,11 @@ Opener desktop_opener() {
   };
 }
 
-std::variant<std::string, std::string> file_to_open(const std::string& path, const Found& found) {
+Outcome<std::string> file_to_open(const std::string& path, const Found& found) {
   auto bytes = found.bytes_of(path);
-  if (!bytes) return std::variant<std::string, std::string>(std::in_place_index<1>, kOnlyFoundOpens);
-  if (!may_open(*bytes)) return std::variant<std::string, std::string>(std::in_place_index<1>, kProgramsNotOpened);
-  return std::variant<std::string, std::string>(std::in_place_index<0>, std::move(*bytes));
+  if (!bytes) return Failure{kOnlyFoundOpens};
+  if (!may_open(*bytes)) return Failure{kProgramsNotOpened};
+  return std::move(*bytes);
 }
 
 std::string opened_name(const std::string& path) {
@@ -96,13 +96,13 @@ std::string opened_name(const std::string& path) {
 
 void open_file_async(std::string path, const Found& found, const Opener& opener, std::function<void(Result)> done) {
   auto file = file_to_open(path, found);
-  if (file.index() == 1) {
-    done(Result::fail(std::get<1>(file)));
+  if (!file.ok()) {
+    done(Result::fail(file.error()));
     return;
   }
   std::string name = opened_name(path);
-  opener(std::get<0>(file), [done = std::move(done), name = std::move(name)](std::optional<std::string> error) {
-    if (error) done(Result::fail(std::move(*error)));
+  opener(file.value(), [done = std::move(done), name = std::move(name)](Status opened) {
+    if (!opened.ok()) done(Result::fail(opened.error()));
     else done(nlohmann::ordered_json(name));
   });
 }

@@ -9,7 +9,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <variant>
 
 namespace tolvane {
 
@@ -18,16 +17,16 @@ extern const char* const kProgramsNotOpened;
 
 // Opens a path with its default application and reports when the launcher is done:
 // nothing on success, else the launcher's error text.
-using OpenerDone = std::function<void(std::optional<std::string> error)>;
+using OpenerDone = std::function<void(Status opened)>;
 using Opener = std::function<void(const std::string& path, OpenerDone done)>;
 
 // The desktop's default-application launcher (GIO), reporting on the caller's
 // thread-default main context.
 Opener desktop_opener();
 
-// The file system's bytes of `path` (as the page was shown it) when it may be opened
-// (index 0), else the sentence refusing it (index 1).
-std::variant<std::string, std::string> file_to_open(const std::string& path, const Found& found);
+// The file system's bytes of `path` (as the page was shown it)
+// when it may be opened, else the sentence refusing it.
+Outcome<std::string> file_to_open(const std::string& path, const Found& found);
 
 // What an opened path is called: its final component, else the whole path.
 std::string opened_name(const std::string& path);

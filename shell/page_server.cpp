@@ -498,22 +498,22 @@ std::string response_head(const PageResponse& response, bool keep_alive) {
   return head;
 }
 
-std::variant<std::unique_ptr<PageServer>, std::string> PageServer::start(const std::vector<std::uint16_t>& ports,
-                                                                         ServerLimits limits) {
+Outcome<std::unique_ptr<PageServer>> PageServer::start(const std::vector<std::uint16_t>& ports,
+                                                   ServerLimits limits) {
   const std::string cannot = "Tolvane couldn't start its page: ";
   for (const std::uint16_t port : ports) {
     const Bound bound = bind_loopback(port);
     if (bound.fd < 0 && port_unavailable(bound.error)) continue;
-    if (bound.fd < 0) return cannot + "no socket could be opened (" + why(bound.error) + ").";
+    if (bound.fd < 0) return Failure{cannot + "no socket could be opened (" + why(bound.error) + ")."};
     const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake < 0) {
       const int error = errno;
       ::close(bound.fd);
-      return cannot + "its server thread could not be set up (" + why(error) + ").";
+      return Failure{cannot + "its server thread could not be set up (" + why(error) + ")."};
     }
     return std::unique_ptr<PageServer>(new PageServer(bound.fd, wake, port, limits));
   }
-  return std::string(kPortsTaken);
+  return Failure{std::string(kPortsTaken)};
 }
 
 PageServer::PageServer(int listener, int wake, std::uint16_t port, ServerLimits limits)

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "assets.h"
+#include "result.h"
 
 #include <array>
 #include <atomic>
@@ -20,7 +21,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <variant>
 #include <vector>
 
 namespace tolvane {
@@ -104,7 +104,7 @@ class PageServer {
  public:
   // Binds the first port of `ports` that can be bound and starts serving, or
   // gives the sentence that start-up reports when none can.
-  static std::variant<std::unique_ptr<PageServer>, std::string> start(
+  static Outcome<std::unique_ptr<PageServer>> start(
       const std::vector<std::uint16_t>& ports = {kPagePorts.begin(), kPagePorts.end()}, ServerLimits limits = {});
 
   ~PageServer();  // stops the thread; the app keeps its server for the process's life

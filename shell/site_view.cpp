@@ -13,24 +13,23 @@
 namespace tolvane {
 
 using platform::Rect;
-using platform::Status;
 using platform::View;
 using platform::Window;
 
 namespace {
 
 // A view operation's outcome as a command's result.
-Result answer(const Status& failure) {
-  if (failure) return Result::fail(*failure);
+Result answer(const Status& status) {
+  if (!status.ok()) return Result::fail(status.error());
   return nlohmann::ordered_json();
 }
 
 // Runs the steps in order; the first that fails ends the run, the ones before stay done.
 template <typename... Steps>
 Status in_order(Steps&&... steps) {
-  Status failure;
-  ((failure = failure ? failure : steps()), ...);
-  return failure;
+  Status status;
+  ((status = status.ok() ? steps() : status), ...);
+  return status;
 }
 
 // The last segment of an address's path as the URL standard sees it: hierarchical
@@ -126,8 +125,8 @@ platform::ViewHandlers site_handlers(Window& window) {
 
 Result show_site(Window& window, std::string_view url, Rect rect) {
   auto checked = check_web_address(url);
-  if (auto* sentence = std::get_if<std::string>(&checked)) return Result::fail(*sentence);
-  const std::string address = std::get<WebAddress>(checked).text;
+  if (!checked.ok()) return Result::fail(checked.error());
+  const std::string address = checked.value().text;
   rect = clamp(rect);
   if (View* site = window.find(kSiteLabel)) {  // placed first, so the new page lays out at its own size
     return answer(in_order([&] { return site->place(rect); }, [&] { return site->navigate(address); },

@@ -51,14 +51,14 @@ bool plausible_host(const char* host) {
 
 }  // namespace
 
-std::variant<WebAddress, std::string> check_web_address(std::string_view text) {
+Outcome<WebAddress> check_web_address(std::string_view text) {
   const std::string trimmed(trim(text));
-  if (!g_utf8_validate(trimmed.data(), static_cast<gssize>(trimmed.size()), nullptr)) return kNotAnAddress;
+  if (!g_utf8_validate(trimmed.data(), static_cast<gssize>(trimmed.size()), nullptr)) return Failure{kNotAnAddress};
   const UriPtr uri = parse(trimmed);
-  if (!uri) return kNotAnAddress;
+  if (!uri) return Failure{kNotAnAddress};
   const std::string scheme = ascii_lower(g_uri_get_scheme(uri.get()));
-  if (scheme != "http" && scheme != "https") return kOnlyWebAddresses;
-  if (!plausible_host(g_uri_get_host(uri.get()))) return kNotAnAddress;
+  if (scheme != "http" && scheme != "https") return Failure{kOnlyWebAddresses};
+  if (!plausible_host(g_uri_get_host(uri.get()))) return Failure{kNotAnAddress};
   return WebAddress{to_string(uri.get())};
 }
 

@@ -2,10 +2,11 @@
 // environment hands in must pass, the origin test, and the small facts the handlers ask.
 #pragma once
 
+#include "result.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 namespace tolvane {
 
@@ -17,7 +18,7 @@ extern const char* const kOnlyWebAddresses;
 struct WebAddress {
   std::string text;
 };
-std::variant<WebAddress, std::string> check_web_address(std::string_view text);
+Outcome<WebAddress> check_web_address(std::string_view text);
 
 // The scheme in lower case, or "" when `uri` has none.
 std::string scheme_of(const std::string& uri);

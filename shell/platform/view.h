@@ -22,8 +22,6 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
-// The outcome of a view operation: nothing when done, else the shell's error text.
-using Status = std::optional<std::string>;
 
 enum class Load { started, finished };
 

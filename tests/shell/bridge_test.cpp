@@ -26,9 +26,9 @@ TEST(Bridge, AMessageIsACallOnlyWithThisLaunchsSecret) {
 
   const auto call = read_bridge_message(json{{"secret", secret}, {"command", "about"}, {"args", {{"a", 1}}}}.dump(),
                                         secret);
-  ASSERT_TRUE(std::holds_alternative<BridgeCall>(call));
-  EXPECT_EQ(std::get<BridgeCall>(call).command, "about");
-  EXPECT_EQ(std::get<BridgeCall>(call).args, (json{{"a", 1}}));
+  ASSERT_TRUE(call.ok());
+  EXPECT_EQ(call.value().command, "about");
+  EXPECT_EQ(call.value().args, (json{{"a", 1}}));
 
   const std::string refusal = "Only Tolvane's own page can ask for that.";
   const std::string forged[] = {
@@ -41,8 +41,8 @@ TEST(Bridge, AMessageIsACallOnlyWithThisLaunchsSecret) {
   };
   for (const auto& message : forged) {
     const auto read = read_bridge_message(message, secret);
-    ASSERT_TRUE(std::holds_alternative<std::string>(read)) << message;
-    EXPECT_EQ(std::get<std::string>(read), refusal);
+    ASSERT_FALSE(read.ok()) << message;
+    EXPECT_EQ(read.error(), refusal);
   }
   // What is no JSON is the page's own, unreadable, only when it opens with the secret as the page writes it;
   // anyone else's is refused.
@@ -56,8 +56,8 @@ TEST(Bridge, AMessageIsACallOnlyWithThisLaunchsSecret) {
   };
   for (const auto& [message, said] : unparsed) {
     const auto read = read_bridge_message(message, secret);
-    ASSERT_TRUE(std::holds_alternative<std::string>(read)) << message;
-    EXPECT_EQ(std::get<std::string>(read), said) << message;
+    ASSERT_FALSE(read.ok()) << message;
+    EXPECT_EQ(read.error(), said) << message;
   }
 }
 
@@ -78,8 +78,8 @@ TEST(Bridge, HalfASurrogatePairIsReadAsTheReplacementCharacter) {
     const std::string message = R"({"secret":")" + secret + R"(","command":"history_put","args":{"text":")" +
                                 escaped + R"("}})";
     const auto call = read_bridge_message(message, secret);
-    ASSERT_TRUE(std::holds_alternative<BridgeCall>(call)) << escaped;
-    EXPECT_EQ(std::get<BridgeCall>(call).args["text"], read) << escaped;
+    ASSERT_TRUE(call.ok()) << escaped;
+    EXPECT_EQ(call.value().args["text"], read) << escaped;
   }
 }
 

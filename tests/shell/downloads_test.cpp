@@ -71,18 +71,18 @@ TEST(ReserveDownload, NeverTakesAFileThatIsThere) {
   tree.file("Downloads/invoice (1).pdf");
 
   const auto first = reserve_download(folder, "invoice.pdf");
-  ASSERT_EQ(first.index(), 0u) << std::get<1>(first);
-  EXPECT_EQ(std::get<0>(first), folder + "/invoice (2).pdf");
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_EQ(first.value(), folder + "/invoice (2).pdf");
   const auto second = reserve_download(folder, "../invoice.pdf");
-  ASSERT_EQ(second.index(), 0u);
-  EXPECT_EQ(std::get<0>(second), folder + "/invoice (3).pdf");
+  ASSERT_TRUE(second.ok());
+  EXPECT_EQ(second.value(), folder + "/invoice (3).pdf");
   EXPECT_EQ(contents(own), "the user's own invoice");
 
   // A link left in the folder is never followed, even towards a file that is not there.
   tree.link("Downloads/notes.txt", tree.at("elsewhere.txt"));
   const auto past_link = reserve_download(folder, "notes.txt");
-  ASSERT_EQ(past_link.index(), 0u);
-  EXPECT_EQ(std::get<0>(past_link), folder + "/notes (1).txt");
+  ASSERT_TRUE(past_link.ok());
+  EXPECT_EQ(past_link.value(), folder + "/notes (1).txt");
   EXPECT_FALSE(std::filesystem::exists(tree.at("elsewhere.txt")));
 }
 
@@ -93,7 +93,7 @@ TEST(ReserveDownload, DownloadsAtOnceGetNamesOfTheirOwn) {
   std::vector<std::string> paths(kAtOnce);
   std::vector<std::thread> threads;
   for (int i = 0; i < kAtOnce; ++i)
-    threads.emplace_back([&, i] { paths[i] = std::get<0>(reserve_download(folder, "song.mp3")); });
+    threads.emplace_back([&, i] { paths[i] = reserve_download(folder, "song.mp3").value(); });
   for (auto& t : threads) t.join();
   EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()).size(), static_cast<std::size_t>(kAtOnce));
   EXPECT_THAT(paths, ::testing::Contains(folder + "/song.mp3"));
@@ -102,8 +102,8 @@ TEST(ReserveDownload, DownloadsAtOnceGetNamesOfTheirOwn) {
 
 TEST(ReserveDownload, AFolderThatCannotBeWrittenIsSaidInWords) {
   const auto refused = reserve_download("/nonexistent-folder", "a.txt");
-  ASSERT_EQ(refused.index(), 1u);
-  EXPECT_EQ(std::get<1>(refused), "Tolvane couldn't save a.txt in /nonexistent-folder: No such file or directory.");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "Tolvane couldn't save a.txt in /nonexistent-folder: No such file or directory.");
 }
 
 }  // namespace

@@ -16,13 +16,13 @@ class FakeView final : public platform::View {
  public:
   explicit FakeView(platform::ViewSpec spec) : spec(std::move(spec)) {}
 
-  platform::Status navigate(const std::string& url) override { return record("navigate " + url); }
-  platform::Status place(const platform::Rect& r) override {
+  Status navigate(const std::string& url) override { return record("navigate " + url); }
+  Status place(const platform::Rect& r) override {
     rect = r;
     return record("place");
   }
-  platform::Status show() override { return record("show"); }
-  platform::Status hide() override { return record("hide"); }
+  Status show() override { return record("show"); }
+  Status hide() override { return record("hide"); }
   void evaluate(const std::string& script) override { scripts.push_back(script); }
 
   platform::ViewSpec spec;
@@ -32,11 +32,11 @@ class FakeView final : public platform::View {
   std::map<std::string, std::string> failing;  // operation → the shell's error text
 
  private:
-  platform::Status record(const std::string& op) {
+  Status record(const std::string& op) {
     const auto name = op.substr(0, op.find(' '));
-    if (failing.count(name)) return failing[name];
+    if (failing.count(name)) return Status::fail(failing[name]);
     ops.push_back(op);
-    return std::nullopt;
+    return {};
   }
 };
 
@@ -56,16 +56,16 @@ class FakeWindow final : public platform::Window {
     const auto it = std::find_if(views.begin(), views.end(), [&](auto& v) { return v->spec.label == label; });
     return it == views.end() ? nullptr : it->get();
   }
-  platform::Status add_view(platform::ViewSpec spec) override {
-    if (add_fails) return *add_fails;
+  Status add_view(platform::ViewSpec spec) override {
+    if (add_fails) return Status::fail(*add_fails);
     ++created;
     views.push_back(std::make_unique<FakeView>(std::move(spec)));
     if (views.back()->spec.rect) views.back()->rect = *views.back()->spec.rect;
-    return std::nullopt;
+    return {};
   }
-  platform::Status close_view(std::string_view label) override {
+  Status close_view(std::string_view label) override {
     std::erase_if(views, [&](auto& v) { return v->spec.label == label; });
-    return std::nullopt;
+    return {};
   }
 
   // The page's main view, where events go.

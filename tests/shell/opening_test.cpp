@@ -25,7 +25,7 @@ struct RecordingOpener {
   Opener opener() {
     return [this](const std::string& path, OpenerDone done) {
       opened.push_back(path);
-      done(failure);
+      done(failure ? Status::fail(*failure) : Status());
     };
   }
 };

@@ -96,8 +96,8 @@ class PageServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto started = PageServer::start();
-    if (std::holds_alternative<std::string>(started)) GTEST_SKIP() << "other programs hold all three page ports";
-    server_ = std::move(std::get<std::unique_ptr<PageServer>>(started));
+    if (!started.ok()) GTEST_SKIP() << "other programs hold all three page ports";
+    server_ = std::move(started.value());
   }
 
   std::string host() const { return "127.0.0.1:" + std::to_string(server_->port()); }
@@ -311,8 +311,8 @@ TEST(SharedAssetsTest, SmallFilesAreKeptAndTheLargestDecodedAsItIsSent) {
 TEST_F(PageServerTest, StalledReadersShareOneCopyAndAreClosedWhenNothingMoves) {
   server_.reset();
   auto started = PageServer::start({kPagePorts.begin(), kPagePorts.end()}, {1000, std::chrono::seconds(3)});
-  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<PageServer>>(started));
-  server_ = std::move(std::get<std::unique_ptr<PageServer>>(started));
+  ASSERT_TRUE(started.ok());
+  server_ = std::move(started.value());
   const std::size_t wasm = lookup_asset(kWasm)->bytes.size();
 
   // Eight clients ask for the largest asset and never read a byte of it.
@@ -339,8 +339,8 @@ TEST_F(PageServerTest, ThePageAnswersWhileMoreIdleConnectionsAreHeldThanItKeeps)
   server_.reset();
   // A process allowed 400 descriptors keeps an eighth of them for connections.
   auto started = PageServer::start({kPagePorts.begin(), kPagePorts.end()}, ServerLimits::sharing(400));
-  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<PageServer>>(started));
-  server_ = std::move(std::get<std::unique_ptr<PageServer>>(started));
+  ASSERT_TRUE(started.ok());
+  server_ = std::move(started.value());
   std::vector<int> idle;
   for (int i = 0; i < 80; ++i) idle.push_back(connect_to(server_->port()));
   ASSERT_TRUE(wait_for(*server_, [](const ServerLoad& l) { return l.connections == 50; }));
@@ -358,8 +358,8 @@ TEST_F(PageServerTest, ARequestMustArriveWholeInTime) {
   ServerLimits limits;
   limits.whole_request = std::chrono::seconds(1);
   auto started = PageServer::start({kPagePorts.begin(), kPagePorts.end()}, limits);
-  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<PageServer>>(started));
-  server_ = std::move(std::get<std::unique_ptr<PageServer>>(started));
+  ASSERT_TRUE(started.ok());
+  server_ = std::move(started.value());
   for (const std::string& trickle : {"GET / HTTP/1.1\r\nHost: " + host() + "\r\nX-Slow: " + std::string(2000, 'a'),
                                      "POST / HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: 9999\r\n\r\n" +
                                          std::string(2000, 'b'),
@@ -418,13 +418,13 @@ TEST(PageServerPorts, TakesTheFirstFreePortOrSaysAllAreTaken) {
   }
   {
     auto started = PageServer::start();
-    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<PageServer>>(started));
-    EXPECT_EQ(std::get<std::unique_ptr<PageServer>>(started)->port(), 42853);
+    ASSERT_TRUE(started.ok());
+    EXPECT_EQ(started.value()->port(), 42853);
   }
   held.push_back(occupy(42853));
   const auto started = PageServer::start();
-  ASSERT_TRUE(std::holds_alternative<std::string>(started));
-  EXPECT_EQ(std::get<std::string>(started), "Tolvane couldn't start its page: ports 42851 to 42853 are all taken.");
+  ASSERT_FALSE(started.ok());
+  EXPECT_EQ(started.error(), "Tolvane couldn't start its page: ports 42851 to 42853 are all taken.");
   release();
 }
 
@@ -448,8 +448,8 @@ TEST(PageServerPorts, AFailureOfItsOwnIsToldAsItself) {
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
     const auto started = PageServer::start();
     ::setrlimit(RLIMIT_NOFILE, &saved);
-    ASSERT_TRUE(std::holds_alternative<std::string>(started));
-    EXPECT_EQ(std::get<std::string>(started), c.said);
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(started.error(), c.said);
   }
 }
 

@@ -38,11 +38,11 @@ TEST(WebAddress, CheckGivesTheNormalisedAddressOrTheSentence) {
   for (const auto& c : cases) {
     const auto checked = check_web_address(c.text);
     if (c.address) {
-      ASSERT_TRUE(std::holds_alternative<WebAddress>(checked)) << c.text;
-      EXPECT_EQ(std::get<WebAddress>(checked).text, c.address);
+      ASSERT_TRUE(checked.ok()) << c.text;
+      EXPECT_EQ(checked.value().text, c.address);
     } else {
-      ASSERT_TRUE(std::holds_alternative<std::string>(checked)) << c.text;
-      EXPECT_EQ(std::get<std::string>(checked), c.sentence) << c.text;
+      ASSERT_FALSE(checked.ok()) << c.text;
+      EXPECT_EQ(checked.error(), c.sentence) << c.text;
     }
   }
 }

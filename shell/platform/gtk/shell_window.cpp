@@ -51,9 +51,10 @@ class ShellWindow final : public Window {
   }
 
   Status add_view(ViewSpec spec) override {
-    if (find(spec.label)) return "There is already a view called " + spec.label + ".";
+    if (find(spec.label)) return Status::fail("There is already a view called " + spec.label + ".");
     const bool covers_window = !spec.rect;
-    if (covers_window && gtk_overlay_get_child(GTK_OVERLAY(overlay_))) return "The window already has its main view.";
+    if (covers_window && gtk_overlay_get_child(GTK_OVERLAY(overlay_)))
+      return Status::fail("The window already has its main view.");
     auto view = std::make_unique<gtk::WebView>(std::move(spec), engine_, overlay_);
     if (covers_window) {
       gtk_overlay_set_child(GTK_OVERLAY(overlay_), view->widget());
@@ -61,16 +62,16 @@ class ShellWindow final : public Window {
       gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), view->widget());
     }
     views_.push_back(std::move(view));
-    return std::nullopt;
+    return {};
   }
 
   Status close_view(std::string_view label) override {
     const auto it = std::find_if(views_.begin(), views_.end(), [&](auto& v) { return v->label() == label; });
-    if (it == views_.end()) return std::nullopt;
-    if (!(*it)->rect()) return "The main view closes only with the window.";
+    if (it == views_.end()) return {};
+    if (!(*it)->rect()) return Status::fail("The main view closes only with the window.");
     gtk_overlay_remove_overlay(GTK_OVERLAY(overlay_), (*it)->widget());
     views_.erase(it);
-    return std::nullopt;
+    return {};
   }
 
  private:
@@ -155,8 +156,8 @@ struct Launch {
 
 void open_window(GtkApplication* application, Launch& launch) {
   log_step("activated");
-  if (auto failure = launch.startup.prepare()) {
-    std::cerr << *failure << "\n";
+  if (const Status prepared = launch.startup.prepare(); !prepared.ok()) {
+    std::cerr << prepared.error() << "\n";
     launch.status = 1;
     return;
   }
@@ -166,8 +167,8 @@ void open_window(GtkApplication* application, Launch& launch) {
                                                        : gtk::Engine{webkit_network_session_get_default(), false};
   launch.window = automated = new ShellWindow(launch.spec, engine);  // lives as long as the process
   gtk_window_set_application(launch.window->gtk_window(), application);
-  if (auto failure = launch.startup.populate(*launch.window)) {
-    std::cerr << "Tolvane couldn't start: " << *failure << "\n";
+  if (const Status populated = launch.startup.populate(*launch.window); !populated.ok()) {
+    std::cerr << "Tolvane couldn't start: " << populated.error() << "\n";
     launch.status = 1;
     gtk_window_destroy(launch.window->gtk_window());
     return;

@@ -204,13 +204,13 @@ gboolean WebView::on_message(WebKitUserContentManager*, JSCValue* value, WebKitS
     return TRUE;
   }
   char* text = jsc_value_to_string(value);
-  auto call = read_bridge_message(text, self->secret_);
+  const auto call = read_bridge_message(text, self->secret_);
   g_free(text);
-  if (auto* refusal = std::get_if<std::string>(&call)) {
-    answer->send(Result::fail(*refusal));
+  if (!call.ok()) {
+    answer->send(Result::fail(call.error()));
     return TRUE;
   }
-  auto& [command, args] = std::get<BridgeCall>(call);
+  const auto& [command, args] = call.value();
   self->spec_.commands(self->spec_.label, command, args, [answer](Result result) { answer->send(result); });
   return TRUE;
 }
@@ -266,23 +266,23 @@ Status WebView::navigate(const std::string& url) {
         g_object_unref(load->view);
         delete load;
       });
-  return std::nullopt;
+  return {};
 }
 
 Status WebView::place(const Rect& rect) {
   spec_.rect = rect;
   gtk_widget_queue_allocate(overlay_);
-  return std::nullopt;
+  return {};
 }
 
 Status WebView::show() {
   gtk_widget_set_visible(widget(), TRUE);
-  return std::nullopt;
+  return {};
 }
 
 Status WebView::hide() {
   gtk_widget_set_visible(widget(), FALSE);
-  return std::nullopt;
+  return {};
 }
 
 void WebView::evaluate(const std::string& script) {
@@ -311,12 +311,12 @@ DownloadWatch* watch_of(WebKitDownload* download) {
 // exclusively, which WebKit may then write over.
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
   auto reserved = reserve_download(downloads_folder(), suggested ? suggested : "");
-  if (reserved.index() != 0) {
-    watch_of(download)->error = std::get<1>(reserved);
+  if (!reserved.ok()) {
+    watch_of(download)->error = reserved.error();
     webkit_download_cancel(download);
     return TRUE;
   }
-  const std::string& path = std::get<0>(reserved);
+  const std::string& path = reserved.value();
   watch_of(download)->own_file = path;
   webkit_download_set_allow_overwrite(download, TRUE);
   webkit_download_set_destination(download, path.c_str());
