@@ -65,19 +65,17 @@ test('in the app, a site opens in the site view, follows the hole, and steps asi
   await host.frame.waitForFunction(() => window.__shell.some((c) => c.command === 'place_site' && c.args.h === 420));
   assert.deepEqual((await host.shell('place_site')).map((c) => c.args.h).filter((h) => h === 500 || h === 420),
     [500, 420]);
-  const body = (fn) => host.frame.evaluate(fn);
-  await body(() => document.body.classList.add('sheet'));
-  await body(() => document.body.classList.add('holding'));
-  await body(() => document.body.classList.remove('sheet'));
-  await body(() => document.body.classList.remove('holding'));
+  // The screen says when a sheet or a held message's menu covers the middle, and when nothing does.
+  await host.post({ type: 'covered', on: true });
+  await host.post({ type: 'covered', on: false });
   await host.frame.waitForFunction(() => window.__shell.some((c) => c.command === 'unhide_site'));
   assert.deepEqual((await commands(host)).filter((c) => c.endsWith('hide_site')), ['hide_site', 'unhide_site']);
 
   // Words put the site away; a sheet then sends nothing, and "close" closes it.
   await host.post({ type: 'send', text: 'thanks' });
   await host.answer('a2');
-  await body(() => document.body.classList.add('sheet'));
-  await body(() => document.body.classList.remove('sheet'));
+  await host.post({ type: 'covered', on: true });
+  await host.post({ type: 'covered', on: false });
   await host.post({ type: 'close_content', pause: true });
   await host.frame.waitForFunction(() => window.__shell.some((c) => c.command === 'close_site'));
   assert.deepEqual((await commands(host)).filter((c) => c.endsWith('_site') && c !== 'place_site'),

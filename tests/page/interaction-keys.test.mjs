@@ -186,6 +186,8 @@ test('Escape closes the first that applies: form, held message, reader, Messages
     }
     if (check) await check();
   }
+  // The host heard each time the middle came to be covered (a held message, then it and a sheet) and uncovered.
+  assert.deepEqual((await s.posted('covered')).map((m) => m.on), [true, false, true, false]);
   assert.equal(await s.body('full'), true);
   await page.keyboard.press('Escape');
   assert.equal(await s.body('full'), false, 'with nothing open, Escape brings the panels in');

@@ -11,7 +11,7 @@ import { ACCOUNTS, MESSAGES, PAGES, actionsList, openMessage } from './demo.js';
 import { status } from './hints.js';
 import { KEPT_SHEETS, earlierDay, isKeptSearch, keptSearch, startKeeping } from './kept/keeping.js';
 import { sayHere } from './lookups/places.js';
-import { close, layout, scrollOpen, setHole, setScale, show } from './middle.js';
+import { close, covered, layout, scrollOpen, setHole, setScale, show } from './middle.js';
 import { pin, withPin } from './pins.js';
 import { call, closeSheet } from './screen.js';
 import { sizing } from './sizing.js';
@@ -90,6 +90,7 @@ const HANDLERS = {
   stop: (m) => stopTurn(m.id == null ? '' : str(m.id)),
   hole: (m) => setHole({ x: Number(m.x) || 0, y: Number(m.y) || 0, w: Number(m.w) || 0, h: Number(m.h) || 0 }),
   close_content: () => close(),
+  covered: (m) => covered(m.on === true),
   scroll_open: (m) => scrollOpen(str(m.how)),
   open_message: (m) => openMessage(str(m.id)),
   pin: (m) => pin(str(m.list), str(m.id), !!m.on),

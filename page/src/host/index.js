@@ -9,9 +9,9 @@ import { pageModel } from './answerers/order.js';
 import { tellAnswers } from './answers/context.js';
 import { loadReader } from './answers/reading.js';
 import { handle, hasStarted } from './channel.js';
-import { followLink, swipeEnd, swipeStart } from './gestures.js';
 import { useHints } from './hints.js';
-import { covered, downloaded, layout, middle, show, siteFailed, siteMoved, siteView } from './middle.js';
+import { followLink } from './links.js';
+import { downloaded, layout, middle, show, siteFailed, siteMoved, siteView } from './middle.js';
 import { hostOf } from './pages.js';
 import { call } from './screen.js';
 import { HINTS, commands } from './slash.js';
@@ -50,12 +50,8 @@ window.tolvaneApp = function (m) {
 
 // Listeners, installed before the screen's own so the host sees these events first.
 window.addEventListener('resize', () => { if (hasStarted()) layout(); });
-window.addEventListener('touchstart', swipeStart, { capture: true, passive: true });
-window.addEventListener('touchend', swipeEnd, { capture: true, passive: true });
 if (APP) {
   window.addEventListener('click', followLink, true);
-  new MutationObserver(covered).observe(document.documentElement,
-    { attributes: true, attributeFilter: ['class'], subtree: true });
 }
 
 // The channel from the screen: JSON texts, each handled on its own turn of the event loop, in order.

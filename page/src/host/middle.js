@@ -263,12 +263,14 @@ function closeSite() {
   quietly('close_site');
 }
 
-// The shell's view lies above the page, so it must step aside while a sheet or a held message shows.
-const COVERS = ['sheet', 'holding'];
+// The shell's view lies above the page, so it must step aside while the screen says something covers the middle
+// (a sheet, a held message's menu): `on` is what it said last, kept for a site that opens meanwhile.
+let screenCovered = false;
 
-function covered() {
-  if (!siteView.on || !middle.open || !document.body) return;
-  const need = COVERS.some((c) => document.body.classList.contains(c));
+function covered(on) {
+  if (typeof on === 'boolean') screenCovered = on;
+  if (!siteView.on || !middle.open) return;
+  const need = screenCovered;
   if (need === siteView.hidden) return;
   siteView.hidden = need;
   quietly(need ? 'hide_site' : 'unhide_site');

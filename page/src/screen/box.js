@@ -1,30 +1,24 @@
-// The message box: its size, sending, editing, the live bubble of what is heard, the hint that fits, the lift over
-// an on-screen keyboard, the typing delays and the keys the box takes itself. The "/" list is search.js.
+// The message box: its size, sending, editing, the live bubble of what is heard, the hint that fits and the keys
+// the box takes itself. The "/" list is search.js; the room the box and a keyboard take, lift.js.
 export { fitInput, clearBox, sendNow, stopNow, isStopKey, editText, setLive, partial, fitHint, hint, composing, bare,
-  typesOne, isPaste, onBoxKey, fitComposer, listenBox };
+  typesOne, isPaste, onBoxKey, listenBox };
 
 import { str } from '../shared/text.js';
 import { post, touchAlone } from './dom.js';
 import { focusBox } from './focus.js';
 import { answering, firstAnswering } from './log.js';
 import { follow, jumpDown, keepFollowing, scrollLog } from './follow.js';
-import { $, body, boxEl, column, composer, input, liveText, resultsEl } from './page.js';
+import { body, boxEl, input, liveText, resultsEl } from './page.js';
 import { checkSearch, chosenResult, markResult, searching, stepResult } from './search.js';
+import { timeTyping } from './typing-delays.js';
 import { reportHole } from './view.js';
 
-// The message box: sending, keys, editing, the live bubble, the hint and the lift
-const KEYS_MS = 3000;           // typing delays are reported this often
-const LIFT_MIN_PX = 2;          // a smaller keyboard lift is noise
-const ZOOM_EPSILON = 0.01;      // a visual viewport scaled further than this is pinch-zoomed
 const placeholder = input ? input.getAttribute('placeholder') || '' : '';
 // The box's own hints, longest first: all of it, without Escape, and its first words alone.
 const HINTS = [placeholder, placeholder.replace(' or press “Esc”', ''), placeholder.split(' or ')[0]];
 const hintCanvas = document.createElement('canvas').getContext('2d');
 let hintNow = '';
 let hintFrame = 0;
-let kb = 0;
-let delays = [];
-let keysTimer = 0;
 
 // Where the browser sizes the box to its text itself, no key has to lay the page out to measure it.
 const sizesItself = Boolean(window.CSS && CSS.supports && CSS.supports('field-sizing', 'content'));
@@ -160,46 +154,6 @@ function hint(text) {
   fitHint();
 }
 
-// The composer's height and the keyboard's lift are set on the boxes that keep clear of them, not on
-// the root: a custom property there is inherited by every element, so each new line in the box, or
-// each step of a keyboard coming up, would restyle the whole conversation.
-const keepingClear = [column, composer, $('welcome'), $('toast')].filter(Boolean);
-
-function keepClear(property, value) {
-  for (const el of keepingClear) el.style.setProperty(property, value);
-}
-
-// How far an on-screen keyboard covers the box; nothing while the page is pinch-zoomed.
-function fitKeyboard() {
-  const view = window.visualViewport;
-  if (!view || !boxEl) return;
-  const bottom = boxEl.getBoundingClientRect().bottom + kb;
-  let lift = Math.max(0, Math.round(bottom - (view.offsetTop + view.height)));
-  if (lift < LIFT_MIN_PX || Math.abs(view.scale - 1) > ZOOM_EPSILON) lift = 0;
-  if (lift === kb) return;
-  kb = lift;
-  keepClear('--kb', kb + 'px');
-  body.classList.toggle('keyboard', kb > 0);
-  follow();
-  reportHole();
-}
-
-// Typing delay: from the key to two frames later, when its letter is on the screen.
-function measure(e) {
-  const at = e.timeStamp;
-  requestAnimationFrame(() => requestAnimationFrame(() => {
-    delays.push(Math.max(0, Math.round(performance.now() - at)));
-    if (!keysTimer) keysTimer = setTimeout(reportKeys, KEYS_MS);
-  }));
-}
-
-function reportKeys() {
-  keysTimer = 0;
-  const ms = delays;
-  delays = [];
-  post({ type: 'keys', ms });
-}
-
 // Keys that read back through the conversation: always, or only while the box is empty
 const READING_KEYS = {
   PageUp: { how: 'page_up', always: true },
@@ -235,13 +189,7 @@ function onBoxKey(e) {
     scrollLog(reading.how);
     return;
   }
-  if (typesOne(e) && bare(e)) measure(e);
-}
-
-function fitComposer() {
-  keepClear('--composer-h', composer.offsetHeight + 'px');
-  follow();
-  reportHole();
+  if (typesOne(e) && bare(e)) timeTyping(e);
 }
 
 // Escape is listened for first, by keys.js.
@@ -256,10 +204,6 @@ function listenBox() {
   if (window.ResizeObserver) {
     if (input) new ResizeObserver(fitHintSoon).observe(input);
     if (resultsEl) new ResizeObserver(() => reportHole()).observe(resultsEl);
-  }
-  if (window.visualViewport) {
-    window.visualViewport.addEventListener('resize', fitKeyboard);
-    window.visualViewport.addEventListener('scroll', fitKeyboard);
   }
   if (document.fonts) document.fonts.ready.then(fitHint, () => {});
 }

@@ -2,9 +2,10 @@
 // put away. What the menu's choices do is overlays.js.
 export { openHold, closeHold };
 
+import { cover } from './covers.js';
 import { rootPx } from './dom.js';
 import { follow, held, setHeld } from './follow.js';
-import { $, body, input } from './page.js';
+import { $, input } from './page.js';
 
 const VIBRATE_MS = 8;
 
@@ -21,7 +22,7 @@ function openHold(msg, y) {
   if (document.activeElement === input) input.blur();
   setHeld(msg);
   msg.classList.add('held');
-  body.classList.add('holding');
+  cover('holding', true);
   try {
     if (navigator.vibrate) navigator.vibrate(VIBRATE_MS);
   } catch (_) { /* no vibration here */ }
@@ -54,6 +55,6 @@ function placeMenu(msg, y, mine) {
 function closeHold() {
   if (held) held.classList.remove('held');
   setHeld(null);
-  body.classList.remove('holding');
+  cover('holding', false);
   follow();   // the log may have grown under the held message
 }

@@ -3,7 +3,7 @@
 //
 // This module listens, publishes window.CO and starts the screen, once every other module is loaded.
 import { num, str } from '../shared/text.js';
-import { editText, fitComposer, fitInput, hint, listenBox, onBoxKey, partial, sendNow, setLive, stopNow } from './box.js';
+import { editText, fitInput, hint, listenBox, onBoxKey, partial, sendNow, setLive, stopNow } from './box.js';
 import { fitPhone, listen, post, touchAlone } from './dom.js';
 import { focusBox } from './focus.js';
 import { follow, listenFollowing, scrollLog } from './follow.js';
@@ -11,6 +11,7 @@ import { greet, greetings, hereGreetings, setHere, settings } from './greeting.j
 import { clearLog, earlier, history, listenReadBack } from './history.js';
 import { closeHold } from './hold.js';
 import { listenKeys, onPageKey } from './keys.js';
+import { fitComposer, listenLift } from './lift.js';
 import { onLogClick, showUser } from './messages.js';
 import { listenOverlays } from './overlays.js';
 import { STATES, body, composer, input, log } from './page.js';
@@ -58,6 +59,7 @@ function installListeners() {
   listenFollowing();
   listenKeys();
   listenBox();
+  listenLift();
   listenPanels();
   listenOverlays();
   listenLock();

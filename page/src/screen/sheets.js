@@ -3,6 +3,7 @@
 export { showForm, submitForm, cancelForm, showLock, submitLock, listenLock };
 
 import { list, str } from '../shared/text.js';
+import { cover } from './covers.js';
 import { fill, make, listen, post } from './dom.js';
 import { focusSheet, form, giveFocusBack, holdFocus, lockFocus, locked, setForm, setLocked } from './focus.js';
 import { closeHold } from './hold.js';
@@ -18,7 +19,7 @@ let lockTimer = 0;
 function showForm(f) {
   const was = form;
   setForm(f && typeof f === 'object' ? f : null);
-  body.classList.toggle('sheet', !!form);
+  cover('sheet', !!form);
   body.classList.toggle('sheet-busy', !!(form && form.busy));
   if (!form) {
     if (was) giveFocusBack($('sheet'));

@@ -1,12 +1,13 @@
 // Touch gestures: the keyboard coming and going, pinching the text size, holding a message, double and triple
-// taps selecting words, moving the caret in a held box, and swiping a panel item to show its pin.
+// taps selecting words, moving the caret in a held box, swiping a panel item to show its pin, and swiping in
+// from the screen's edges.
 export { listenTouch };
 
 import { post, rootPx, touchAlone } from './dom.js';
 import { openHold } from './hold.js';
 import { logMessage } from './messages.js';
 import { $, body, boxEl, input, log } from './page.js';
-import { hideMessages } from './panels.js';
+import { hideMessages, showMessages } from './panels.js';
 
 // Touch gestures: the keyboard, pinching the text size, holding, taps, the caret and swipes
 const HOLD_MS = 500;            // a touch kept still this long is held
@@ -277,8 +278,33 @@ function caretAt(x, y) {
   return r && { node: r.startContainer, offset: r.startOffset };
 }
 
+// Swipes in from the screen's edges: up from the bottom closes what the middle shows, down from the top shows
+// the messages.
+const EDGE_PX = 28;
+const EDGE_SWIPE_PX = 48;
+let edgeSwipe = null;
+
+function edgeStart(e) {
+  edgeSwipe = null;
+  if (e.touches.length !== 1) return;
+  const y = e.touches[0].clientY;
+  if (y >= window.innerHeight - EDGE_PX) edgeSwipe = { from: 'bottom', y: y };
+  else if (y <= EDGE_PX) edgeSwipe = { from: 'top', y: y };
+}
+
+function edgeEnd(e) {
+  const s = edgeSwipe;
+  edgeSwipe = null;
+  const t = e.changedTouches[0];
+  if (!s || !t) return;
+  if (s.from === 'bottom' && t.clientY < s.y - EDGE_SWIPE_PX) post({ type: 'close_content', pause: false });
+  else if (s.from === 'top' && t.clientY > s.y + EDGE_SWIPE_PX) showMessages();
+}
+
 // The browser's own pinch and, on a phone, its menu over the log are kept out.
 function listenTouch() {
+  document.addEventListener('touchstart', edgeStart, { capture: true, passive: true });
+  document.addEventListener('touchend', edgeEnd, { capture: true, passive: true });
   document.addEventListener('touchstart', onTouchStart, { capture: true, passive: true });
   document.addEventListener('touchmove', onTouchMove, { capture: true, passive: false });
   document.addEventListener('touchend', onTouchEnd, { capture: true, passive: false });

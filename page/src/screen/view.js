@@ -70,11 +70,12 @@ function reportHole() {
   if (body.classList.contains('searching') && !openInPageOn && results && results.offsetHeight) {
     bottom = Math.min(bottom, Math.round(composerTop + results.getBoundingClientRect().top - drawnTop) - gap);
   }
+  // Everything is read before the frame is written, so placing it costs one layout, not two.
+  const bar = $('frame-bar') ? $('frame-bar').offsetHeight : 0;
   Object.assign(frame.style, {
     left: left + 'px', top: gap + 'px',
     width: Math.max(0, right - left) + 'px', height: Math.max(0, bottom - gap) + 'px',
   });
-  const bar = $('frame-bar') ? $('frame-bar').offsetHeight : 0;
   const inset = 2 + Math.round(0.4 * r);
   const hole = {
     x: left + inset, y: gap + 2 + bar,

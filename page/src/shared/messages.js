@@ -9,6 +9,7 @@ const TO_HOST = Object.freeze({
   send: ['text'],
   stop: ['id'],                          // the answer being written when the stop was pressed
   hole: ['x', 'y', 'w', 'h'],
+  covered: ['on'],                       // a sheet or a held message's menu shows above the middle
   close_content: ['pause'],
   scroll_open: ['how'],
   open_message: ['id'],
