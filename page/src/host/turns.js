@@ -14,7 +14,7 @@ import { now, uid } from '../shared/text.js';
 export { send };
 
 // Timing of a turn, in milliseconds.
-const THINK_MS = 120;  // from the user's message showing to the answer starting
+const READING_MS = 120;  // from the user's message showing to the answer starting (read, then answered)
 const VISIT_MS = 250;  // from a typed address showing to its answer
 
 let turns = 0;
@@ -38,7 +38,7 @@ function ask(words) {
   readerReady().then(() => {
     t.reading = answer(words) || {};
     rememberAsked(words);
-    setTimeout(() => answerBy(t), THINK_MS);
+    setTimeout(() => answerBy(t), READING_MS);
   });
 }
 

@@ -7,7 +7,7 @@ import { cleanName, cleanPlace, num, str } from '../shared/text.js';
 import { follow } from './follow.js';
 import { answerById, forgetAnswer } from './log.js';
 import {
-  END_MS, HELLO, HELLO_ID, LOGO_FADE_MS, LOGO_MS, STEP_MS, THINK_MS, WEATHER_STEP_MS, WEATHER_WAIT_MS, body, log,
+  END_MS, HELLO, HELLO_ID, LOGO_FADE_MS, LOGO_MS, STEP_MS, GREETING_DOT_MS, WEATHER_STEP_MS, WEATHER_WAIT_MS, body, log,
 } from './page.js';
 import { aiDone, aiPiece, ensureAI } from './streaming.js';
 
@@ -219,5 +219,5 @@ function startFirstWords() {
     if (at < chars.length) later(STEP_MS, step);
     else later(END_MS, () => { if (answerById(HELLO_ID) === state) aiDone(HELLO_ID); });
   };
-  later(THINK_MS, step);
+  later(GREETING_DOT_MS, step);
 }

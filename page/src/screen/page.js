@@ -1,7 +1,7 @@
 // The screen's constants, with their units, and the elements of the page it draws in. The page's markup is all
 // there when the screen's script runs (it is loaded last, at the end of the body).
-export { MAX_ITEMS, NEAR_END_PX, GLIDE_MS, FADE_MS, FOUND_MS, COPIED_MS, LOGO_MS, LOGO_FADE_MS, THINK_MS, STEP_MS,
-  END_MS, WEATHER_WAIT_MS, WEATHER_STEP_MS, SEARCH_MS, HELLO, HELLO_ID, STATES, $, body, log, room, column, input,
+export { MAX_ITEMS, NEAR_END_PX, GLIDE_MS, FADE_MS, FOUND_MS, COPIED_MS, LOGO_MS, LOGO_FADE_MS, GREETING_DOT_MS,
+  STEP_MS, END_MS, WEATHER_WAIT_MS, WEATHER_STEP_MS, SEARCH_MS, HELLO, HELLO_ID, STATES, $, body, log, room, column, input,
   composer, liveText, resultsEl, boxEl };
 
 // Constants
@@ -13,7 +13,7 @@ const FOUND_MS = 2500;          // the outline on a message found again
 const COPIED_MS = 1500;         // the check mark after copying
 const LOGO_MS = 1000;           // the word logo alone
 const LOGO_FADE_MS = 500;       // its fade, before the first words may begin
-const THINK_MS = 600;           // the thinking dot before the first words
+const GREETING_DOT_MS = 600;    // the greeting's thinking dot before its first words
 const STEP_MS = 24;             // one piece of the first words
 const END_MS = 30;              // after the last piece
 const WEATHER_WAIT_MS = 1500;   // the longest the first words wait for the weather
