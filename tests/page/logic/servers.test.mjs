@@ -1,0 +1,148 @@
+// Model servers and Claude as they really answer, with the very bodies each sends: the shapes of their streams
+// and lists, how the page connects to them, what it asks again when a request is refused, and what it says of
+// a failure. The stand-in services refuse any request that breaks their API's rules.
+import './bridge-stand-in.mjs';
+import './browser-stand-in.mjs';
+import {
+  answer, anthropic, ask, chunk, clear, events, notes, refusals, replies, requests, said, screen, shown, talkOf,
+} from './services-stand-in.mjs';
+import { test, beforeEach, afterEach } from 'node:test';
+import assert from 'node:assert/strict';
+
+const { claudeAnswerer } = await import('../../../page/src/host/answerers/claude-turn.js');
+const { claude } = await import('../../../page/src/host/answerers/claude.js');
+const { connecting, server, serverAnswerer } = await import('../../../page/src/host/answerers/server.js');
+const { modelChosen, serverChosen } = await import('../../../page/src/host/answerers/server-connect.js');
+
+const ADDRESS = 'http://127.0.0.1:11434/v1';
+
+beforeEach(() => {
+  clear();
+  claude.key = '';
+  claude.talk = [];
+  connecting(null);
+  Object.assign(server, { address: ADDRESS, model: 'llama3.2', key: '', talk: [], tools: true, limit: 'max_tokens' });
+});
+afterEach(() => assert.deepEqual(refusals, [], 'every request kept to its API\'s rules'));
+
+// The last sheet shown: its id and its error.
+const lastSheet = () => {
+  const form = screen.filter(([name]) => name === 'accountForm').at(-1);
+  return form && form[1] ? [form[1].id, form[1].error] : null;
+};
+
+// A turn asked and over; its words as shown.
+async function answered(answerer, words) {
+  const a = ask(answerer, words);
+  await a.over;
+  return shown(a.id);
+}
+
+// Chunks as each server writes them, around a delta.
+const WRITES = {
+  ollama: (delta, finish = null) => ({ id: 'chatcmpl-417', object: 'chat.completion.chunk', created: 1767225600,
+    model: 'llama3.2', system_fingerprint: 'fp_ollama', choices: [{ index: 0, delta, finish_reason: finish }] }),
+  llamacpp: (delta, finish = null) => ({ choices: [{ finish_reason: finish, index: 0, delta }], created: 1767225600,
+    id: 'chatcmpl-Xq2', model: 'gpt-3.5-turbo', system_fingerprint: 'b6402-3c3635d2', object: 'chat.completion.chunk' }),
+  vllm: (delta, finish = null) => ({ id: 'chatcmpl-9f1', object: 'chat.completion.chunk', created: 1767225600,
+    model: 'Qwen/Qwen3-8B', choices: [{ index: 0, delta, logprobs: null, finish_reason: finish }] }),
+};
+
+test('the shapes servers stream: Ollama\'s whole calls at index 0, llama.cpp\'s reasoning and timings, vLLM\'s reasoning', async (t) => {
+  const { ollama, llamacpp, vllm } = WRITES;
+  const whole = (id, name, args) => ({ id, index: 0, type: 'function', function: { name, arguments: args } });
+  await t.test('Ollama: each call whole, all at index 0', async () => {
+    replies.push(events([ollama({ role: 'assistant', content: '' }),
+      ollama({ role: 'assistant', content: '', tool_calls: [whole('call_7h2', 'set_name', '{"name":"Robin"}')] }),
+      ollama({ role: 'assistant', content: '', tool_calls: [whole('call_k9x', 'close', '{}')] }),
+      ollama({ role: 'assistant', content: '' }, 'stop'), 'data: [DONE]\n\n']),
+    events([ollama({ role: 'assistant', content: 'Done, Robin.' }), ollama({ role: 'assistant', content: '' }, 'stop')]));
+    assert.equal(await answered(serverAnswerer, 'I am Robin, close that'), 'Done, Robin.');
+    assert.deepEqual(talkOf(requests[1]).slice(1).map((m) => [m.role, m.tool_call_id || m.tool_calls?.map((c) => c.id)]),
+      [['assistant', ['call_7h2', 'call_k9x']], ['tool', 'call_7h2'], ['tool', 'call_k9x']]);
+  });
+  await t.test('llama.cpp: reasoning_content, then words, the last chunk with usage and timings', async () => {
+    replies.push(events([llamacpp({ role: 'assistant', content: null }), llamacpp({ reasoning_content: 'The user greets me.' }),
+      llamacpp({ content: 'Hello' }), llamacpp({ content: ' there.' }),
+      Object.assign(llamacpp({}, 'stop'), { usage: { completion_tokens: 9, prompt_tokens: 40, total_tokens: 49 },
+        timings: { prompt_n: 40, prompt_ms: 31.2, predicted_n: 9, predicted_ms: 88.4, predicted_per_second: 101.8 } }),
+      'data: [DONE]\n\n']));
+    assert.equal(await answered(serverAnswerer, 'hi'), 'Hello there.');
+  });
+  await t.test('vLLM: reasoning in its own field', async () => {
+    replies.push(events([vllm({ role: 'assistant', content: '' }), vllm({ reasoning: 'Short answer.' }),
+      vllm({ content: 'Four.' }), vllm({}, 'stop'), 'data: [DONE]\n\n']));
+    assert.equal(await answered(serverAnswerer, 'two and two?'), 'Four.');
+    assert.deepEqual(server.talk.at(-1), { role: 'assistant', content: 'Four.' });
+  });
+});
+
+test('Anthropic\'s whole event sequence: thinking signed, a tool use, and the next request carries both back', async () => {
+  claude.key = 'sk-ant-api03-test';
+  const thinking = [
+    { type: 'content_block_start', index: 0, content_block: { type: 'thinking', thinking: '', signature: '' } },
+    { type: 'content_block_delta', index: 0, delta: { type: 'thinking_delta', thinking: 'They want a timer.' } },
+    { type: 'content_block_delta', index: 0, delta: { type: 'signature_delta', signature: 'EqQBCkYIBxgCKkA' } },
+    { type: 'content_block_stop', index: 0 },
+  ];
+  replies.push(
+    events([anthropic.start(), ...thinking, { type: 'ping' }, ...anthropic.text(1, 'Setting it.'),
+      ...anthropic.tool(2, 'toolu_01', 'close', '{}'), ...anthropic.end('tool_use')]),
+    events([anthropic.start(), ...anthropic.text(0, 'Done.'), ...anthropic.end('end_turn')]));
+  assert.equal(await answered(claudeAnswerer, 'close it'), 'Setting it. Done.');
+  const [, reply, results] = requests[1].body.messages;
+  assert.deepEqual(reply.content.map((b) => b.type), ['thinking', 'text', 'tool_use']);
+  assert.equal(reply.content[0].signature, 'EqQBCkYIBxgCKkA');
+  assert.deepEqual(results.content.map((b) => [b.type, b.tool_use_id]), [['tool_result', 'toolu_01']]);
+});
+
+test('every way an answer stops ends in its own words', async (t) => {
+  const cut = 'Say “go on” and it carries on.';
+  const claudeEnds = [
+    ['end_turn', 'Half'],
+    ['stop_sequence', 'Half'],
+    ['max_tokens', 'Half\n\nThe answer was cut off: Claude reached the length an answer may have (its thinking counts too). ' + cut],
+    ['refusal', 'Half\n\nClaude declined to answer that.'],
+    ['model_context_window_exceeded', 'Half\n\nThe answer was cut off: the conversation has grown longer than Claude can take in at once.'],
+    ['something_new', 'Half\n\nThe answer stopped early: Claude gave the reason “something_new”.'],
+  ];
+  for (const [reason, words] of claudeEnds) {
+    await t.test('Claude: ' + reason, async () => {
+      claude.key = 'sk-ant-api03-test';
+      claude.talk = [];
+      replies.push(events([anthropic.start(), ...anthropic.text(0, 'Half'), ...anthropic.end(reason)]));
+      assert.equal(await answered(claudeAnswerer, 'go'), words);
+    });
+  }
+  const serverEnds = [
+    ['stop', 'Half'],
+    ['eos', 'Half'],
+    ['length', 'Half\n\nThe answer was cut off: llama3.2 reached the length an answer may have (its thinking counts too). ' + cut],
+    ['content_filter', 'Half\n\nllama3.2 declined to answer that.'],
+    [null, 'Half\n\nThe answer was cut off: the stream from llama3.2 ended before it finished. ' + cut],
+  ];
+  for (const [reason, words] of serverEnds) {
+    await t.test('a model server: ' + reason, async () => {
+      claude.key = '';
+      server.talk = [];
+      replies.push(events([chunk({ role: 'assistant', content: 'Half' }), ...(reason ? [chunk({}, reason)] : [])]));
+      assert.equal(await answered(serverAnswerer, 'go'), words);
+    });
+  }
+});
+
+test('connecting LM Studio: its list of models, then the test request', async () => {
+  Object.assign(server, { address: '', model: '' });
+  replies.push(answer(200, { data: [
+    { id: 'qwen2.5-7b-instruct', object: 'model', owned_by: 'organization_owner' },
+    { id: 'text-embedding-nomic-embed-text-v1.5', object: 'model', owned_by: 'organization_owner' },
+  ], object: 'list' }));
+  await serverChosen({ address: 'localhost:1234/v1', key: '' });
+  assert.deepEqual(server.pending.models, ['qwen2.5-7b-instruct', 'text-embedding-nomic-embed-text-v1.5']);
+  replies.push(answer(200, { id: 'chatcmpl-1', object: 'chat.completion', model: 'qwen2.5-7b-instruct',
+    choices: [{ index: 0, message: { role: 'assistant', content: 'Hello' }, finish_reason: 'length' }] }));
+  await modelChosen({ model: 'qwen2.5-7b-instruct' });
+  assert.deepEqual([server.address, server.model], ['http://localhost:1234/v1', 'qwen2.5-7b-instruct']);
+  assert.equal(lastSheet(), null, 'the sheet closed');
+});
+
