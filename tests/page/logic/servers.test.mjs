@@ -146,3 +146,44 @@ test('connecting LM Studio: its list of models, then the test request', async ()
   assert.equal(lastSheet(), null, 'the sheet closed');
 });
 
+// The length limit a request body asks for, by its name.
+const limitOf = (body) => Object.fromEntries(['max_tokens', 'max_completion_tokens'].filter((k) => k in body).map((k) => [k, body[k]]));
+
+test('OpenAI\'s reasoning models connect: the test request is asked again with max_completion_tokens, and turns use it', async () => {
+  Object.assign(server, { address: '', model: '' });
+  replies.push(answer(200, { object: 'list', data: [{ id: 'o4-mini', object: 'model', created: 1744225351, owned_by: 'system' }] }));
+  await serverChosen({ address: 'https://api.openai.com/v1', key: 'sk-proj-test' });
+  replies.push(answer(400, { error: { message: "Unsupported parameter: 'max_tokens' is not supported with this model. " +
+    "Use 'max_completion_tokens' instead.", type: 'invalid_request_error', param: 'max_tokens', code: 'unsupported_parameter' } }),
+  answer(200, { id: 'chatcmpl-2', object: 'chat.completion', model: 'o4-mini-2025-04-16',
+    choices: [{ index: 0, message: { role: 'assistant', content: '', refusal: null }, finish_reason: 'length' }] }));
+  await modelChosen({ model: 'o4-mini' });
+  assert.equal(lastSheet(), null, 'connected');
+  assert.deepEqual(requests.slice(1).map((r) => limitOf(r.body)), [{ max_tokens: 1 }, { max_completion_tokens: 1 }]);
+  replies.push(events(said('Hi.')));
+  assert.equal(await answered(serverAnswerer, 'hello'), 'Hi.');
+  assert.deepEqual(limitOf(requests.at(-1).body), { max_completion_tokens: 8192 });
+});
+
+test('a reply limit the server finds too large is asked again as it allows, and kept for the connection', async (t) => {
+  const cases = [
+    ['vLLM, --max-model-len 8192', { object: 'error', message: "'max_tokens' or 'max_completion_tokens' is too large: 8192. " +
+      "This model's maximum context length is 8192 tokens and your request has 2954 input tokens (8192 > 8192 - 2954). None",
+    type: 'BadRequestError', param: null, code: 400 }, {}],
+    ['vLLM, --max-model-len 4096', { error: { message: 'max_tokens=8192 cannot be greater than max_model_len=4096. ' +
+      'Please request fewer output tokens.', type: 'BadRequestError', param: null, code: 400 } }, {}],
+    ['OpenAI, an older model', { error: { message: 'max_tokens is too large: 8192. This model supports at most 4096 ' +
+      'completion tokens, whereas you provided 8192.', type: 'invalid_request_error', param: 'max_tokens', code: null } },
+    { max_tokens: 4096 }],
+  ];
+  for (const [name, refusal, allowed] of cases) {
+    await t.test(name, async () => {
+      clear();
+      Object.assign(server, { talk: [], maxTokens: 8192 });
+      replies.push(answer(400, refusal), events(said('Fine.')), events(said('Again.')));
+      assert.equal(await answered(serverAnswerer, 'hello'), 'Fine.');
+      assert.equal(await answered(serverAnswerer, 'and again'), 'Again.');
+      assert.deepEqual(requests.map((r) => limitOf(r.body)), [{ max_tokens: 8192 }, allowed, allowed]);
+    });
+  }
+});

@@ -24,7 +24,8 @@ export {
 const SERVER_ADDRESS = 'http://127.0.0.1:11434/v1';
 const LIST_MS = 10000;  // for the server's list of models
 const TEST_MS = 60000;  // for the test request, which may first have to load the model
-// The most a reply may be, thinking included: a model that goes on and on stops there.
+// The most a reply may be, thinking included: a model that goes on and on stops there, unless its server
+// allows less.
 const MAX_TOKENS = 8192;
 
 function keptServer() {
@@ -34,18 +35,20 @@ function keptServer() {
 }
 
 // `tools` turns false for a server that refuses them; `limit` is the name its API gives the length limit
-// (newer OpenAI models want max_completion_tokens); `pending` is a connection being made (its address,
-// key and models, between the two sheets), kept nowhere.
-const FRESH = () => ({ talk: [], system: '', tools: true, limit: 'max_tokens', pending: null });
+// (newer OpenAI models want max_completion_tokens) and `maxTokens` the limit asked for (null: none of the
+// page's own, for a server that stops where its context ends); `pending` is a connection being made (its
+// address, key and models, between the two sheets), kept nowhere.
+const FRESH = () => ({ talk: [], system: '', tools: true, limit: 'max_tokens', maxTokens: MAX_TOKENS, pending: null });
 const server = Object.assign(FRESH(), { queue: Promise.resolve() }, keptServer());
 const serverOn = () => !!server.model;
 
 // A connection being made (its address, key and models), or none.
 const connecting = (pending) => { server.pending = pending; };
 
-// A server connected: a new conversation, with the page's tools until it refuses them. Kept, with its key.
+// A server connected: a new conversation, with the page's tools until it refuses them, and the limit's
+// name its test request was taken with. Kept, with its key.
 function keepServer(p) {
-  Object.assign(server, FRESH(), { address: p.address, key: p.key, model: p.model });
+  Object.assign(server, FRESH(), { address: p.address, key: p.key, model: p.model, limit: p.limit || 'max_tokens' });
   store(KEYS.modelServer, Object.assign({ address: p.address, model: p.model }, p.key ? { key: p.key } : {}));
   answererChanged();
 }
@@ -85,6 +88,25 @@ const NO_TOOLS = [
 ];
 const TOOL_CALL = /\b(?:tool|function).?calls?\b/i;
 
+// How servers say the length limit goes by another name (OpenAI's reasoning models: "Unsupported parameter:
+// 'max_tokens' is not supported with this model. Use 'max_completion_tokens' instead.").
+const OTHER_NAME = /\bnot supported\b.*\bmax_completion_tokens\b|\bunsupported parameter\W+max_tokens\b/i;
+// How servers say the reply limit is more than they allow, and what they allow: a number, or null for no
+// limit of the page's own where the server stops at what its context leaves (vLLM).
+const TOO_LARGE = [
+  { says: /\bsupports at most (\d+) completion tokens\b/i, allows: (m) => Number(m[1]) },
+  { says: /\bmax(?:imum)?[_ ](?:model_len|context length)\b/i, allows: () => null },
+  { says: /\bmax_(?:completion_)?tokens\b.*\b(?:too large|greater than|exceeds?)\b/i, allows: () => null },
+];
+
+function allowedTokens(message) {
+  for (const t of TOO_LARGE) {
+    const m = t.says.exec(message);
+    if (m) return { allows: t.allows(m) };
+  }
+  return null;
+}
+
 function serverError(status, body, key) {
   let said = '';
   try {
@@ -95,7 +117,8 @@ function serverError(status, body, key) {
   const refused = [400, 422, 500].includes(status);
   e.noTools = refused && NO_TOOLS.some((p) => p.test(e.message));
   e.badCall = refused && !e.noTools && TOOL_CALL.test(e.message);
-  e.limitName = status === 400 && /\bmax_completion_tokens\b/.test(e.message) ? 'max_completion_tokens' : '';
+  e.limitName = status === 400 && OTHER_NAME.test(e.message) ? 'max_completion_tokens' : '';
+  e.tooLarge = [400, 422].includes(status) && !e.limitName ? allowedTokens(e.message) : null;
   return e;
 }
 
@@ -167,7 +190,7 @@ async function serverMessage(onText, signal) {
   const { address, key, model } = server;
   const body = { model: model, stream: true,
     messages: [{ role: 'system', content: server.system || systemPrompt(serverVoice()) }].concat(server.talk) };
-  body[server.limit] = MAX_TOKENS;
+  if (server.maxTokens) body[server.limit] = server.maxTokens;
   if (server.tools) body.tools = functions();
   return watched(signal, async (watch) => {
     const response = await serverCall(address, key, '/chat/completions',
@@ -186,8 +209,9 @@ async function serverMessage(onText, signal) {
 }
 
 // A request a server refused is asked again, each way at most once: without tools when the model has none
-// (said once, and so from then on); with the length limit under the name its API wants; tools and all
-// when it could not read a tool call of the model's own. The words of a failed attempt stay where they
+// (said once, and so from then on); with the length limit under the name its API wants, or with what the
+// server allows when the limit was more (both kept for the connection); tools and all when it could not read
+// a tool call of the model's own. The words of a failed attempt stay where they
 // are, and the next attempt's begin a block of their own.
 const RETRIES = [
   { when: (e) => e.noTools && server.tools, note: 'Asked again, without tools',
@@ -195,6 +219,8 @@ const RETRIES = [
     says: () => '(' + modelName(server.model) + " can't use tools on this server, so it answers in words only.)\n\n" },
   { when: (e) => e.limitName && e.limitName !== server.limit, note: 'Asked again',
     change: (e) => { server.limit = e.limitName; } },
+  { when: (e) => e.tooLarge && e.tooLarge.allows !== server.maxTokens, note: 'Asked again',
+    change: (e) => { server.maxTokens = e.tooLarge.allows; } },
   { when: (e) => e.badCall, note: 'A tool call came back garbled, so I asked again' },
 ];
 
