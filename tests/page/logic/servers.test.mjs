@@ -187,3 +187,25 @@ test('a reply limit the server finds too large is asked again as it allows, and 
     });
   }
 });
+
+test('Claude\'s text blocks of only white space are never sent back', async (t) => {
+  const cases = [
+    ['"\\n\\n" before a tool use', [...anthropic.text(0, '\n\n'), ...anthropic.tool(1, 'toolu_01', 'close', '{}'),
+      ...anthropic.end('tool_use')], [['tool_use']]],
+    ['a turn ending in a block of "\\n"', [...anthropic.text(0, 'Sure.'), ...anthropic.text(1, '\n'), ...anthropic.end('end_turn')],
+      [['text', 'Sure.']]],
+  ];
+  for (const [name, reply, kept] of cases) {
+    await t.test(name, async () => {
+      clear();
+      Object.assign(claude, { key: 'sk-ant-api03-test', talk: [] });
+      replies.push(events([anthropic.start(), ...reply]));
+      if (kept[0][0] === 'tool_use') replies.push(events([anthropic.start(), ...anthropic.text(0, 'Closed.'), ...anthropic.end('end_turn')]));
+      replies.push(events([anthropic.start(), ...anthropic.text(0, 'Next.'), ...anthropic.end('end_turn')]));
+      await answered(claudeAnswerer, 'first');
+      assert.equal(await answered(claudeAnswerer, 'second'), 'Next.');
+      const answeredFirst = requests.at(-1).body.messages[1];
+      assert.deepEqual(answeredFirst.content.map((b) => [b.type, ...(b.type === 'text' ? [b.text] : [])]), kept);
+    });
+  }
+});

@@ -79,9 +79,11 @@ const STREAM_EVENTS = {
 
 const isIndex = (i) => Number.isInteger(i) && i >= 0;
 
+// A text block of only white space ("\n" before a tool use, or ending a turn) is dropped: Anthropic refuses
+// one sent back ("text content blocks must contain non-whitespace text").
 function replyContent(r) {
   return Array.from(r.blocks.keys()).filter(isIndex).sort((a, b) => a - b).map((i) => r.blocks.get(i))
-    .filter((b) => !(b.type === 'text' && !b.text));
+    .filter((b) => !(b.type === 'text' && !/\S/.test(str(b.text))));
 }
 
 // A response's body through the stream reader, each event to `apply` as it comes; a break fails with status 0.
