@@ -209,3 +209,18 @@ test('Claude\'s text blocks of only white space are never sent back', async (t) 
     });
   }
 });
+
+test('a model that has no tools is asked again without them, and its prompt says what it can\'t do', async () => {
+  replies.push(answer(400, { error: { message: 'registry.ollama.ai/library/gemma3:4b does not support tools',
+    type: 'api_error', param: null, code: null } }), events(said('I can\'t set timers here.')), events(said('Hello.')));
+  await answered(serverAnswerer, 'set a timer for 5 minutes');
+  await answered(serverAnswerer, 'hello');
+  const prompts = requests.map((r) => [!!r.body.tools, r.body.messages[0].content]);
+  assert.equal(prompts[0][0], true);
+  assert.match(prompts[0][1], /make a timer \(make_timer\)/);
+  for (const [tools, prompt] of prompts.slice(1)) {
+    assert.equal(tools, false);
+    assert.doesNotMatch(prompt, /make_timer|set_name|Do things/);
+    assert.match(prompt, /gives you no tools, so you can't play videos, show maps or pages, open websites, messages or files, make timers/);
+  }
+});

@@ -56,7 +56,7 @@ function keepServer(p) {
 // A model's id as people say it: without a publisher's folder in front or a ":latest" tag.
 const modelName = (id) => str(id).split('/').pop().replace(/:latest$/, '') || str(id);
 const serverHost = (address) => { const u = parseUrl(address); return u ? u.host : str(address); };
-const serverVoice = () => ({ name: modelName(server.model), means: 'model server', search: false });
+const serverVoice = () => ({ name: modelName(server.model), means: 'model server', search: false, tools: server.tools });
 
 // The page's tools as the API's functions.
 const functions = () => pageTools().map((t) =>
@@ -209,13 +209,13 @@ async function serverMessage(onText, signal) {
 }
 
 // A request a server refused is asked again, each way at most once: without tools when the model has none
-// (said once, and so from then on); with the length limit under the name its API wants, or with what the
+// (said once, and so from then on, its prompt then saying what it can't do); with the length limit under the name its API wants, or with what the
 // server allows when the limit was more (both kept for the connection); tools and all when it could not read
 // a tool call of the model's own. The words of a failed attempt stay where they
 // are, and the next attempt's begin a block of their own.
 const RETRIES = [
   { when: (e) => e.noTools && server.tools, note: 'Asked again, without tools',
-    change: () => { server.tools = false; },
+    change: () => { Object.assign(server, { tools: false }).system = systemPrompt(serverVoice()); },
     says: () => '(' + modelName(server.model) + " can't use tools on this server, so it answers in words only.)\n\n" },
   { when: (e) => e.limitName && e.limitName !== server.limit, note: 'Asked again',
     change: (e) => { server.limit = e.limitName; } },
