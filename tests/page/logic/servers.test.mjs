@@ -21,7 +21,8 @@ beforeEach(() => {
   claude.key = '';
   claude.talk = [];
   connecting(null);
-  Object.assign(server, { address: ADDRESS, model: 'llama3.2', key: '', talk: [], tools: true, limit: 'max_tokens' });
+  Object.assign(server, { address: ADDRESS, model: 'llama3.2', key: '', talk: [], tools: true, limit: 'max_tokens',
+    maxTokens: 8192, unopened: false });
 });
 afterEach(() => assert.deepEqual(refusals, [], 'every request kept to its API\'s rules'));
 
@@ -223,4 +224,23 @@ test('a model that has no tools is asked again without them, and its prompt says
     assert.doesNotMatch(prompt, /make_timer|set_name|Do things/);
     assert.match(prompt, /gives you no tools, so you can't play videos, show maps or pages, open websites, messages or files, make timers/);
   }
+});
+
+test('thinking whose opening tag was in the prompt is hidden: for a model named for it at once, for any other once it shows', async (t) => {
+  const qwen = [chunk({ role: 'assistant', content: '' }), chunk({ content: 'Okay, the user says hello.' }),
+    chunk({ content: ' I should greet them.\n</think>\n\n' }), chunk({ content: 'Hello!' }), chunk({}, 'stop')];
+  await t.test('Qwen3-Thinking', async () => {
+    server.model = 'Qwen/Qwen3-30B-A3B-Thinking-2507';
+    replies.push(events(qwen), events(said('No thinking this time.')));
+    assert.equal(await answered(serverAnswerer, 'hello'), 'Hello!');
+    assert.equal(await answered(serverAnswerer, 'again'), 'No thinking this time.', 'an answer that never closed it is words');
+    assert.deepEqual(talkOf(requests[1])[1], { role: 'assistant', content: 'Hello!' });
+  });
+  await t.test('a model of another name', async () => {
+    clear();
+    Object.assign(server, { model: 'my-finetune', talk: [], unopened: false });
+    replies.push(events(qwen), events(qwen));
+    assert.equal(await answered(serverAnswerer, 'hello'), 'Okay, the user says hello. I should greet them.\n\n\nHello!');
+    assert.equal(await answered(serverAnswerer, 'hello again'), 'Hello!');
+  });
 });

@@ -6,7 +6,7 @@ import { conversationTurn, resumeTalk } from './conversation.js';
 import { systemPrompt } from './prompt.js';
 import { retrying, silentWords, watched } from './streaming.js';
 import { answererChanged } from './turn.js';
-import { thinkingFilter } from './thinking.js';
+import { THINKS_UNOPENED, thinkingFilter } from './thinking.js';
 import { pageTools } from './tools.js';
 import { KEYS, store } from '../../shared/storage.js';
 import { clip, errText, isObject, list, own, str, uid } from '../../shared/text.js';
@@ -34,11 +34,13 @@ function keptServer() {
   return fine ? { address: s.address, model: s.model, key: str(s.key) } : { address: '', model: '', key: '' };
 }
 
-// `tools` turns false for a server that refuses them; `limit` is the name its API gives the length limit
-// (newer OpenAI models want max_completion_tokens) and `maxTokens` the limit asked for (null: none of the
-// page's own, for a server that stops where its context ends); `pending` is a connection being made (its
-// address, key and models, between the two sheets), kept nowhere.
-const FRESH = () => ({ talk: [], system: '', tools: true, limit: 'max_tokens', maxTokens: MAX_TOKENS, pending: null });
+// `tools` turns false for a server that refuses them; `unopened` turns true once its model's answer closed a
+// thinking it never opened (its template opens it), so later answers begin inside their thinking; `limit` is
+// the name its API gives the length limit (newer OpenAI models want max_completion_tokens) and `maxTokens` the
+// limit asked for (null: none of the page's own, for a server that stops where its context ends); `pending`
+// is a connection being made (its address, key and models, between the two sheets), kept nowhere.
+const FRESH = () => ({ talk: [], system: '', tools: true, unopened: false, limit: 'max_tokens', maxTokens: MAX_TOKENS,
+  pending: null });
 const server = Object.assign(FRESH(), { queue: Promise.resolve() }, keptServer());
 const serverOn = () => !!server.model;
 
@@ -149,6 +151,12 @@ function callPiece(r, t, at) {
   c.args += args;
 }
 
+function said(r, words) {
+  if (!words) return;
+  r.text += words;
+  r.onText(words);
+}
+
 // A chunk's parts; whether it held anything of the answer (words, thinking, calls, the end), which is what
 // keeps the silence watch waiting, as keep-alives do not.
 function chunkIn(r, chunk) {
@@ -163,10 +171,7 @@ function chunkIn(r, chunk) {
   const d = isObject(choice.delta) ? choice.delta : isObject(choice.message) ? choice.message : {};
   const part = r.think(typeof d.content === 'string' ? d.content : '');
   const thought = part.thought + str(d.reasoning_content) + str(d.reasoning);
-  if (part.said) {
-    r.text += part.said;
-    r.onText(part.said);
-  }
+  said(r, part.said);
   const calls = list(d.tool_calls);
   calls.forEach((t, at) => callPiece(r, t, at));
   if (choice.finish_reason) r.stop = str(choice.finish_reason);
@@ -196,7 +201,8 @@ async function serverMessage(onText, signal) {
     const response = await serverCall(address, key, '/chat/completions',
       { method: 'POST', body: JSON.stringify(body) }, watch);
     if (!response.ok) throw serverError(response.status, await bodyText(response), key);
-    const r = { onText, key, text: '', calls: [], open: new Map(), think: thinkingFilter(), stop: null, failed: null };
+    const r = { onText, key, text: '', calls: [], open: new Map(), stop: null, failed: null,
+      think: thinkingFilter(server.unopened || THINKS_UNOPENED.test(server.model)) };
     const apply = (chunk) => { if (chunkIn(r, chunk)) watch.wait(); };
     if (/json/i.test(response.headers.get('content-type') || '')) {
       apply(jsonOf(await bodyText(response)));   // not streamed after all
@@ -204,6 +210,8 @@ async function serverMessage(onText, signal) {
       await readEvents(response, apply, key);
     }
     if (r.failed) throw r.failed;
+    said(r, r.think.end().said);
+    if (r.think.unopened) server.unopened = true;
     return serverReply(r);
   });
 }
