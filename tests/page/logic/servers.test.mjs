@@ -13,6 +13,7 @@ const { claudeAnswerer } = await import('../../../page/src/host/answerers/claude
 const { claude } = await import('../../../page/src/host/answerers/claude.js');
 const { connecting, server, serverAnswerer } = await import('../../../page/src/host/answerers/server.js');
 const { modelChosen, serverChosen } = await import('../../../page/src/host/answerers/server-connect.js');
+const { ANSWER_MAX } = await import('../../../page/src/host/answerers/streaming.js');
 
 const ADDRESS = 'http://127.0.0.1:11434/v1';
 
@@ -243,4 +244,31 @@ test('thinking whose opening tag was in the prompt is hidden: for a model named 
     assert.equal(await answered(serverAnswerer, 'hello'), 'Okay, the user says hello. I should greet them.\n\n\nHello!');
     assert.equal(await answered(serverAnswerer, 'hello again'), 'Hello!');
   });
+});
+
+test('an event or an answer larger than the page takes ends the answer in words, keeping what came', async (t) => {
+  const huge = 'lorem ipsum '.repeat((5 << 20) / 12);
+  const long = 'word '.repeat(ANSWER_MAX / 5 - 2);
+  const cases = [
+    ['a model server\'s 5 MB event', serverAnswerer, [chunk({ role: 'assistant', content: 'First.' }), chunk({ content: huge })],
+      'First.', 'llama3.2 sent a piece of it larger than 2 MB, more than I read.'],
+    ['Claude\'s 5 MB event', claudeAnswerer, [anthropic.start(), ...anthropic.text(0, 'First.', huge)],
+      'First.', 'Claude sent a piece of it larger than 2 MB, more than I read.'],
+    ['an answer past the most it may have', serverAnswerer, [chunk({ role: 'assistant', content: long }), chunk({ content: 'and more words' })],
+      long + 'and more w', 'it grew longer than 100,000 characters, the most one answer may have here.'],
+  ];
+  for (const [name, answerer, reply, kept, words] of cases) {
+    await t.test(name, async () => {
+      clear();
+      Object.assign(claude, { key: answerer === claudeAnswerer ? 'sk-ant-api03-test' : '', talk: [] });
+      server.talk = [];
+      const held = events(reply, 'hold');
+      replies.push(held);
+      const a = ask(answerer, 'everything');
+      await a.over;
+      assert.equal(shown(a.id), kept + '\n\nThe answer was cut off: ' + words);
+      const talk = answerer === claudeAnswerer ? claude.talk : server.talk;
+      assert.deepEqual(talk.at(-1).content, answerer === claudeAnswerer ? [{ type: 'text', text: kept }] : kept);
+    });
+  }
 });
