@@ -272,3 +272,43 @@ test('an event or an answer larger than the page takes ends the answer in words,
     });
   }
 });
+
+test('what went wrong, in words: a proxy\'s error page, an account with no credit, an origin refused mid-conversation', async (t) => {
+  const NGINX_502 = '<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body>\r\n<center><h1>502 Bad Gateway</h1></center>\r\n' +
+    '<hr><center>nginx/1.22.1</center>\r\n</body>\r\n</html>\r\n';
+  const QUOTA = { error: { message: 'You exceeded your current quota, please check your plan and billing details. For more ' +
+    'information on this error, read the docs: https://platform.openai.com/docs/guides/error-codes/api-errors.',
+  type: 'insufficient_quota', param: null, code: 'insufficient_quota' } };
+  const refused = () => { throw new TypeError('Failed to fetch'); };
+  const cases = [
+    ['a 502 from nginx', [answer(502, NGINX_502)],
+      'The proxy in front of the model server got no answer from it (502 Bad Gateway). Is the server running?'],
+    ['OpenAI\'s insufficient_quota', [answer(429, QUOTA)], /^The account of that key has no credit left \(You exceeded your current quota.*\)\. Add credit to it, or connect the server again with another key\.$/],
+    ['a rate limit', [answer(429, { error: { message: 'Rate limit reached for o4-mini', type: 'requests', code: 'rate_limit_exceeded' } })],
+      'The model server takes no more for now (Rate limit reached for o4-mini). Try again in a minute.'],
+    ['an origin refused', [refused, answer(200, '')], 'The server at 127.0.0.1:11434 is there, but it doesn\'t let this page ' +
+      '(http://127.0.0.1:42851) use it. Allow this origin in its settings: for Ollama, start it with ' +
+      'OLLAMA_ORIGINS=http://127.0.0.1:42851; other servers call it CORS or allowed origins.'],
+    ['nothing there', [refused, refused], 'I couldn\'t reach the model server (Failed to fetch).'],
+  ];
+  for (const [name, given, words] of cases) {
+    await t.test(name, async () => {
+      clear();
+      server.talk = [];
+      replies.push(...given);
+      const shownWords = await answered(serverAnswerer, 'hello');
+      if (typeof words === 'string') assert.equal(shownWords, words);
+      else assert.match(shownWords, words);
+      assert.deepEqual(server.talk, [], 'the failed turn left the conversation');
+    });
+  }
+  await t.test('the test request of connecting, refused for no credit', async () => {
+    clear();
+    Object.assign(server, { address: '', model: '' });
+    replies.push(answer(200, { object: 'list', data: [{ id: 'gpt-4.1', object: 'model', owned_by: 'system' }] }), answer(429, QUOTA));
+    await serverChosen({ address: 'https://api.openai.com/v1', key: 'sk-proj-test' });
+    await modelChosen({ model: 'gpt-4.1' });
+    assert.deepEqual(lastSheet()[0], 'server', 'back at the sheet with the key');
+    assert.match(lastSheet()[1], /^The account of that key has no credit left/);
+  });
+});

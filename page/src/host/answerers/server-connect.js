@@ -3,8 +3,8 @@ import { did } from '../actions.js';
 import { parseUrl } from '../addresses.js';
 import { bodyText, claude } from './claude.js';
 import {
-  LIST_MS, SERVER_ADDRESS, TEST_MS, connecting, keepServer, modelName, server, serverCall, serverError,
-  serverHost, serverOn,
+  LIST_MS, SERVER_ADDRESS, TEST_MS, answersAt, connecting, keepServer, modelName, noCreditWords, originWords, server,
+  serverCall, serverError, serverHost, serverOn,
 } from './server.js';
 import { HERE } from '../answers/here-words.js';
 import { patient, retrying } from './streaming.js';
@@ -82,15 +82,8 @@ function serverAddress(typed) {
 async function unreachable(e, address, ms) {
   const host = serverHost(address);
   if (e.late) return tooSlow(host, ms);
-  const watch = patient(LIST_MS);
-  const there = await fetch(address + '/models', { mode: 'no-cors', signal: watch.signal })
-    .then(() => true, () => false);
-  watch.stop();
-  if (!there) return 'Nothing answered at ' + address + '. Is the server running, and is that its address?';
-  const origin = location.origin;
-  return 'The server at ' + host + " is there, but it doesn't let this page (" + origin + ') use it. ' +
-    'Allow this origin in its settings: for Ollama, start it with OLLAMA_ORIGINS=' + origin +
-    '; other servers call it CORS or allowed origins.';
+  if (!await answersAt(address)) return 'Nothing answered at ' + address + '. Is the server running, and is that its address?';
+  return originWords(host);
 }
 
 const unauthorised = (e, host, key) =>
@@ -182,6 +175,7 @@ function testRefused(e, host, p) {
   if (e.status === 404) {
     return { error: 'The server at ' + host + ' has no model called “' + p.model + '” (' + e.message + ').' };
   }
+  if (e.noCredit) return { error: noCreditWords(e.message), again: true };
   return { error: 'The server at ' + host + ' said: ' + e.message };
 }
 

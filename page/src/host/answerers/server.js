@@ -1,10 +1,10 @@
 // A model server of the user's own, speaking the OpenAI-compatible Chat Completions API: its streamed turns.
 import { parseUrl } from '../addresses.js';
 import { inputOf, readEvents } from './claude-stream.js';
-import { bodyText, claude, failure } from './claude.js';
+import { bodyText, bodyWords, claude, failure } from './claude.js';
 import { conversationTurn, resumeTalk } from './conversation.js';
 import { systemPrompt } from './prompt.js';
-import { retrying, silentWords, watched } from './streaming.js';
+import { patient, retrying, silentWords, watched } from './streaming.js';
 import { answererChanged } from './turn.js';
 import { THINKS_UNOPENED, thinkingFilter } from './thinking.js';
 import { pageTools } from './tools.js';
@@ -13,8 +13,8 @@ import { clip, errText, isObject, list, own, str, uid } from '../../shared/text.
 
 export {
   connecting, keepServer,
-  SERVER_ADDRESS, LIST_MS, TEST_MS, server, serverOn, modelName, serverHost, serverCall,
-  serverError, serverAnswerer, serverForget
+  SERVER_ADDRESS, LIST_MS, TEST_MS, server, serverOn, modelName, serverHost, serverCall, answersAt, originWords,
+  noCreditWords, serverError, serverAnswerer, serverForget
 };
 
 // A model server of the user's own: any server with an OpenAI-compatible Chat Completions API, on this
@@ -75,6 +75,26 @@ function serverCall(address, key, path, init, watch) {
   });
 }
 
+// Whether anything answers at the address, when the page may not read what: a request the browser refused
+// (the server does not let this page's origin in) against nothing there at all.
+async function answersAt(address) {
+  const watch = patient(LIST_MS);
+  const there = await fetch(address + '/models', { mode: 'no-cors', signal: watch.signal }).then(() => true, () => false);
+  watch.stop();
+  return there;
+}
+
+const originWords = (host) => {
+  const origin = location.origin;
+  return 'The server at ' + host + " is there, but it doesn't let this page (" + origin + ') use it. ' +
+    'Allow this origin in its settings: for Ollama, start it with OLLAMA_ORIGINS=' + origin +
+    '; other servers call it CORS or allowed origins.';
+};
+
+// OpenAI's account with nothing left to spend: a 429 that no wait mends.
+const noCreditWords = (m) => 'The account of that key has no credit left (' + m + '). ' +
+  'Add credit to it, or connect the server again with another key.';
+
 // An error body as such servers write it: the API's error.message, else a plain `error`, `message` or
 // `detail` text, else the body itself.
 const ERROR_WORDS = [(j) => isObject(j.error) && j.error.message, (j) => j.error, (j) => j.message, (j) => j.detail];
@@ -115,8 +135,9 @@ function serverError(status, body, key) {
     const j = JSON.parse(body);
     if (isObject(j)) said = ERROR_WORDS.map((f) => f(j)).find((w) => typeof w === 'string' && w) || '';
   } catch (e) { /* not JSON: the text itself */ }
-  const e = failure(status, said || body, key);
+  const e = failure(status, said || bodyWords(status, body), key);
   const refused = [400, 422, 500].includes(status);
+  e.noCredit = status === 429 && /"(?:code|type)"\s*:\s*"insufficient_quota"/.test(str(body));
   e.noTools = refused && NO_TOOLS.some((p) => p.test(e.message));
   e.badCall = refused && !e.noTools && TOOL_CALL.test(e.message);
   e.limitName = status === 400 && OTHER_NAME.test(e.message) ? 'max_completion_tokens' : '';
@@ -189,6 +210,13 @@ function serverReply(r) {
   return { text: r.text, calls: calls, stop: r.stop };
 }
 
+// A request that got no answer the page may read is told apart: marked `origin` when the server is there but
+// refuses this page's origin.
+async function unreached(e, address, watch) {
+  if (!e.late && !watch.signal.aborted) e.origin = await answersAt(address);
+  throw e;
+}
+
 // One streamed request; a server silent for too long, before or during its answer, is given up, and
 // `signal` aborts it.
 async function serverMessage(onText, signal) {
@@ -199,7 +227,7 @@ async function serverMessage(onText, signal) {
   if (server.tools) body.tools = functions();
   return watched(signal, async (watch) => {
     const response = await serverCall(address, key, '/chat/completions',
-      { method: 'POST', body: JSON.stringify(body) }, watch);
+      { method: 'POST', body: JSON.stringify(body) }, watch).catch((e) => unreached(e, address, watch));
     if (!response.ok) throw serverError(response.status, await bodyText(response), key);
     const r = { onText, key, text: '', calls: [], open: new Map(), stop: null, failed: null,
       think: thinkingFilter(server.unopened || THINKS_UNOPENED.test(server.model)) };
@@ -288,9 +316,14 @@ const SERVER_TROUBLE = {
   401: (m, key) => serverRefused(m, key),
   403: (m, key) => serverRefused(m, key),
   404: (m) => 'The model server has no model called “' + server.model + '” any more (' + m + ').',
-  429: (m) => 'The model server takes no more for now (' + m + '). Try again in a minute.',
+  429: (m, key, e) => (e.noCredit ? noCreditWords(m)
+    : 'The model server takes no more for now (' + m + '). Try again in a minute.'),
+  502: (m) => 'The proxy in front of the model server got no answer from it (' + m + '). Is the server running?',
   503: () => 'The model server is busy right now. Try again in a moment.',
-  0: (m, key, e) => (e.late ? silentWords('The model server') : "I couldn't reach the model server (" + m + ').'),
+  504: (m) => 'The proxy in front of the model server got no answer from it in time (' + m + '). Try again in a moment.',
+  0: (m, key, e) => (e.late ? silentWords('The model server')
+    : e.origin ? originWords(serverHost(server.address))
+      : "I couldn't reach the model server (" + m + ').'),
 };
 
 function serverRefused(m, key) {
