@@ -3,7 +3,8 @@
 // (a single chunk of words, written to the socket 64 KB at a time). For each: the longest time between two
 // animation frames of the page from the question to the answer's end, the renderer's largest resident
 // memory meanwhile (its processes' VmRSS, sampled every 200 ms) and the page's JavaScript heap at the end,
-// and how long the answer took to end (or that it had not ended after the time allowed).
+// how long the answer took to end (or that it had not ended after the time allowed), and the layouts per
+// frame (more than one: a script forced one).
 //
 // usage: node bench/page-huge.mjs build/tolvane [runs] [case]   (case: "word" or "event", to run it alone)
 import { readFileSync } from 'node:fs';
@@ -56,12 +57,22 @@ async function rendererMB(cdp) {
 
 async function runOnce(name, cdp) {
   const { context, page, send, done } = await serverPage(browser, api.address);
+  const cdpPage = await context.newCDPSession(page);
+  await cdpPage.send('Performance.enable');
+  const metrics = async () => Object.fromEntries((await cdpPage.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
   await page.evaluate(() => {
     window.__gap = 0;
+    window.__frames = 0;
     let last = performance.now();
-    const tick = (t) => { window.__gap = Math.max(window.__gap, t - last); last = t; requestAnimationFrame(tick); };
+    const tick = (t) => {
+      window.__gap = Math.max(window.__gap, t - last);
+      window.__frames += 1;
+      last = t;
+      requestAnimationFrame(tick);
+    };
     requestAnimationFrame(tick);
   });
+  const start = await metrics();
   api.answer = CASES[name];
   let peak = 0;
   const sampler = setInterval(() => rendererMB(cdp).then((mb) => { peak = Math.max(peak, mb); }, () => {}), 200);
@@ -72,13 +83,11 @@ async function runOnce(name, cdp) {
   await sleep(500);   // the frames after the end
   clearInterval(sampler);
   const within = (p) => Promise.race([p, sleep(30_000).then(() => null)]);
-  const gap = await within(page.evaluate(() => window.__gap));
-  const metrics = await within(context.newCDPSession(page).then(async (s) => {
-    await s.send('Performance.enable');
-    return Object.fromEntries((await s.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
-  }));
+  const seen = await within(page.evaluate(() => ({ gap: window.__gap, frames: window.__frames })));
+  const end = await within(metrics());
   await context.close();
-  return { ended, took, gap, peak, heap: metrics ? metrics.JSHeapUsedSize / KB / KB : NaN };
+  return { ended, took, gap: seen && seen.gap, peak, heap: end ? end.JSHeapUsedSize / KB / KB : NaN,
+    layouts: end && seen ? (end.LayoutCount - start.LayoutCount) / seen.frames : NaN };
 }
 
 try {
@@ -91,6 +100,7 @@ try {
     const gap = median(runs.map((r) => r.gap ?? Infinity));
     const label = { word: 'one 32 KB word', event: 'one 5 MB event' }[name];
     console.log(`  ${label.padEnd(16)} longest frame-to-frame ${fmt(gap, 0)} ms (goal < 100 ms: ${verdict(gap < 100)})   ` +
+      `layouts a frame ${fmt(median(runs.map((r) => r.layouts)), 2)}   ` +
       `renderer at most ${fmt(median(runs.map((r) => r.peak)), 0)} MB   JS heap at the end ${fmt(median(runs.map((r) => r.heap)), 0)} MB   ` +
       (runs.every((r) => r.ended) ? `ended after ${fmt(median(runs.map((r) => r.took)) / 1000, 1)} s` : 'NOT ENDED in time'));
   }

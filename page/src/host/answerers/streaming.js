@@ -1,5 +1,5 @@
 // What every answerer that streams from a service (Claude, a model server) goes by, written once: the silence
-// watch, the retry rules, and the words of an answer cut off at its length limit.
+// watch, the retry rules, the words of an answer cut off at its length limit, and the most an answer may be.
 import { EVENT_MAX } from './sse.js';
 import { isObject } from '../../shared/text.js';
 
