@@ -105,15 +105,16 @@ function apiError(status, body, key) {
   return failure(status, said || bodyWords(status, body), key);
 }
 
-// A body's text as words: a web page (a proxy's error page, such as nginx's "502 Bad Gateway") by its title
-// or its heading, else by its status; any other text as it is.
+// A body's text as words: a web page (a proxy's error page, such as nginx's "502 Bad Gateway") by its title,
+// else by its text without its tags, else by its status; any other text as it is.
 const WEB_PAGE = /^\s*<(?:!doctype|html|head|body|title|center|h1)\b/i;
 
 function bodyWords(status, body) {
   const text = str(body);
   if (!WEB_PAGE.test(text)) return text;
-  const title = /<title[^>]*>([^<]*)</i.exec(text) || /<h1[^>]*>([^<]*)</i.exec(text);
-  return (title && title[1].replace(/\s+/g, ' ').trim()) || 'HTTP ' + status;
+  const title = /<title[^>]*>([^<]*)</i.exec(text);
+  const words = title ? title[1] : text.replace(/<(?:script|style)\b[^]*?<\/(?:script|style)>|<[^>]*>/gi, ' ');
+  return words.replace(/\s+/g, ' ').trim() || 'HTTP ' + status;
 }
 
 const bodyText = (response) => response.text().catch(() => '');

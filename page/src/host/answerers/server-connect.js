@@ -82,7 +82,9 @@ function serverAddress(typed) {
 async function unreachable(e, address, ms) {
   const host = serverHost(address);
   if (e.late) return tooSlow(host, ms);
-  if (!await answersAt(address)) return 'Nothing answered at ' + address + '. Is the server running, and is that its address?';
+  if (!await answersAt(address)) {
+    return 'Nothing answered at ' + address + '. Is the server running, and is that its address?';
+  }
   return originWords(host);
 }
 

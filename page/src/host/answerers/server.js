@@ -58,7 +58,8 @@ function keepServer(p) {
 // A model's id as people say it: without a publisher's folder in front or a ":latest" tag.
 const modelName = (id) => str(id).split('/').pop().replace(/:latest$/, '') || str(id);
 const serverHost = (address) => { const u = parseUrl(address); return u ? u.host : str(address); };
-const serverVoice = () => ({ name: modelName(server.model), means: 'model server', search: false, tools: server.tools });
+const serverVoice = () =>
+  ({ name: modelName(server.model), means: 'model server', search: false, tools: server.tools });
 
 // The page's tools as the API's functions.
 const functions = () => pageTools().map((t) =>
@@ -79,7 +80,8 @@ function serverCall(address, key, path, init, watch) {
 // (the server does not let this page's origin in) against nothing there at all.
 async function answersAt(address) {
   const watch = patient(LIST_MS);
-  const there = await fetch(address + '/models', { mode: 'no-cors', signal: watch.signal }).then(() => true, () => false);
+  const there = await fetch(address + '/models', { mode: 'no-cors', signal: watch.signal })
+    .then(() => true, () => false);
   watch.stop();
   return there;
 }
@@ -244,11 +246,11 @@ async function serverMessage(onText, signal) {
   });
 }
 
-// A request a server refused is asked again, each way at most once: without tools when the model has none
-// (said once, and so from then on, its prompt then saying what it can't do); with the length limit under the name its API wants, or with what the
-// server allows when the limit was more (both kept for the connection); tools and all when it could not read
-// a tool call of the model's own. The words of a failed attempt stay where they
-// are, and the next attempt's begin a block of their own.
+// A request a server refused is asked again, each way at most once: without tools when the model has none (said once,
+// and so from then on, its prompt then saying what it can't do); with the length limit under the name its API wants, or
+// with what the server allows when the limit was more (both kept for the connection); tools and all when it could not
+// read a tool call of the model's own. The words of a failed attempt stay where they are, and the next attempt's begin
+// a block of their own.
 const RETRIES = [
   { when: (e) => e.noTools && server.tools, note: 'Asked again, without tools',
     change: () => { Object.assign(server, { tools: false }).system = systemPrompt(serverVoice()); },
@@ -320,7 +322,8 @@ const SERVER_TROUBLE = {
     : 'The model server takes no more for now (' + m + '). Try again in a minute.'),
   502: (m) => 'The proxy in front of the model server got no answer from it (' + m + '). Is the server running?',
   503: () => 'The model server is busy right now. Try again in a moment.',
-  504: (m) => 'The proxy in front of the model server got no answer from it in time (' + m + '). Try again in a moment.',
+  504: (m) => 'The proxy in front of the model server got no answer from it in time (' + m + '). ' +
+    'Try again in a moment.',
   0: (m, key, e) => (e.late ? silentWords('The model server')
     : e.origin ? originWords(serverHost(server.address))
       : "I couldn't reach the model server (" + m + ').'),
