@@ -1,6 +1,7 @@
 // What the page benchmarks share: a `tolvane --serve` of their own, a Markdown answer of any size with
 // the blocks answers are made of, a meter of each animation frame's scripting time, and figures.
 import { spawn } from 'node:child_process';
+import http from 'node:http';
 import { resolve } from 'node:path';
 
 // Starts `tolvane --serve`, waiting while all three page ports are taken, and sets TOLVANE_URL so the
@@ -29,6 +30,48 @@ export async function serve(binary, deadline = Date.now() + 5 * 60_000) {
     }
     await new Promise((wake) => setTimeout(wake, 2000));
   }
+}
+
+// A stand-in model server on a port of its own (so the page reaches it across origins, CORS and all, as it
+// reaches a real local server): each POST, after its CORS preflight, is answered by `api.answer(res)` with
+// the head of a stream of events written. Resolves with the api: { address, answer, close }.
+export async function modelServer() {
+  const api = { answer: null };
+  const CORS = { 'access-control-allow-origin': '*', 'access-control-allow-methods': 'GET, POST, OPTIONS', 'access-control-max-age': '0' };
+  const stand = http.createServer((req, res) => {
+    req.resume();
+    req.on('end', () => {
+      if (req.method === 'OPTIONS') {
+        res.writeHead(204, { ...CORS, 'access-control-allow-headers': req.headers['access-control-request-headers'] || '' });
+        return res.end();
+      }
+      res.writeHead(200, { ...CORS, 'content-type': 'text/event-stream', 'cache-control': 'no-cache' });
+      api.answer(res);
+    });
+  });
+  await new Promise((done) => stand.listen(0, '127.0.0.1', done));
+  return Object.assign(api, { address: `http://127.0.0.1:${stand.address().port}/v1`, close: () => stand.close() });
+}
+
+// The whole page (screen and host) in a fresh context of `browser`, with the model server at `address` kept
+// as connected, its first words over. `send(text)` sends a message as the user; `done()` waits for the
+// answer's end, noted in window.__done.
+export async function serverPage(browser, address) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  await context.addInitScript((record) => {
+    if (!sessionStorage.getItem('kept')) { sessionStorage.setItem('kept', '1'); localStorage.setItem('tolvane-demo-model-server', JSON.stringify(record)); }
+  }, { address, model: 'bench-model' });
+  const page = await context.newPage();
+  await page.goto(new URL('index.html', process.env.TOLVANE_URL + '/').href);
+  await page.waitForFunction(() => window.CO && window.webkit);
+  await sleep(2500);   // the first words are over
+  await page.evaluate(() => {
+    const done = window.CO.aiDone;
+    window.CO.aiDone = (id) => { done(id); window.__done = performance.timeOrigin + performance.now(); };
+  });
+  const send = (text) => page.evaluate((t) => { window.__done = 0; window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify({ type: 'send', text: t })); }, text);
+  const done = (timeout = 300_000) => page.waitForFunction(() => window.__done, null, { timeout, polling: 50 });
+  return { context, page, send, done };
 }
 
 // A Markdown answer of about `bytes` characters: sections of prose with inline marks, a bulleted and a

@@ -6,8 +6,7 @@
 // origins, CORS and all, as it reaches a real local server) writing Chat Completions chunks.
 //
 // usage: node bench/page-server.mjs build/tolvane [runs]
-import http from 'node:http';
-import { serve, median, quantile, fmt, verdict, sleep } from './page-common.mjs';
+import { serve, modelServer, serverPage, median, quantile, fmt, verdict, sleep } from './page-common.mjs';
 
 const [binary = 'build/tolvane', runsArg = '3'] = process.argv.slice(2);
 const RUNS = Number(runsArg);
@@ -15,44 +14,12 @@ const server = await serve(binary);
 const { launch } = await import('../tests/page/harness.mjs');
 const now = () => performance.timeOrigin + performance.now();
 
-// The stand-in server: each POST is answered by `api.answer(res)`, after the CORS preflight.
-const api = { answer: null };
-const CORS = { 'access-control-allow-origin': '*', 'access-control-allow-methods': 'GET, POST, OPTIONS', 'access-control-max-age': '0' };
-const stand = http.createServer((req, res) => {
-  req.resume();
-  req.on('end', () => {
-    if (req.method === 'OPTIONS') {
-      res.writeHead(204, { ...CORS, 'access-control-allow-headers': req.headers['access-control-request-headers'] || '' });
-      return res.end();
-    }
-    res.writeHead(200, { ...CORS, 'content-type': 'text/event-stream', 'cache-control': 'no-cache' });
-    api.answer(res);
-  });
-});
-await new Promise((done) => stand.listen(0, '127.0.0.1', done));
-const address = `http://127.0.0.1:${stand.address().port}/v1`;
+const api = await modelServer();
 const browser = await launch();
 
 const data = (delta, finish = null) => 'data: ' + JSON.stringify({ id: 'c', object: 'chat.completion.chunk', model: 'm',
   choices: [{ index: 0, delta, finish_reason: finish }] }) + '\n\n';
-
-async function openPage() {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-  await context.addInitScript((record) => {
-    if (!sessionStorage.getItem('kept')) { sessionStorage.setItem('kept', '1'); localStorage.setItem('tolvane-demo-model-server', JSON.stringify(record)); }
-  }, { address, model: 'bench-model' });
-  const page = await context.newPage();
-  await page.goto(new URL('index.html', process.env.TOLVANE_URL + '/').href);
-  await page.waitForFunction(() => window.CO && window.webkit);
-  await sleep(2500);   // the first words are over
-  await page.evaluate(() => {
-    const done = window.CO.aiDone;
-    window.CO.aiDone = (id) => { done(id); window.__done = performance.timeOrigin + performance.now(); };
-  });
-  const send = (text) => page.evaluate((t) => { window.__done = 0; window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify({ type: 'send', text: t })); }, text);
-  const done = () => page.waitForFunction(() => window.__done, null, { timeout: 300_000, polling: 50 });
-  return { context, page, send, done };
-}
+const openPage = () => serverPage(browser, api.address);
 
 // The page's clock less this one's, from the quickest of a few round trips.
 async function clockOffset(page) {
@@ -116,6 +83,6 @@ try {
     `goal ≤ one frame   ${verdict(quantile(steady, 0.95) <= frame)} (p95)`);
 } finally {
   await browser.close();
-  stand.close();
+  api.close();
   server.stop();
 }

@@ -103,7 +103,7 @@ test('failed statuses are told in words, and the failed turn leaves the conversa
       "Claude's limit for your key was reached for now (Number of request tokens has exceeded your per-minute rate limit). Try again in a minute."],
     [anError(529, 'Overloaded'), 'Claude is busy right now. Try again in a moment.'],
     [status(503, 'upstream connect error'), 'Claude is busy right now. Try again in a moment.'],
-    [status(502, '<html>\n  <body>Bad   gateway</body>\n</html>'), 'Claude said: <html> <body>Bad gateway</body> </html>'],
+    [status(502, '<html>\n  <body>Bad   gateway</body>\n</html>'), 'Claude said: Bad gateway'],
     [status(500, ''), 'Claude said: HTTP 500'],
     [anError(400, 'x'.repeat(300)), 'Claude said: ' + 'x'.repeat(199) + '…'],
   ];

@@ -148,7 +148,9 @@ test('a server that refuses tools is asked again without them, said once, and go
   const [refused, again, later] = server.posts();
   assert.ok(refused.body.tools.length > 0);
   assert.equal(again.body.tools, undefined);
-  assert.deepEqual(again.body.messages, refused.body.messages);
+  assert.deepEqual(again.body.messages.slice(1), refused.body.messages.slice(1));
+  assert.match(again.body.messages[0].content, /gives you no tools/);
+  assert.equal(later.body.messages[0].content, again.body.messages[0].content);
   assert.equal(later.body.tools, undefined);
   await host.close();
 });
@@ -163,7 +165,7 @@ test('failures are told in words, after what was shown; the failed turn leaves t
     [apiError(429, 'Rate limit reached'), 'The model server takes no more for now (Rate limit reached). Try again in a minute.'],
     [status(503, 'Loading model'), 'The model server is busy right now. Try again in a moment.'],
     [status(500, { detail: 'CUDA out of memory' }), 'The model server said: CUDA out of memory'],
-    [status(502, ''), 'The model server said: HTTP 502'],
+    [status(502, ''), 'The proxy in front of the model server got no answer from it (HTTP 502). Is the server running?'],
   ];
   for (const [i, [reply, words]] of cases.entries()) {
     server.reply(reply);

@@ -103,25 +103,39 @@ function lastYours() {
   return e;
 }
 
-// The room lets the user's latest message be scrolled to the top of the screen.
-function makeRoom() {
+// The room lets the user's latest message be scrolled to the top of the screen: its height, from what is
+// laid out now.
+function roomFor() {
   const last = lastYours();
-  let px = 0;
-  if (last && mode === 'chat') {
-    const top = pageTop(last) - (parseFloat(getComputedStyle(last).scrollMarginTop) || 0);
-    const end = column.offsetTop + column.offsetHeight - room.offsetHeight;
-    px = Math.max(0, Math.ceil(top + scroller().clientHeight - end));
-  }
-  if (px !== roomPx) {
-    roomPx = px;
-    room.style.height = px + 'px';
-  }
+  if (!last || mode !== 'chat') return 0;
+  const top = pageTop(last) - (parseFloat(getComputedStyle(last).scrollMarginTop) || 0);
+  const end = column.offsetTop + column.offsetHeight - room.offsetHeight;
+  return Math.max(0, Math.ceil(top + scroller().clientHeight - end));
 }
 
+function setRoom(px) {
+  if (px === roomPx) return;
+  roomPx = px;
+  room.style.height = px + 'px';
+}
+
+const makeRoom = () => setRoom(roomFor());
+
+// Following is called once a frame while an answer grows (the log's resize), when what it reads is laid out
+// already: it writes only after all its reads, so it forces no layout of its own. The end it scrolls to is
+// the end once the room has its new height; a room that shrinks (the answer growing into it) is set after
+// the scroll, so the end is in reach before it.
 function follow() {
-  makeRoom();
-  if (stick && mode === 'chat' && !gliding() && !held) {
-    const s = scroller();
+  const before = roomPx;
+  const px = roomFor();
+  if (!(stick && mode === 'chat' && !gliding() && !held)) return setRoom(px);
+  const s = scroller();
+  const end = s.scrollHeight - s.clientHeight + (before < 0 ? 0 : px - before);
+  if (before >= 0 && px <= before) {
+    s.scrollTop = end;
+    setRoom(px);
+  } else {
+    setRoom(px);
     s.scrollTop = s.scrollHeight;
   }
 }

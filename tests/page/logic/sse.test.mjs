@@ -3,7 +3,7 @@
 import './browser-stand-in.mjs';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { sseReader } from '../../../page/src/host/answerers/sse.js';
+import { EVENT_MAX, OVERSIZED, sseReader } from '../../../page/src/host/answerers/sse.js';
 
 const bytes = (text) => new TextEncoder().encode(text);
 
@@ -86,4 +86,12 @@ test('a long event in small pieces costs about what it costs whole', () => {
   const once = cpu([whole]);
   const inPieces = cpu(small);
   assert.ok(inPieces < Math.max(50 * once, 400), `${inPieces} ms in pieces, ${once} ms whole`);
+});
+
+test('an event larger than the most one may hold is read as too large, and the events after it as they are', () => {
+  const big = 'data: {"t":"' + 'x'.repeat(EVENT_MAX) + '"}';
+  const pieces = ['data: {"a":1}\n\n', ...big.match(/[^]{1,65536}/g), '\n', '\ndata: {"b":2}\n\n'];
+  assert.deepEqual(read(pieces.map(bytes)), [{ a: 1 }, OVERSIZED, { b: 2 }]);
+  assert.deepEqual(read([big]), [OVERSIZED], 'one with no blank line after it');
+  assert.deepEqual(read(['data: {"t":"' + 'x'.repeat(EVENT_MAX - 20) + '"}\n\n']).map((e) => e.t.length), [EVENT_MAX - 20]);
 });

@@ -32,3 +32,28 @@ test('words with no thinking, and thinking later in an answer, keep their own wh
   assert.equal(run(['Yes <think>why</think> and no.']).said, 'Yes  and no.');
   assert.equal(run(['<think>never closed']).said, '');
 });
+
+// Pieces through a filter whose answer begins inside its thinking, its end included.
+const runUnopened = (pieces, unopened = true) => {
+  const filter = thinkingFilter(unopened);
+  const out = [...pieces.map(filter), filter.end()];
+  return { said: out.map((o) => o.said).join(''), thought: out.map((o) => o.thought).join(''), unopened: filter.unopened };
+};
+
+test('an answer that begins inside its thinking shows only what follows "</think>"', () => {
+  const cases = [
+    [['The user asks.', ' Keep it short.\n</th', 'ink>\n\nHello', '.'], 'Hello.', 'The user asks. Keep it short.\n'],
+    [['Plain words, no thinking', ' after all.'], 'Plain words, no thinking after all.', 'Plain words, no thinking after all.'],
+    [['Ends on <', '/thi'], 'Ends on </thi', 'Ends on '],
+    [['Hm.</think>Yes <think>why</think>no.'], 'Yes no.', 'Hm.why'],
+  ];
+  for (const [pieces, said, thought] of cases) {
+    assert.deepEqual([runUnopened(pieces).said, runUnopened(pieces).thought], [said, thought], pieces.join('|'));
+  }
+});
+
+test('a closing tag with none open before it is never shown, and marks the filter for the next answer', () => {
+  assert.deepEqual(runUnopened(['Thinking here.</thi', 'nk>\n\nHi.'], false), { said: 'Thinking here.\n\nHi.', thought: '', unopened: true });
+  assert.equal(runUnopened(['<think>a</think>b'], false).unopened, false);
+  assert.equal(runUnopened(['a <', 'b'], false).said, 'a <b', 'a held "<" that starts no tag is words');
+});

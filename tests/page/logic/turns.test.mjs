@@ -3,10 +3,11 @@
 // conversation keeps of replies with nothing in them or of a connection that broke, and a forgotten turn.
 import { bridge } from './bridge-stand-in.mjs';
 import './browser-stand-in.mjs';
-import { test, beforeEach, mock } from 'node:test';
+import { ask, chunk, clear, ended, events, refusals, replies, requests, said, screen, shown, talkOf, until } from './services-stand-in.mjs';
+import { test, beforeEach, afterEach, mock } from 'node:test';
 import assert from 'node:assert/strict';
 
-const { newTurn, stopTurn } = await import('../../../page/src/host/answerers/turn.js');
+const { stopTurn } = await import('../../../page/src/host/answerers/turn.js');
 const { claudeAnswerer } = await import('../../../page/src/host/answerers/claude-turn.js');
 const { claude } = await import('../../../page/src/host/answerers/claude.js');
 const { server, serverAnswerer } = await import('../../../page/src/host/answerers/server.js');
@@ -14,76 +15,12 @@ const { forgetAll } = await import('../../../page/src/host/answerers/order.js');
 const { SILENT_MS } = await import('../../../page/src/host/answerers/streaming.js');
 const { APP, BRIDGE_MS } = await import('../../../page/src/host/where.js');
 
-const screen = [];
-globalThis.CO = new Proxy({}, { get: (_, name) => (...args) => { screen.push([name, ...args]); } });
-
-// The services: each request takes the next reply, a function of the request's body and signal giving a Response.
-const requests = [];
-const replies = [];
-globalThis.fetch = async (address, init) => {
-  const body = JSON.parse(init.body);
-  requests.push({ address, body });
-  const reply = replies.shift();
-  if (!reply) throw new TypeError('Failed to fetch');
-  return reply(init.signal);
-};
-
-// A stream of server-sent events: `events` (objects, or text as it is), then `end`: "close" (the default),
-// "break" (the connection fails), or "hold" (nothing more until `out.more(event)` and `out.close()`, or the
-// request's abort).
-const encode = (e) => new TextEncoder().encode(typeof e === 'string' ? e : 'data: ' + JSON.stringify(e) + '\n\n');
-function events(list, end = 'close') {
-  const out = { more: null, close: null };
-  const reply = (signal) => {
-    let given = false;
-    const stream = new ReadableStream({
-      start(c) {
-        const open = (act) => (...args) => { try { act(...args); } catch { /* aborted already */ } };
-        out.more = open((e) => c.enqueue(encode(e)));
-        out.close = open(() => c.close());
-        signal.addEventListener('abort', open(() => c.error(new DOMException('The operation was aborted.', 'AbortError'))));
-      },
-      // The events first; the end once they are read.
-      pull(c) {
-        if (!given && list.length) {
-          given = true;
-          return list.forEach((e) => c.enqueue(encode(e)));
-        }
-        if (end === 'close') return c.close();
-        if (end === 'break') return c.error(new TypeError('network error'));
-        return new Promise(() => {});
-      },
-    });
-    return new Response(stream, { headers: { 'content-type': 'text/event-stream' } });
-  };
-  return Object.assign(reply, { out });
-}
-
-const chunk = (delta, finish = null) => ({ choices: [{ index: 0, delta, finish_reason: finish }] });
-const said = (...texts) => [chunk({ role: 'assistant', content: '' }), ...texts.map((t) => chunk({ content: t })),
-  chunk({}, 'stop')];
-
-const shown = (id) => screen.filter(([name, to]) => name === 'ai' && to === id).map(([, , s]) => s).join('');
-const ended = (id) => screen.some(([name, to]) => name === 'aiDone' && to === id);
-const until = async (ready) => { while (!ready()) await new Promise(setImmediate); };
-
-let turns = 0;
-// A turn sent to `answerer`, as turns.js sends one; resolves with its id once it is over.
-function ask(answerer, words) {
-  const id = 'a' + (turns += 1);
-  return { id, over: answerer.answer(newTurn({ id, you: 'u' + turns, uts: 1, words })).then(() => id) };
-}
-// The conversation a request sent, its system prompt and each question's clock taken off.
-const talkOf = (r) => r.body.messages.filter((m) => m.role !== 'system').map((m) => (m.role === 'user' && typeof m.content === 'string'
-  ? { role: 'user', content: m.content.replace(/^\[[^\]]+\] /, '') } : m));
-
 beforeEach(() => {
-  screen.length = 0;
-  requests.length = 0;
-  replies.length = 0;
+  clear();
   claude.key = '';
   Object.assign(server, { address: 'http://127.0.0.1:11434/v1', model: 'llama3.2', key: '', talk: [], tools: true });
 });
+afterEach(() => assert.deepEqual(refusals, [], 'every request kept to its API\'s rules'));
 
 test('a stop acts on the turn it was pressed for, and never on the one waiting after it', async () => {
   const first = events(said('Counting: one,'), 'hold');

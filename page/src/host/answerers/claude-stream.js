@@ -2,8 +2,8 @@
 import { did } from '../actions.js';
 import { MAX_TOKENS, MODEL, apiError, bodyText, claude, failure, post, sent } from './claude.js';
 import { CLAUDE_VOICE, systemPrompt } from './prompt.js';
-import { sseReader } from './sse.js';
-import { watched } from './streaming.js';
+import { OVERSIZED, sseReader } from './sse.js';
+import { overflow, watched } from './streaming.js';
 import { tools } from './tools.js';
 import { clip, isObject, noop, own, str } from '../../shared/text.js';
 
@@ -79,14 +79,21 @@ const STREAM_EVENTS = {
 
 const isIndex = (i) => Number.isInteger(i) && i >= 0;
 
+// A text block of only white space ("\n" before a tool use, or ending a turn) is dropped: Anthropic refuses
+// one sent back ("text content blocks must contain non-whitespace text").
 function replyContent(r) {
   return Array.from(r.blocks.keys()).filter(isIndex).sort((a, b) => a - b).map((i) => r.blocks.get(i))
-    .filter((b) => !(b.type === 'text' && !b.text));
+    .filter((b) => !(b.type === 'text' && !/\S/.test(str(b.text))));
 }
 
-// A response's body through the stream reader, each event to `apply` as it comes; a break fails with status 0.
+// A response's body through the stream reader, each event to `apply` as it comes; a break fails with status 0,
+// an event too large to read with `over` "event".
 async function readEvents(response, apply, key) {
   const events = sseReader();
+  const each = (e) => {
+    if (e === OVERSIZED) throw overflow('event');
+    apply(e);
+  };
   const reader = response.body.getReader();
   // A connection that broke, and was not aborted, is marked `broke`: what came of the answer may stand.
   const next = () => reader.read().catch((e) => {
@@ -96,12 +103,12 @@ async function readEvents(response, apply, key) {
   });
   let finished = false;
   try {
-    for (let part = await next(); !part.done; part = await next()) events.feed(part.value).forEach(apply);
+    for (let part = await next(); !part.done; part = await next()) events.feed(part.value).forEach(each);
     finished = true;
   } finally {
     if (!finished) reader.cancel().catch(noop);
   }
-  events.end().forEach(apply);
+  events.end().forEach(each);
 }
 
 // A stream that ends before the message said why it stopped is a cut-off answer: "cut". Tool uses whose

@@ -7,7 +7,7 @@ import { clip, isObject, str } from '../../shared/text.js';
 
 export {
   MODEL, MODEL_NAME, MAX_TOKENS, MAX_REQUESTS, KEY_PREFIX, API_KEY_PREFIX, PLAN_TOKEN_PREFIX, SETTING, claude,
-  keepKey, forgetKey, goWithoutSearch, clock, sent, trimTalk, failure, apiError, bodyText, post
+  keepKey, forgetKey, goWithoutSearch, clock, sent, trimTalk, failure, apiError, bodyWords, bodyText, post
 };
 
 // Claude: once the user connects their own API key, every turn goes to Anthropic's Messages API.
@@ -102,7 +102,19 @@ function apiError(status, body, key) {
     const j = JSON.parse(body);
     said = isObject(j) && isObject(j.error) ? str(j.error.message) : '';
   } catch (e) { /* not JSON: the text itself */ }
-  return failure(status, said || body, key);
+  return failure(status, said || bodyWords(status, body), key);
+}
+
+// A body's text as words: a web page (a proxy's error page, such as nginx's "502 Bad Gateway") by its title,
+// else by its text without its tags, else by its status; any other text as it is.
+const WEB_PAGE = /^\s*<(?:!doctype|html|head|body|title|center|h1)\b/i;
+
+function bodyWords(status, body) {
+  const text = str(body);
+  if (!WEB_PAGE.test(text)) return text;
+  const title = /<title[^>]*>([^<]*)</i.exec(text);
+  const words = title ? title[1] : text.replace(/<(?:script|style)\b[^]*?<\/(?:script|style)>|<[^>]*>/gi, ' ');
+  return words.replace(/\s+/g, ' ').trim() || 'HTTP ' + status;
 }
 
 const bodyText = (response) => response.text().catch(() => '');

@@ -1,7 +1,7 @@
 // The conversation engine: a turn goes the same way with every answerer that keeps a conversation (Claude, a
 // model server), one at a time; a `way` says what differs.
 import { MAX_REQUESTS, clock, trimTalk } from './claude.js';
-import { cutOffWords } from './streaming.js';
+import { ANSWER_MAX, OVERFLOW_ENDS, cutOffWords, overflow } from './streaming.js';
 import { STOPPED_WORDS, endWords } from './turn.js';
 import { run } from './tools.js';
 import { middle, wordsOnly } from '../middle.js';
@@ -41,6 +41,13 @@ function answerWords(turn, since) {
     if (w.roundStart && w.said && !/\s$/.test(w.said) && !/^\s/.test(piece)) emit(' ');
     w.roundStart = false;
     emit(piece);
+  };
+  // The answerer's own words, up to ANSWER_MAX: past it, what fits shows and the request ends there.
+  w.heard = (piece) => {
+    const room = Math.max(0, ANSWER_MAX - w.said.length);
+    if (piece.length <= room) return w.put(piece);
+    w.put(piece.slice(0, room && /[\uD800-\uDBFF]/.test(piece[room - 1]) ? room - 1 : room));
+    throw overflow('answer');
   };
   return w;
 }
@@ -91,7 +98,7 @@ async function rounds(way, turn, question, words) {
     const from = talk().indexOf(question);
     if (from < 0) return 'gone';
     words.newRound();
-    const reply = await way.request(words.put, turn.you, turn.uts, from, attempt);
+    const reply = await way.request(words.heard, turn.you, turn.uts, from, attempt);
     if (turn.why) return turn.why;
     if (!talk().includes(question)) return 'gone';
     const step = way.step(reply);
@@ -122,6 +129,8 @@ const ENDINGS = {
   gone: { always: true, words: (who, spoke) =>
     who + (spoke ? ' was disconnected, so the answer ends here.' : ' was disconnected before it answered.') },
   stopped: { always: true, words: () => STOPPED_WORDS },
+  over_event: { always: true, words: OVERFLOW_ENDS.event },
+  over_answer: { always: true, words: OVERFLOW_ENDS.answer },
 };
 const NORMAL_ENDS = new Set(['end_turn', 'stop_sequence', 'tool_use', 'pause_turn', 'failed']);
 const stoppedEarly = (who, end) => 'The answer stopped early: ' + who + ' gave the reason “' + end + '”.';
@@ -175,9 +184,11 @@ async function conversationAnswer(way, turn, since) {
     return 'ended';
   } catch (e) {
     // A stream broken once words came is cut off: what was said stays, as when a stream ends without a reason.
+    // So does what came of an answer larger than the page takes.
     const cut = e && e.broke && /\S/.test(words.roundSaid());
-    if (turn.why || cut) {
-      finishTurn(way, turn, question, words, turn.why || 'cut');
+    const over = e && e.over ? 'over_' + e.over : '';
+    if (turn.why || cut || over) {
+      finishTurn(way, turn, question, words, turn.why || over || 'cut');
       return 'ended';
     }
     takeBack(state.talk, question);

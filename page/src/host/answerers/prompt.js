@@ -65,32 +65,45 @@ function inbox() {
     (m.unread ? ' (unread)' : '') + ': ' + threadLine(own(THREADS, m.id) ? THREADS[m.id] : null)).join('\n');
 }
 
-function systemPrompt(v) {
-  const p = PROMPT[SETTING];
+// A model given no tools (its server refuses them) is told what it can't do, so that it never says it did.
+const WORDS_ONLY = 'Here you answer in words only: this model server gives you no tools, so you can\'t play videos, ' +
+  'show maps or pages, open websites, messages or files, make timers, set the volume, close what\'s open, or keep ' +
+  'their name or where they live. When they ask for one of those, say in a sentence that you can\'t do it here, ' +
+  'and never say that you did it.';
+
+// What the model can do here, with the page's tools.
+function abilities(v, p) {
   const video = v.search
     ? "play_youtube; use web_search to find a video's address when you don't know its ID for certain"
     : 'play_youtube';
   const last = v.search
     ? "set the volume of what's playing (set_volume), close what's open (close), and search the web. "
     : "set the volume of what's playing (set_volume) and close what's open (close). ";
+  return 'Here you can: play YouTube videos (' + video + '), show maps (show_map), ' +
+    'show a page you write when they ask for one on the screen (show_page), open a website (open_website: ' +
+    p.sites + 'make a timer (make_timer), ' + last + (p.closing || ELSEWHERE);
+}
+
+// `v`: who answers ({ name, means, search }), and `tools: false` for a model given none.
+function systemPrompt(v) {
+  const p = PROMPT[SETTING];
+  const tools = v.tools !== false;
   const paragraphs = [
     'You are Tolvane: ' + v.name + ', running a whole computer. ' +
-      'People talk, type or touch, and you do things for them. ' + p.where(v) +
+      'People talk, type or touch, and you ' + (tools ? 'do things for them. ' : 'help them. ') + p.where(v) +
       " The screen is Tolvane's: Messages at the left, Actions at the right (each thing you do is listed there), " +
       'and in the middle the conversation, or what you open in its place, with the message box under it. ' +
       'While something is open the conversation is out of sight: ' +
       "a reply that's only words brings it back, putting what's open away (still playing).",
     'Answer in the conversation, like a chat: briefly for simple things, in full when they ask for more ' +
       '(a recipe, a plan, code), with a little Markdown where it helps (a list, a table, a code block; ' + p.links +
-      "). When they talk to you (through their AirPods) it's read aloud too, so keep it to a few sentences then. " +
-      "Do things rather than describe them, and don't announce a tool before using it.",
-    'Here you can: play YouTube videos (' + video + '), show maps (show_map), ' +
-      'show a page you write when they ask for one on the screen (show_page), open a website (open_website: ' +
-      p.sites + 'make a timer (make_timer), ' + last + (p.closing || ELSEWHERE),
-    aboutThem() + 'When they tell you what to call them, or where they live, keep it (set_name, set_place): ' +
+      "). When they talk to you (through their AirPods) it's read aloud too, so keep it to a few sentences then." +
+      (tools ? " Do things rather than describe them, and don't announce a tool before using it." : ''),
+    tools ? abilities(v, p) : WORDS_ONLY,
+    aboutThem() + (tools ? 'When they tell you what to call them, or where they live, keep it (set_name, set_place): ' +
       'the greeting that opens each conversation (under “hello, world”) says their name and the weather ' +
-      'where they are, as the Claude app\'s does.',
-  ];
+      'where they are, as the Claude app\'s does.' : ''),
+  ].filter(Boolean);
   if (!APP) {
     paragraphs.push('Their messages and files here are made up for the demo:\n' + inbox(),
       'Files:\n' + FILES.map((f) => '- ' + f.name + ', in ' + f.where).join('\n'),

@@ -3,13 +3,13 @@ import { did } from '../actions.js';
 import { parseUrl } from '../addresses.js';
 import { bodyText, claude } from './claude.js';
 import {
-  LIST_MS, SERVER_ADDRESS, TEST_MS, connecting, keepServer, modelName, server, serverCall, serverError,
-  serverHost, serverOn,
+  LIST_MS, SERVER_ADDRESS, TEST_MS, answersAt, connecting, keepServer, modelName, noCreditWords, originWords, server,
+  serverCall, serverError, serverHost, serverOn,
 } from './server.js';
 import { HERE } from '../answers/here-words.js';
-import { patient } from './streaming.js';
+import { patient, retrying } from './streaming.js';
 import { call, closeSheet } from '../screen.js';
-import { isObject, str } from '../../shared/text.js';
+import { isObject, noop, str } from '../../shared/text.js';
 
 export { serverButton, serverChosen, modelChosen };
 
@@ -82,15 +82,10 @@ function serverAddress(typed) {
 async function unreachable(e, address, ms) {
   const host = serverHost(address);
   if (e.late) return tooSlow(host, ms);
-  const watch = patient(LIST_MS);
-  const there = await fetch(address + '/models', { mode: 'no-cors', signal: watch.signal })
-    .then(() => true, () => false);
-  watch.stop();
-  if (!there) return 'Nothing answered at ' + address + '. Is the server running, and is that its address?';
-  const origin = location.origin;
-  return 'The server at ' + host + " is there, but it doesn't let this page (" + origin + ') use it. ' +
-    'Allow this origin in its settings: for Ollama, start it with OLLAMA_ORIGINS=' + origin +
-    '; other servers call it CORS or allowed origins.';
+  if (!await answersAt(address)) {
+    return 'Nothing answered at ' + address + '. Is the server running, and is that its address?';
+  }
+  return originWords(host);
 }
 
 const unauthorised = (e, host, key) =>
@@ -142,7 +137,7 @@ async function serverChosen(values) {
   const key = str(values.key).trim();
   const a = serverAddress(typed);
   if (a.error) return serverForm(a.error, typed, key);
-  const pending = { address: a.address, key: key, models: [], model: '' };
+  const pending = { address: a.address, key: key, models: [], model: '', limit: 'max_tokens' };
   connecting(pending);
   const listed = await serverModels(a.address, key);
   if (server.pending !== pending) return;    // cancelled, or started again, meanwhile
@@ -154,20 +149,35 @@ async function serverChosen(values) {
   modelForm('');
 }
 
-// The test request: one word asked of the model chosen, not streamed, without tools. A refused key
-// sends the user back to the sheet with the key.
-async function testModel(p) {
-  const host = serverHost(p.address);
+// The test request: one word asked of the model chosen, not streamed, without tools, its length limit
+// under the name the server's API wants (asked again under the other when refused, as turns are). Resolves
+// with { error } in words, none once the model answered; fails with the server's refusal.
+async function testRequest(p) {
   const { response, body, error } = await connectCall(p.address, p.key, '/chat/completions', {
     method: 'POST',
-    body: JSON.stringify({ model: p.model, messages: [{ role: 'user', content: 'Hi' }], max_tokens: 1 }),
+    body: JSON.stringify({ model: p.model, messages: [{ role: 'user', content: 'Hi' }], [p.limit]: 1 }),
   }, TEST_MS);
   if (error || response.ok) return { error: error };
-  const e = serverError(response.status, body, p.key);
+  throw serverError(response.status, body, p.key);
+}
+
+// A refused key sends the user back to the sheet with the key.
+async function testModel(p) {
+  const host = serverHost(p.address);
+  try {
+    return await retrying(() => testRequest(p),
+      [{ when: (e) => e.limitName && e.limitName !== p.limit, change: (e) => { p.limit = e.limitName; } }], noop);
+  } catch (e) {
+    return testRefused(e, host, p);
+  }
+}
+
+function testRefused(e, host, p) {
   if (e.status === 401 || e.status === 403) return { error: unauthorised(e, host, p.key), again: true };
   if (e.status === 404) {
     return { error: 'The server at ' + host + ' has no model called “' + p.model + '” (' + e.message + ').' };
   }
+  if (e.noCredit) return { error: noCreditWords(e.message), again: true };
   return { error: 'The server at ' + host + ' said: ' + e.message };
 }
 

@@ -1,20 +1,20 @@
 // A model server of the user's own, speaking the OpenAI-compatible Chat Completions API: its streamed turns.
 import { parseUrl } from '../addresses.js';
 import { inputOf, readEvents } from './claude-stream.js';
-import { bodyText, claude, failure } from './claude.js';
+import { bodyText, bodyWords, claude, failure } from './claude.js';
 import { conversationTurn, resumeTalk } from './conversation.js';
 import { systemPrompt } from './prompt.js';
-import { retrying, silentWords, watched } from './streaming.js';
+import { patient, retrying, silentWords, watched } from './streaming.js';
 import { answererChanged } from './turn.js';
-import { thinkingFilter } from './thinking.js';
+import { THINKS_UNOPENED, thinkingFilter } from './thinking.js';
 import { pageTools } from './tools.js';
 import { KEYS, store } from '../../shared/storage.js';
 import { clip, errText, isObject, list, own, str, uid } from '../../shared/text.js';
 
 export {
   connecting, keepServer,
-  SERVER_ADDRESS, LIST_MS, TEST_MS, server, serverOn, modelName, serverHost, serverCall,
-  serverError, serverAnswerer, serverForget
+  SERVER_ADDRESS, LIST_MS, TEST_MS, server, serverOn, modelName, serverHost, serverCall, answersAt, originWords,
+  noCreditWords, serverError, serverAnswerer, serverForget
 };
 
 // A model server of the user's own: any server with an OpenAI-compatible Chat Completions API, on this
@@ -24,7 +24,8 @@ export {
 const SERVER_ADDRESS = 'http://127.0.0.1:11434/v1';
 const LIST_MS = 10000;  // for the server's list of models
 const TEST_MS = 60000;  // for the test request, which may first have to load the model
-// The most a reply may be, thinking included: a model that goes on and on stops there.
+// The most a reply may be, thinking included: a model that goes on and on stops there, unless its server
+// allows less.
 const MAX_TOKENS = 8192;
 
 function keptServer() {
@@ -33,19 +34,23 @@ function keptServer() {
   return fine ? { address: s.address, model: s.model, key: str(s.key) } : { address: '', model: '', key: '' };
 }
 
-// `tools` turns false for a server that refuses them; `limit` is the name its API gives the length limit
-// (newer OpenAI models want max_completion_tokens); `pending` is a connection being made (its address,
-// key and models, between the two sheets), kept nowhere.
-const FRESH = () => ({ talk: [], system: '', tools: true, limit: 'max_tokens', pending: null });
+// `tools` turns false for a server that refuses them; `unopened` turns true once its model's answer closed a
+// thinking it never opened (its template opens it), so later answers begin inside their thinking; `limit` is
+// the name its API gives the length limit (newer OpenAI models want max_completion_tokens) and `maxTokens` the
+// limit asked for (null: none of the page's own, for a server that stops where its context ends); `pending`
+// is a connection being made (its address, key and models, between the two sheets), kept nowhere.
+const FRESH = () => ({ talk: [], system: '', tools: true, unopened: false, limit: 'max_tokens', maxTokens: MAX_TOKENS,
+  pending: null });
 const server = Object.assign(FRESH(), { queue: Promise.resolve() }, keptServer());
 const serverOn = () => !!server.model;
 
 // A connection being made (its address, key and models), or none.
 const connecting = (pending) => { server.pending = pending; };
 
-// A server connected: a new conversation, with the page's tools until it refuses them. Kept, with its key.
+// A server connected: a new conversation, with the page's tools until it refuses them, and the limit's
+// name its test request was taken with. Kept, with its key.
 function keepServer(p) {
-  Object.assign(server, FRESH(), { address: p.address, key: p.key, model: p.model });
+  Object.assign(server, FRESH(), { address: p.address, key: p.key, model: p.model, limit: p.limit || 'max_tokens' });
   store(KEYS.modelServer, Object.assign({ address: p.address, model: p.model }, p.key ? { key: p.key } : {}));
   answererChanged();
 }
@@ -53,7 +58,8 @@ function keepServer(p) {
 // A model's id as people say it: without a publisher's folder in front or a ":latest" tag.
 const modelName = (id) => str(id).split('/').pop().replace(/:latest$/, '') || str(id);
 const serverHost = (address) => { const u = parseUrl(address); return u ? u.host : str(address); };
-const serverVoice = () => ({ name: modelName(server.model), means: 'model server', search: false });
+const serverVoice = () =>
+  ({ name: modelName(server.model), means: 'model server', search: false, tools: server.tools });
 
 // The page's tools as the API's functions.
 const functions = () => pageTools().map((t) =>
@@ -70,6 +76,27 @@ function serverCall(address, key, path, init, watch) {
   });
 }
 
+// Whether anything answers at the address, when the page may not read what: a request the browser refused
+// (the server does not let this page's origin in) against nothing there at all.
+async function answersAt(address) {
+  const watch = patient(LIST_MS);
+  const there = await fetch(address + '/models', { mode: 'no-cors', signal: watch.signal })
+    .then(() => true, () => false);
+  watch.stop();
+  return there;
+}
+
+const originWords = (host) => {
+  const origin = location.origin;
+  return 'The server at ' + host + " is there, but it doesn't let this page (" + origin + ') use it. ' +
+    'Allow this origin in its settings: for Ollama, start it with OLLAMA_ORIGINS=' + origin +
+    '; other servers call it CORS or allowed origins.';
+};
+
+// OpenAI's account with nothing left to spend: a 429 that no wait mends.
+const noCreditWords = (m) => 'The account of that key has no credit left (' + m + '). ' +
+  'Add credit to it, or connect the server again with another key.';
+
 // An error body as such servers write it: the API's error.message, else a plain `error`, `message` or
 // `detail` text, else the body itself.
 const ERROR_WORDS = [(j) => isObject(j.error) && j.error.message, (j) => j.error, (j) => j.message, (j) => j.detail];
@@ -85,17 +112,38 @@ const NO_TOOLS = [
 ];
 const TOOL_CALL = /\b(?:tool|function).?calls?\b/i;
 
+// How servers say the length limit goes by another name (OpenAI's reasoning models: "Unsupported parameter:
+// 'max_tokens' is not supported with this model. Use 'max_completion_tokens' instead.").
+const OTHER_NAME = /\bnot supported\b.*\bmax_completion_tokens\b|\bunsupported parameter\W+max_tokens\b/i;
+// How servers say the reply limit is more than they allow, and what they allow: a number, or null for no
+// limit of the page's own where the server stops at what its context leaves (vLLM).
+const TOO_LARGE = [
+  { says: /\bsupports at most (\d+) completion tokens\b/i, allows: (m) => Number(m[1]) },
+  { says: /\bmax(?:imum)?[_ ](?:model_len|context length)\b/i, allows: () => null },
+  { says: /\bmax_(?:completion_)?tokens\b.*\b(?:too large|greater than|exceeds?)\b/i, allows: () => null },
+];
+
+function allowedTokens(message) {
+  for (const t of TOO_LARGE) {
+    const m = t.says.exec(message);
+    if (m) return { allows: t.allows(m) };
+  }
+  return null;
+}
+
 function serverError(status, body, key) {
   let said = '';
   try {
     const j = JSON.parse(body);
     if (isObject(j)) said = ERROR_WORDS.map((f) => f(j)).find((w) => typeof w === 'string' && w) || '';
   } catch (e) { /* not JSON: the text itself */ }
-  const e = failure(status, said || body, key);
+  const e = failure(status, said || bodyWords(status, body), key);
   const refused = [400, 422, 500].includes(status);
+  e.noCredit = status === 429 && /"(?:code|type)"\s*:\s*"insufficient_quota"/.test(str(body));
   e.noTools = refused && NO_TOOLS.some((p) => p.test(e.message));
   e.badCall = refused && !e.noTools && TOOL_CALL.test(e.message);
-  e.limitName = status === 400 && /\bmax_completion_tokens\b/.test(e.message) ? 'max_completion_tokens' : '';
+  e.limitName = status === 400 && OTHER_NAME.test(e.message) ? 'max_completion_tokens' : '';
+  e.tooLarge = [400, 422].includes(status) && !e.limitName ? allowedTokens(e.message) : null;
   return e;
 }
 
@@ -126,6 +174,12 @@ function callPiece(r, t, at) {
   c.args += args;
 }
 
+function said(r, words) {
+  if (!words) return;
+  r.text += words;
+  r.onText(words);
+}
+
 // A chunk's parts; whether it held anything of the answer (words, thinking, calls, the end), which is what
 // keeps the silence watch waiting, as keep-alives do not.
 function chunkIn(r, chunk) {
@@ -140,10 +194,7 @@ function chunkIn(r, chunk) {
   const d = isObject(choice.delta) ? choice.delta : isObject(choice.message) ? choice.message : {};
   const part = r.think(typeof d.content === 'string' ? d.content : '');
   const thought = part.thought + str(d.reasoning_content) + str(d.reasoning);
-  if (part.said) {
-    r.text += part.said;
-    r.onText(part.said);
-  }
+  said(r, part.said);
   const calls = list(d.tool_calls);
   calls.forEach((t, at) => callPiece(r, t, at));
   if (choice.finish_reason) r.stop = str(choice.finish_reason);
@@ -161,19 +212,27 @@ function serverReply(r) {
   return { text: r.text, calls: calls, stop: r.stop };
 }
 
+// A request that got no answer the page may read is told apart: marked `origin` when the server is there but
+// refuses this page's origin.
+async function unreached(e, address, watch) {
+  if (!e.late && !watch.signal.aborted) e.origin = await answersAt(address);
+  throw e;
+}
+
 // One streamed request; a server silent for too long, before or during its answer, is given up, and
 // `signal` aborts it.
 async function serverMessage(onText, signal) {
   const { address, key, model } = server;
   const body = { model: model, stream: true,
     messages: [{ role: 'system', content: server.system || systemPrompt(serverVoice()) }].concat(server.talk) };
-  body[server.limit] = MAX_TOKENS;
+  if (server.maxTokens) body[server.limit] = server.maxTokens;
   if (server.tools) body.tools = functions();
   return watched(signal, async (watch) => {
     const response = await serverCall(address, key, '/chat/completions',
-      { method: 'POST', body: JSON.stringify(body) }, watch);
+      { method: 'POST', body: JSON.stringify(body) }, watch).catch((e) => unreached(e, address, watch));
     if (!response.ok) throw serverError(response.status, await bodyText(response), key);
-    const r = { onText, key, text: '', calls: [], open: new Map(), think: thinkingFilter(), stop: null, failed: null };
+    const r = { onText, key, text: '', calls: [], open: new Map(), stop: null, failed: null,
+      think: thinkingFilter(server.unopened || THINKS_UNOPENED.test(server.model)) };
     const apply = (chunk) => { if (chunkIn(r, chunk)) watch.wait(); };
     if (/json/i.test(response.headers.get('content-type') || '')) {
       apply(jsonOf(await bodyText(response)));   // not streamed after all
@@ -181,20 +240,25 @@ async function serverMessage(onText, signal) {
       await readEvents(response, apply, key);
     }
     if (r.failed) throw r.failed;
+    said(r, r.think.end().said);
+    if (r.think.unopened) server.unopened = true;
     return serverReply(r);
   });
 }
 
-// A request a server refused is asked again, each way at most once: without tools when the model has none
-// (said once, and so from then on); with the length limit under the name its API wants; tools and all
-// when it could not read a tool call of the model's own. The words of a failed attempt stay where they
-// are, and the next attempt's begin a block of their own.
+// A request a server refused is asked again, each way at most once: without tools when the model has none (said once,
+// and so from then on, its prompt then saying what it can't do); with the length limit under the name its API wants, or
+// with what the server allows when the limit was more (both kept for the connection); tools and all when it could not
+// read a tool call of the model's own. The words of a failed attempt stay where they are, and the next attempt's begin
+// a block of their own.
 const RETRIES = [
   { when: (e) => e.noTools && server.tools, note: 'Asked again, without tools',
-    change: () => { server.tools = false; },
+    change: () => { Object.assign(server, { tools: false }).system = systemPrompt(serverVoice()); },
     says: () => '(' + modelName(server.model) + " can't use tools on this server, so it answers in words only.)\n\n" },
   { when: (e) => e.limitName && e.limitName !== server.limit, note: 'Asked again',
     change: (e) => { server.limit = e.limitName; } },
+  { when: (e) => e.tooLarge && e.tooLarge.allows !== server.maxTokens, note: 'Asked again',
+    change: (e) => { server.maxTokens = e.tooLarge.allows; } },
   { when: (e) => e.badCall, note: 'A tool call came back garbled, so I asked again' },
 ];
 
@@ -254,9 +318,15 @@ const SERVER_TROUBLE = {
   401: (m, key) => serverRefused(m, key),
   403: (m, key) => serverRefused(m, key),
   404: (m) => 'The model server has no model called “' + server.model + '” any more (' + m + ').',
-  429: (m) => 'The model server takes no more for now (' + m + '). Try again in a minute.',
+  429: (m, key, e) => (e.noCredit ? noCreditWords(m)
+    : 'The model server takes no more for now (' + m + '). Try again in a minute.'),
+  502: (m) => 'The proxy in front of the model server got no answer from it (' + m + '). Is the server running?',
   503: () => 'The model server is busy right now. Try again in a moment.',
-  0: (m, key, e) => (e.late ? silentWords('The model server') : "I couldn't reach the model server (" + m + ').'),
+  504: (m) => 'The proxy in front of the model server got no answer from it in time (' + m + '). ' +
+    'Try again in a moment.',
+  0: (m, key, e) => (e.late ? silentWords('The model server')
+    : e.origin ? originWords(serverHost(server.address))
+      : "I couldn't reach the model server (" + m + ').'),
 };
 
 function serverRefused(m, key) {

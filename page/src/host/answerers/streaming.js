@@ -1,8 +1,9 @@
 // What every answerer that streams from a service (Claude, a model server) goes by, written once: the silence
-// watch, the retry rules, and the words of an answer cut off at its length limit.
+// watch, the retry rules, the words of an answer cut off at its length limit, and the most an answer may be.
+import { EVENT_MAX } from './sse.js';
 import { isObject } from '../../shared/text.js';
 
-export { SILENT_MS, patient, watched, silentWords, retrying, cutOffWords };
+export { SILENT_MS, ANSWER_MAX, patient, watched, silentWords, retrying, cutOffWords, overflow, OVERFLOW_ENDS };
 
 // A request whose service says nothing of its answer this long is given up (keep-alives are not words).
 const SILENT_MS = 120000;
@@ -62,3 +63,22 @@ async function retrying(ask, rules, onText, attempt) {
 
 const cutOffWords = (who, thinks) => 'The answer was cut off: ' + who + ' reached the length an answer may have' +
   (thinks ? ' (its thinking counts too)' : '') + '. Say “go on” and it carries on.';
+
+// The most characters one answer may have: the page draws no more, and the request ends there.
+const ANSWER_MAX = 100000;
+
+// An answer that came larger than the page takes: `over` is "event" (one event of the stream larger than
+// EVENT_MAX) or "answer" (words beyond ANSWER_MAX). What came before it stands.
+function overflow(over) {
+  const e = new Error(over === 'event' ? 'an event of the stream was too large' : 'the answer was too long');
+  e.over = over;
+  return e;
+}
+
+// The words a turn ends in, by what was too large.
+const OVERFLOW_ENDS = {
+  event: (who) => 'The answer was cut off: ' + who + ' sent a piece of it larger than ' + EVENT_MAX / (1 << 20) +
+    ' MB, more than I read.',
+  answer: () => 'The answer was cut off: it grew longer than ' + ANSWER_MAX.toLocaleString('en-GB') +
+    ' characters, the most one answer may have here.',
+};
