@@ -8,8 +8,12 @@
 // (alarms, reminders, whisper mode…) instead of the generic note. Every 5th request is held out: tune the
 // rules on the rest, and read the held-out column as the figure for requests never seen.
 //
+// A crowd never met is measured with the reader's weights trained without its corpus (tools/train-intents.mjs
+// --leave-out), given here with --weights; --without drops the requests another corpus has too (the everyday
+// corpus is a part of the one of all intents). Only the requests of the intents judged here are typed.
+//
 // usage: node bench/page-answers.mjs build/tolvane [corpus.json] [--misses INTENT] [--every N --offset K]
-//   [--answers FILE]
+//   [--answers FILE] [--weights FILE] [--without corpus.json]
 //   --misses prints the tuning requests of INTENT that missed (never the held-out ones); INTENT may be
 //   several, joined by commas, or "all". --answers writes every request with its answer and its Actions
 //   entries to FILE, as JSON, so that two builds' answers can be compared one by one.
@@ -23,11 +27,11 @@ const missesOf = option('--misses');
 const every = Number(option('--every') || 1);
 const offset = Number(option('--offset') || 0);
 const answersFile = option('--answers');
+const weightsFile = option('--weights');
+const without = option('--without');
 const [binary = 'build/tolvane', corpusPath = '../shared/corpora/everyday-requests.json'] = args;
 const BATCH = 60;
 
-const corpus = JSON.parse(readFileSync(corpusPath, 'utf8')).cases.map(([text, intent], i) => ({ text, intent, i, held: i % 5 === 4 }))
-  .filter((c) => c.i % every === offset);
 const server = await serve(binary);
 const { launch, wikiPages, forecastOf } = await import('../tests/page/answers-fixture.mjs');
 const { recordScreen, BASE } = await import('../tests/page/harness.mjs');
@@ -69,6 +73,9 @@ const SERVED = {
   timezone: (a) => /\(UTC([+−]\d+(:\d\d)?)?\)|time zone/.test(a.said),
   spelling: (a) => /\b([A-Z]-){2,}[A-Z]\b|^There (is|are) /.test(a.said),
 };
+// The third crowd's intents the page serves, judged as the same intents of the others.
+SERVED.GetWeather = SERVED.weather;
+SERVED.PlayMusic = SERVED.play_music;
 
 // For the rest, an answer that names what was asked for.
 const NAMED = {
@@ -83,7 +90,19 @@ const NAMED = {
   whisper_mode: /whisper/i,
   share_location: /location/i,
   traffic: /traffic/i,
+  AddToPlaylist: /playlist/i,
+  BookRestaurant: /restaurant|table|book/i,
+  RateBook: /\brat(e|ing|ings)\b|review/i,
+  SearchCreativeWork: /film|movie|show|series|book|album|song|game|painting|work|title/i,
+  SearchScreeningEvent: /cinema|film|movie|showing|screening|theat/i,
 };
+
+const casesOf = (path) => JSON.parse(readFileSync(path, 'utf8')).cases;
+const elsewhere = new Set(without ? casesOf(without).map(([text]) => text) : []);
+const judged = (intent) => intent in SERVED || intent in NAMED;
+const corpus = casesOf(corpusPath).map(([text, intent], i) => ({ text, intent, i, held: i % 5 === 4 }))
+  .filter((c) => c.i % every === offset && judged(c.intent) && !elsewhere.has(c.text));
+const weights = weightsFile ? readFileSync(weightsFile, 'utf8') : null;
 
 const WIKI = 'https://en.wikipedia.org/w/api.php';
 const routes = {
@@ -113,6 +132,7 @@ async function openPage(browser) {
     if (typeof body === 'number') return route.fulfill({ status: body, body: 'error' });
     return route.fulfill({ contentType: 'application/json', body: JSON.stringify(body), headers: { 'access-control-allow-origin': '*' } });
   });
+  if (weights) await context.route('**/demo/reader-weights.json', (route) => route.fulfill({ contentType: 'application/json', body: weights }));
   await context.addInitScript(recordScreen);
   const page = await context.newPage();
   await page.goto(PAGE_URL);
@@ -163,17 +183,18 @@ function table(title, pick) {
     console.log(group === 'served' ? '-- the page can serve (right kind of answer)' : '-- the page cannot serve (answer names what was asked)');
     for (const intent of names) {
       const r = row(intent, results.filter((a) => a.intent === intent && pick(a)));
+      if (!r.n) continue;
       console.log(intent.padEnd(24) + String(r.n).padStart(9) + String(r.good).padStart(7) + String(r.generic).padStart(9));
       for (const k of ['n', 'good', 'generic']) sums[group][k] += r[k];
     }
   }
-  for (const [group, s] of Object.entries(sums)) {
+  for (const [group, s] of Object.entries(sums).filter(([, s]) => s.n)) {
     console.log(`${group === 'served' ? 'served in all' : 'others in all'}: ${s.good} of ${s.n} (${(100 * s.good / s.n).toFixed(1)} %), generic note ${s.generic}`);
   }
 }
 
-table('All requests', () => true);
-table('Held out (every 5th request)', (a) => a.held);
+table(weightsFile ? 'All requests, read with ' + weightsFile : 'All requests', () => true);
+if (!weightsFile) table('Held out (every 5th request)', (a) => a.held);
 
 // --misses takes one intent, several joined by commas, or "all".
 const missed = !missesOf ? [] : missesOf === 'all' ? [...Object.keys(SERVED), ...Object.keys(NAMED)] : missesOf.split(',');
