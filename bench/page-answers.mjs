@@ -90,11 +90,13 @@ const NAMED = {
   whisper_mode: /whisper/i,
   share_location: /location/i,
   traffic: /traffic/i,
-  AddToPlaylist: /playlist/i,
-  BookRestaurant: /restaurant|table|book/i,
-  RateBook: /\brat(e|ing|ings)\b|review/i,
-  SearchCreativeWork: /film|movie|show|series|book|album|song|game|painting|work|title/i,
-  SearchScreeningEvent: /cinema|film|movie|showing|screening|theat/i,
+  AddToPlaylist: /\badd\b.*\bplaylists?\b/i,
+  BookRestaurant: /\b(?:book|reserve)\b.*\b(?:table|restaurant)s?\b/i,
+  RateBook: /\brat(?:e|ing|ings)\b|\breview/i,
+  // A work looked up by its name, or said to be beyond the page's reach.
+  SearchCreativeWork: (a) => (looked(a) && !/\b(?:find|search|show|watch|play|want|need)\b/i.test(looked(a)[1])) ||
+    /\b(?:shops|libraries|streaming)\b/i.test(a.said),
+  SearchScreeningEvent: /\b(?:cinemas?|screenings?|showtimes?|film listings)\b/i,
 };
 
 const casesOf = (path) => JSON.parse(readFileSync(path, 'utf8')).cases;
@@ -167,9 +169,13 @@ await browser.close();
 process.stderr.write('\n');
 if (answersFile) writeFileSync(answersFile, JSON.stringify(results.map(({ text, said, done }) => ({ text, said, done })), null, 1));
 
+// An answer that names what was asked, by its words or by what it did; never the generic note.
+const named = (intent) => (a) => !GENERIC.test(a.said) &&
+  (typeof NAMED[intent] === 'function' ? NAMED[intent](a) : NAMED[intent].test(a.said));
+
 // Per intent: requests, right kind (served) or named (others), the generic note.
 function row(intent, list) {
-  const judge = SERVED[intent] || ((a) => NAMED[intent].test(a.said) && !GENERIC.test(a.said));
+  const judge = SERVED[intent] || named(intent);
   const good = list.filter(judge).length;
   const generic = list.filter((a) => GENERIC.test(a.said)).length;
   return { intent, n: list.length, good, generic };
@@ -199,7 +205,7 @@ if (!weightsFile) table('Held out (every 5th request)', (a) => a.held);
 // --misses takes one intent, several joined by commas, or "all".
 const missed = !missesOf ? [] : missesOf === 'all' ? [...Object.keys(SERVED), ...Object.keys(NAMED)] : missesOf.split(',');
 for (const intent of missed) {
-  const judge = SERVED[intent] || ((a) => NAMED[intent].test(a.said) && !GENERIC.test(a.said));
+  const judge = SERVED[intent] || named(intent);
   console.log('\nMisses of ' + intent + ' (tuning requests only):');
   for (const a of results.filter((r) => r.intent === intent && !r.held && !judge(r))) {
     console.log('- ' + a.text + '\n    → ' + clipped(a.said));
