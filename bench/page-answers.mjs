@@ -155,7 +155,9 @@ async function answerAll(page, texts) {
   }, texts.length);
 }
 
-const browser = await launch();
+// A request typed is a gesture that lets the page start its piano; posted here, it is none, so the browser is told
+// to let it start as it would after a typed one.
+const browser = await launch({ args: ['--autoplay-policy=no-user-gesture-required'] });
 const results = [];
 for (let at = 0; at < corpus.length; at += BATCH) {
   const batch = corpus.slice(at, at + BATCH);
