@@ -107,7 +107,7 @@ const KIND_OF = new Map(Object.entries(KINDS).flatMap(([kind, intents]) => inten
 // The corpora, in order; the page's reader learns from those in `LEARNED`.
 const EVERYDAY = 'everyday-requests.json';
 const CORPORA = [EVERYDAY, 'requests-all-intents.json', 'requests-third-crowd.json'];
-const LEARNED = [EVERYDAY, 'requests-all-intents.json'];
+const LEARNED = CORPORA;
 if (leftOut && !CORPORA.includes(leftOut)) throw new Error('no corpus ' + leftOut + ' (one of ' + CORPORA.join(', ') + ')');
 if (leftOut && !outFile) throw new Error('--leave-out needs --out');
 

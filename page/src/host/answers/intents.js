@@ -1,8 +1,9 @@
 // The intents table: the written answer for a text, from the first row whose pattern matches and whose
 // operation answers.
 import {
-  TIMER_INSTEAD, alarm, closeIt, countdown, directions, findFile, forParent, mail, messages, packingList,
-  playPiano, playlist, reply, secondsIn, siteNamed, textSize, timerAsked, videoSearch, volume, whoAnswers, whoMade,
+  TIMER_INSTEAD, addToPlaylist, alarm, closeIt, countdown, directions, findFile, forParent, mail, messages,
+  packingList, playPiano, playlist, reply, secondsIn, siteNamed, textSize, timerAsked, videoSearch, volume, whoAnswers,
+  whoMade,
 } from './asks.js';
 import { coin, dice } from './chance.js';
 import { ERRAND, LIST_TALK, errand, errandOfKind, listAnswer, listOfKind } from './errands.js';
@@ -24,6 +25,7 @@ import {
 import { lookUp, topicOf } from './topics.js';
 import { conversion } from './units.js';
 import { definition, funFact, spelling, traffic, whereAmI } from './words.js';
+import { WORK_ASKED, work } from './works.js';
 import { timeGuessed, timeIn, timeZone } from './zones.js';
 import { HOSTS, bare } from '../hosts.js';
 import { airAnswer, newsAnswer } from '../lookups/findings.js';
@@ -295,7 +297,7 @@ const KEEP_WINDOWS = anyOf('i',
 // Data, unless it is the weather's ("weather data").
 const NOT_WEATHER = String.raw`(?<!(?:meteorological|weather|forecast|climate) )`;
 const PRIVACY = new RegExp(String.raw`\b(privacy|private|my data|${NOT_WEATHER}data|` +
-  String.raw`secure|security|safe to use|track|spy|listening to me)\b`, 'i');
+  String.raw`secure|security|safe to use|track(?:s|ing)? (?:me|us|my|what|everything)|tracking|spy|listening to me)\b`, 'i');
 const NEEDS = new RegExp(String.raw`\b(do i need|need|require|have to have)\b` +
   String.raw`.*\b(airpods|headphones|earbuds|a keyboard|a mouse|a touch ?screen)\b`, 'i');
 const FOR_PARENT = new RegExp(String.raw`\b(father|mother|dad|mum|mom|parents?|grand(ma|pa|mother|father)|elderly|` +
@@ -324,9 +326,13 @@ const JOKE = new RegExp(String.raw`^(?!.*\b(?:videos?|youtube|movies?|films?|cli
 const VIDEO = anyOf('i',
   /^(?=.*\b(youtube|videos?)\b)(?=.*\b(cats?|dogs?|funny|of|about|music video)\b)/,
   /\bplay\s+(?!(some|me some|music|a song|songs|piano|lofi|jazz|something)\b)([a-z][\w' &-]{2,40})$/,
+  /^(?:(?:can|could|would) you |please )?put on\s+(?!(some|me some|music|a song|songs|piano|the kettle)\b|.*\bplaylists?\b)([a-z][\w' &-]{2,40})$/,
 );
 const MUSIC = new RegExp(String.raw`\b(music|song|songs|piano|play|playing|spotify|lofi|jazz|relax|calm|chill|listen|` +
-  String.raw`tunes|album|radio)\b`, 'i');
+  String.raw`tunes|album|radio|(?:a|the|this|that|some|new|latest|last|top|popular|good|\d{4}) tracks?|` +
+  String.raw`tracks? (?:by|from|called|named)|sound ?tracks?|ballads?|ep|hip ?hop|trip-hop|deezer|iheart(?:radio)?|last ?fm|` +
+  String.raw`groove ?shark|slacker|pandora|itunes|google music|` +
+  String.raw`(?:i want to|i'd like to|i would like to|let'?s|can i|i need to|i wanna) hear(?! (?:everything|what|the news|my|about|from|you|back|it again)\b))\b`, 'i');
 // Music asked for by its kind and its decade alone ("80s rock"): looked for on YouTube.
 const GENRES = String.raw`rock|pop|jazz|blues|classical|country|hip ?hop|rap|reggae|metal|disco|soul|funk|techno|house|` +
   String.raw`indie|folk|punk|r&b|grunge|swing|motown|dance|electronic|songs|hits|music`;
@@ -367,7 +373,10 @@ const WEATHER_WORD = or('weather', 'rain', 'raining', 'rainy', 'forecast', 'temp
   'sunny', 'hot', 'cold', 'snow(?:ing|y|fall)?', 'freez(?:e|ing)', 'frost', 'warm', 'chilly', 'humid(?:ity)?',
   'windy', 'storm(?:s|y)?', 'thunder(?:storms?)?', 'hail', 'sleet', 'drizzle', 'fog(?:gy)?', 'cloudy',
   String.raw`degrees(?!\s+(?:fahrenheit|celsius|centigrade|kelvin|f|c|k)\b)`, 'uv(?: index)?',
-  String.raw`meteorolog\w*`, 'outside');
+  String.raw`meteorolog\w*`, 'outside',
+  // Asked by how it changes, or by what the sky and the wind will do.
+  'warmer', 'colder', 'chillier', 'hotter', 'cooler', 'sunnier', 'windier', 'overcast', 'rainfall', 'snowstorms?',
+  'blizzards?', 'winds?', 'clouds?', 'heat ?waves?', 'gales?', 'hurricanes?', 'tornado(?:es)?', 'misty', 'mist');
 const WEATHER = anyOf('i',
   String.raw`\b(${WEATHER_WORD}) ?(today|tomorrow|outside|like|in|now)?\b`,
   /\b(?:temperatures|forecasts)\b/,
@@ -378,6 +387,8 @@ const WEATHER = anyOf('i',
   /\bwhat (?:should|shall|do|can) i wear\b/,
   /\b(?:need|take|bring|wear) (?:a |an |my )?(?:coat|jacket|raincoat|umbrella|sunscreen|sun ?cream|scarf|gloves|jumper|sweater|shorts|sunglasses)\b/,
 );
+// The weather where one is ("will there be fog at my current location"); not a name that is a weather word.
+const WEATHER_HERE = /\b(?:weather|forecast|temperatures?|rain\w*|snow\w*|overcast|fog\w*|cloud\w*|wind\w*|warmer|colder|chillier|hotter|cooler)\b/i;
 // The date asked for, or the day of the week, now or in some days.
 const WEEKDAY = 'monday|tuesday|wednesday|thursday|friday|saturday|sunday';
 const DATE = anyOf('i',
@@ -411,12 +422,18 @@ const JUST_THANKS = new RegExp(String.raw`^\s*(thanks|thank you|thx|ty|cheers|co
 // The user's own things ("how much is my rent", "what date is my next paycheck"): no encyclopedia has them, and
 // the page knows none of them.
 const ABOUT_MINE = anyOf('i', /\b(?:my|our)\b/, BEING_PAID);
+// Something added to something: what is added to a list, a calendar, a timer or a basket is read before or after.
+const ADD_TO = new RegExp(String.raw`^(?:(?:please|can you|could you|would you|i want to|i'd like to|i need to)\s+)*` +
+  String.raw`(?:add|insert|include)\b(?!.*\b(?:timers?|alarms?|reminders?|minutes?|seconds?|hours?|lists?|` +
+  String.raw`calendar|diary|cart|basket|contacts?|schedule|agenda|accounts?|requests?|money|dollars|pounds|euros)\b|.*\d)` +
+  String.raw`.*\b(?:to|in|into|onto)\b`, 'i');
 // Which song is playing: music the page cannot name.
 const WHAT_SONG = anyOf('i',
   /\b(?:what|which)(?:'s| is)? (?:this |that |the )?(?:song|track|tune)\b/,
   /\bname (?:of )?(?:this|that|the) (?:song|track|tune)\b|\bsong(?:'s)? (?:title|name)\b/,
   /\bwho (?:sings|sang|is singing|is this song)\b/,
   /\bwhat(?: music)?(?:'s| is) playing(?: (?:right )?now)?\s*[?.!]*$/,
+  /\b(?:title|name|singer|artist) of (?:this|that|the) (?:song|track|tune)\b|\bwhat am i listening to\b/,
 );
 
 // Words said by a row and by the reader's kind alike.
@@ -436,6 +453,11 @@ const WORDS = {
   rename: 'What would you like me to call you? Say “call me” and the name.',
 };
 const joke = () => JOKES[Math.floor(Math.random() * JOKES.length)];
+// "Find Cover Her Face": a file when one is found by those words, else a work, where the reader reads one.
+function fileOrWork(text) {
+  const found = findFile(text);
+  return found.act || readIntent(text)?.kind !== 'creative_work' ? found : work(text);
+}
 
 // A row that only says something: fixed words, or words worked out when it answers (the time, a joke).
 const justWords = (words) => () => ({ text: typeof words === 'function' ? words() : words });
@@ -457,6 +479,8 @@ const INTENTS = [
   [LIVE_IN, livesIn],
   [FORGET_PLACE, forgetPlace],
   [WHERE_I_LIVE, whereILive],
+  // Before skipping: "add another song to my playlist" is no skip.
+  [/\bplaylists?\b/i, addToPlaylist],
   // Before closing and the volume: "stop this song and play the next one" skips, "speak more quietly" whispers.
   [SKIP, justWords(WORDS.skip)],
   [WHAT_SONG, justWords(WORDS.whatSong)],
@@ -467,6 +491,8 @@ const INTENTS = [
   // Lists the page keeps, and errands it cannot run: before the rows about Tolvane ("buy a train ticket").
   [LIST_TALK, listAnswer],
   [ERRAND, errand],
+  // Anything else added to something named ("add Cake to Bake to lo que suena"): a playlist, with no list's name.
+  [ADD_TO, addToPlaylist],
   // What the page works out by itself, before the rows about Tolvane: "how much is 10 kg in pounds" is no price.
   [COIN, coin],
   [DICE, dice],
@@ -479,7 +505,8 @@ const INTENTS = [
   [DEFINE, definition],
   [FUN_FACT, funFact],
   // What the page cannot do, said plainly, with what comes closest.
-  [WHERE_AM_I, whereAmI],
+  // "Weather at my current location" is the weather here.
+  [WHERE_AM_I, unless(WEATHER_HERE, whereAmI)],
   [TRAFFIC, traffic],
   [WHO_MADE, whoMade],
   [YOUR_NAME, justWords(myName)],
@@ -547,6 +574,8 @@ const INTENTS = [
   // Jokes before music ("listen to a funny joke"), unless a video is what is wanted.
   [JOKE, justWords(joke)],
   [AIRY, (text) => ({ search: text, later: () => airAnswer(text) })],
+  // A work by its name, before music and videos ("find the album Thriller", "the film Heat").
+  [WORK_ASKED, work],
   [VIDEO, videoSearch],
   [/\bplaylists?\b/i, playlist],
   [GENRE_DECADE, videoSearch],
@@ -570,7 +599,7 @@ const INTENTS = [
     ? 'I\'m on this computer\'s own connection: its Wi-Fi and network are in the computer\'s own settings.'
     : 'You\'re on Home Wi-Fi, and the internet\'s working.')],
   [/\b(airpods|bluetooth|headphones|earbuds)\b/i, justWords(TALK.how)],
-  [/\b(file|files|find|search|photo|photos|pictures?|beach|budget|resume|cv|recipes?|taxes)\b/i, findFile],
+  [/\b(file|files|find|search|photo|photos|pictures?|beach|budget|resume|cv|recipes?|taxes)\b/i, fileOrWork],
   [/\b(bored|boring|something fun|entertain me)\b/i,
     () => playPiano('How about some music? I\'ve put on some calm piano. ' +
       'Or try “show me a map of Tokyo”, or ask me for the weather anywhere.')],
@@ -611,6 +640,7 @@ const BY_KIND = {
   thanks: justWords('Any time.'),
   music: (text) => (VIDEO.test(text) ? videoSearch(text) : playPiano('Playing some calm piano.')),
   playlist,
+  creative_work: work,
   user_name: whoAmI,
   // A name said but refused ("call me back", four words) is no request to be asked for one.
   change_user_name: (text) => nameIs(text) || (NAME_SAID.test(text) ? null : { text: WORDS.rename }),
@@ -627,7 +657,8 @@ const BY_KIND = {
 const ANOTHER = /^(?:(?:and|also|now|then)\s+)?(?:one|another)\b/i;
 
 function fromReader(words) {
-  if (ANOTHER.test(words)) return null;
+  // Digits and marks alone ("1 / 0") say nothing of a kind.
+  if (ANOTHER.test(words) || !/\p{L}/u.test(words)) return null;
   const read = readIntent(words);
   if (!read || read.chance < READ_SURE) return null;
   const operation = BY_KIND[read.kind];
@@ -655,7 +686,9 @@ function answerOf(text) {
     const found = lookUp(words);
     if (found) return found;
   }
-  if (OPEN_ENDED.test(words) || TRANSLATING.test(words)) return { ai: true };
+  // "Write", "story" and "essay" are for an AI, unless they are in a rating or a work's name.
+  const openEnded = OPEN_ENDED.test(words) && !ERRAND.test(words) && !WORK_ASKED.test(words);
+  if (openEnded || TRANSLATING.test(words)) return { ai: true };
   // Typed as it came first; then once more with its slips mended ("wether" is the weather); then the reader.
   const fixed = mended(words);
   const a = fromTable(words) || (fixed !== words ? fromTable(fixed) : null) || fromReader(fixed);
