@@ -17,6 +17,7 @@ import {
 import { anyOf, or } from './patterns.js';
 import { readIntent } from './reading.js';
 import { SHORT_REPLY, noteAnswer, replyOfKind, shortReply } from './replies.js';
+import { sameActs } from './same-acts.js';
 import { mended, tidy, tooLong } from './slips.js';
 import { sum } from './sums.js';
 import {
@@ -689,9 +690,11 @@ function answerOf(text) {
   // "Write", "story" and "essay" are for an AI, unless they are in a rating or a work's name.
   const openEnded = OPEN_ENDED.test(words) && !ERRAND.test(words) && !WORK_ASKED.test(words);
   if (openEnded || TRANSLATING.test(words)) return { ai: true };
-  // Typed as it came first; then once more with its slips mended ("wether" is the weather); then the reader.
-  const fixed = mended(words);
-  const a = fromTable(words) || (fixed !== words ? fromTable(fixed) : null) || fromReader(fixed);
+  // Typed as it came first; then once more with its slips mended ("wether" is the weather) and other words for
+  // the page's acts in its own ("silence the speakers" is "mute"); then the reader.
+  const fixed = sameActs(mended(words));
+  const said = sameActs(words);
+  const a = fromTable(said) || (fixed !== said ? fromTable(fixed) : null) || fromReader(fixed);
   if (a) return a;
   return FRESH.test(fixed) && !ABOUT_MINE.test(fixed) ? { ai: true, search: topicOf(fixed) } : { ai: true };
 }
