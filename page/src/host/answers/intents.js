@@ -454,11 +454,6 @@ const WORDS = {
   rename: 'What would you like me to call you? Say “call me” and the name.',
 };
 const joke = () => JOKES[Math.floor(Math.random() * JOKES.length)];
-// "Find Cover Her Face": a file when one is found by those words, else a work, where the reader reads one.
-function fileOrWork(text) {
-  const found = findFile(text);
-  return found.act || readIntent(text)?.kind !== 'creative_work' ? found : work(text);
-}
 
 // A row that only says something: fixed words, or words worked out when it answers (the time, a joke).
 const justWords = (words) => () => ({ text: typeof words === 'function' ? words() : words });
@@ -600,7 +595,7 @@ const INTENTS = [
     ? 'I\'m on this computer\'s own connection: its Wi-Fi and network are in the computer\'s own settings.'
     : 'You\'re on Home Wi-Fi, and the internet\'s working.')],
   [/\b(airpods|bluetooth|headphones|earbuds)\b/i, justWords(TALK.how)],
-  [/\b(file|files|find|search|photo|photos|pictures?|beach|budget|resume|cv|recipes?|taxes)\b/i, fileOrWork],
+  [/\b(file|files|find|search|photo|photos|pictures?|beach|budget|resume|cv|recipes?|taxes)\b/i, findFile],
   [/\b(bored|boring|something fun|entertain me)\b/i,
     () => playPiano('How about some music? I\'ve put on some calm piano. ' +
       'Or try “show me a map of Tokyo”, or ask me for the weather anywhere.')],
@@ -657,10 +652,22 @@ const BY_KIND = {
 // the topic in it, so it is left to the rules and the honest note.
 const ANOTHER = /^(?:(?:and|also|now|then)\s+)?(?:one|another)\b/i;
 
+// Kinds read only where a word of theirs is said: a rating gives a score ("give the dice a whirl" is no rating),
+// the weather is asked of a time or of how it is ("what's in these boxes" is no forecast). Where it is not, the
+// likeliest of the other kinds is read.
+const SAID_FOR = {
+  rating: /\b(?:\d+|zero|one|two|three|four|five|six|seven|eight|nine|ten|stars?|points?|rat(?:e|ed|ing)|reviews?)\b/i,
+  weather: new RegExp(String.raw`\b(?:${WEATHER_WORD}|will it|going to|gonna|is it|nice|like|outside|now|later|` +
+    String.raw`today|tonight|tomorrow|week|weekend|morning|afternoon|evening|noon|midnight|o'?clock|\d+|[ap]\.?m|` +
+    String.raw`seasons?|summer|winter|spring|autumn|fall|months?|years?|hours?|minutes?|days?|wear|dress|bring|take)\b`, 'i'),
+};
+
 function fromReader(words) {
   // Digits and marks alone ("1 / 0") say nothing of a kind.
   if (ANOTHER.test(words) || !/\p{L}/u.test(words)) return null;
-  const read = readIntent(words);
+  const first = readIntent(words);
+  const unsaid = first && SAID_FOR[first.kind] && !SAID_FOR[first.kind].test(words);
+  const read = unsaid ? readIntent(words, [first.kind]) : first;
   if (!read || read.chance < READ_SURE) return null;
   const operation = BY_KIND[read.kind];
   return (operation ? operation(words) : null) || replyOfKind(read.kind) || errandOfKind(read.kind, words);

@@ -38,9 +38,9 @@ function readerReady() {
   return Promise.race([loadReader(), new Promise((done) => { setTimeout(done, READY_WAIT_MS); })]);
 }
 
-// The likeliest kind of request and its chance (a softmax over the kinds), or null for a text without words
-// or while the weights are not here yet.
-function readIntent(text) {
+// The likeliest kind of request and its chance (a softmax over the kinds, less those in `without`), or null for a
+// text without words or while the weights are not here yet.
+function readIntent(text, without = []) {
   if (!model) {
     loadReader();
     return null;
@@ -54,6 +54,7 @@ function readIntent(text) {
     if (row === undefined) continue;
     for (let k = 0; k < kinds.length; k += 1) score[k] += v * scale * weights[row + k];
   }
+  without.forEach((kind) => { if (kinds.includes(kind)) score[kinds.indexOf(kind)] = -Infinity; });
   const top = Math.max(...score);
   const total = score.reduce((s, x) => s + Math.exp(x - top), 0);
   const best = score.indexOf(top);
