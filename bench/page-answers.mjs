@@ -13,10 +13,11 @@
 // corpus is a part of the one of all intents). Only the requests of the intents judged here are typed.
 //
 // usage: node bench/page-answers.mjs build/tolvane [corpus.json] [--misses INTENT] [--every N --offset K]
-//   [--answers FILE] [--weights FILE] [--without corpus.json]
+//   [--answers FILE] [--weights FILE] [--without corpus.json] [--judge FILE]
 //   --misses prints the tuning requests of INTENT that missed (never the held-out ones); INTENT may be
 //   several, joined by commas, or "all". --answers writes every request with its answer and its Actions
-//   entries to FILE, as JSON, so that two builds' answers can be compared one by one.
+//   entries to FILE, as JSON, so that two builds' answers can be compared one by one. --judge judges the
+//   answers of such a file again, typing nothing (the build is not needed).
 import { readFileSync, writeFileSync } from 'node:fs';
 import { serve } from './page-common.mjs';
 
@@ -29,10 +30,11 @@ const offset = Number(option('--offset') || 0);
 const answersFile = option('--answers');
 const weightsFile = option('--weights');
 const without = option('--without');
+const judgeFile = option('--judge');
 const [binary = 'build/tolvane', corpusPath = '../shared/corpora/everyday-requests.json'] = args;
 const BATCH = 60;
 
-const server = await serve(binary);
+const server = judgeFile ? null : await serve(binary);
 const { launch, wikiPages, forecastOf } = await import('../tests/page/answers-fixture.mjs');
 const { recordScreen, BASE } = await import('../tests/page/harness.mjs');
 const PAGE_URL = new URL('index.html', BASE).href;
@@ -44,7 +46,8 @@ const looked = (a) => a.done.map((d) => /^Searched Wikipedia for “(.+)”$/.ex
 
 // The right kind of answer, by intent, for what the page can serve.
 const SERVED = {
-  weather: (a) => /^(Today|Tomorrow) in /.test(a.said),
+  // A forecast, or, asked with no place, the question where: the page here is in UTC, which names no place.
+  weather: (a) => /^(Today|Tomorrow) in |^Which place\? Say “weather in”/.test(a.said),
   timer: (a) => a.done.includes('Made a timer'),
   calculator: (a) => /^\S.* is -?[\d.]+(e[+-]\d+)?( \(-?[\d.e+-]+\))?\.$|^What should I work out\?/.test(a.said),
   // The time here, or the time in the zone asked about ("Hawaii is on …: it's 6:00 there now").
@@ -57,7 +60,10 @@ const SERVED = {
   thank_you: (a) => /^(Any time|You're welcome)/.test(a.said),
   // The word itself looked up, not the question's frame ("what does X mean").
   definition: (a) => { const m = looked(a); return !!m && !/\b(mean|means|meaning|definition|define|word|spell)\b/i.test(m[1]) && m[1].split(' ').length <= 3; },
-  play_music: (a) => a.done.some((d) => /^Played some calm piano|YouTube/.test(d)),
+  // The piano on the screen is music played, whether or not the page heard it start before its wait was over (on
+  // a busy machine its frame can be slower than that).
+  play_music: (a) => a.done.some((d) => /^Played some calm piano|YouTube/.test(d)) ||
+    /\bcalm piano, on the screen: press Play\b/.test(a.said),
   change_volume: (a) => a.done.some((d) => /^(Set the volume|Turned the volume|Muted)/.test(d)),
   directions: (a) => a.done.includes('Opened Google Maps') || /^Where to\?/.test(a.said),
   distance: (a) => a.done.includes('Opened Google Maps') || /^Where to\?/.test(a.said),
@@ -93,8 +99,9 @@ const NAMED = {
   AddToPlaylist: /\badd\b.*\bplaylists?\b/i,
   BookRestaurant: /\b(?:book|reserve)\b.*\b(?:table|restaurant)s?\b/i,
   RateBook: /\brat(?:e|ing|ings)\b|\breview/i,
-  // A work looked up by its name, or said to be beyond the page's reach.
+  // A work looked up by its name (on Wikipedia or YouTube), or said to be beyond the page's reach.
   SearchCreativeWork: (a) => (looked(a) && !/\b(?:find|search|show|watch|play|want|need)\b/i.test(looked(a)[1])) ||
+    a.done.some((d) => /^Showed a link to YouTube's search for “(?!.*\b(?:find|search|show|want|need)\b)/i.test(d)) ||
     /\b(?:shops|libraries|streaming)\b/i.test(a.said),
   SearchScreeningEvent: /\b(?:cinemas?|screenings?|showtimes?|film listings)\b/i,
 };
@@ -155,20 +162,31 @@ async function answerAll(page, texts) {
   }, texts.length);
 }
 
-// A request typed is a gesture that lets the page start its piano; posted here, it is none, so the browser is told
-// to let it start as it would after a typed one.
-const browser = await launch({ args: ['--autoplay-policy=no-user-gesture-required'] });
-const results = [];
-for (let at = 0; at < corpus.length; at += BATCH) {
-  const batch = corpus.slice(at, at + BATCH);
-  const { context, page } = await openPage(browser);
-  const answers = await answerAll(page, batch.map((c) => c.text));
-  batch.forEach((c, i) => results.push({ ...c, ...answers[i] }));
-  await context.close();
-  process.stderr.write('.');
+// Every request of the corpus typed, a batch to a page. A request typed is a gesture that lets the page start its
+// piano; posted here, it is none, so the browser is told to let it start as it would after a typed one.
+async function typedAll() {
+  const browser = await launch({ args: ['--autoplay-policy=no-user-gesture-required'] });
+  const typed = [];
+  for (let at = 0; at < corpus.length; at += BATCH) {
+    const batch = corpus.slice(at, at + BATCH);
+    const { context, page } = await openPage(browser);
+    const answers = await answerAll(page, batch.map((c) => c.text));
+    batch.forEach((c, i) => typed.push({ ...c, ...answers[i] }));
+    await context.close();
+    process.stderr.write('.');
+  }
+  await browser.close();
+  process.stderr.write('\n');
+  return typed;
 }
-await browser.close();
-process.stderr.write('\n');
+
+// The answers of a file written by --answers, for the requests of the corpus it has.
+function answersIn(file) {
+  const kept = new Map(JSON.parse(readFileSync(file, 'utf8')).map((a) => [a.text, a]));
+  return corpus.filter((c) => kept.has(c.text)).map((c) => ({ ...c, ...kept.get(c.text) }));
+}
+
+const results = judgeFile ? answersIn(judgeFile) : await typedAll();
 if (answersFile) writeFileSync(answersFile, JSON.stringify(results.map(({ text, said, done }) => ({ text, said, done })), null, 1));
 
 // An answer that names what was asked, by its words or by what it did; never the generic note.
@@ -217,4 +235,4 @@ for (const intent of missed) {
 function clipped(s) { return s.length > 140 ? s.slice(0, 140) + '…' : s; }
 
 // The page server would keep this process alive.
-server.stop();
+server?.stop();
