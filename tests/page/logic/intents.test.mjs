@@ -140,6 +140,10 @@ test('other words for the page\'s own acts do those acts', () => {
     ['should i carry an umbrella in london', LATER],
     ['what time is it in central europe', /^It's .* in Central Europe \(Central European/],
     ['time in western australia', /^It's .* in Western Australia \(Australian Western/],
+    // A sum asked for without one.
+    ['can you do some calculations for me', /^What should I work out\?/],
+    ['solve an equation for me', /^What should I work out\?/],
+    ['can you add some numbers for me', /^What should I work out\?/],
   ];
   assert.deepEqual(kinds(cases), cases);
   // What plays is turned off, not muted.

@@ -115,6 +115,14 @@ test('what needs an account or a catalogue is said plainly, named for what was a
     ['find the movie schedules near me', /^I can't see what's on at the cinema/],
     ['Add another song to the Cita Romántica playlist.', /^I can't add to your playlists/],
     ['my Disco Forever playlist needs an album by sawai gandharva', /^I can't add to your playlists/],
+    ['add Salil Chowdhury to my soul classics playlsit', /^I can't add to your playlists/],
+    ['Add Cake to Bake to lo que suena new york', /^I can't add to your playlists/],
+    ['I want to dine in Luray', /^I can't book a table/],
+    ['Restaurant in Durant for 3 PM', /^I can't book a table/],
+    ['Warriors of Legend gets a 3 out of 6', /^I can't rate books/],
+    ['I think this novel gets 1 stars', /^I can't rate books/],
+    ['When can I see Journey to the End of the Night?', /^I can't see what's on at the cinema/],
+    ['find animated movies around here', /^I can't see what's on at the cinema/],
   ];
   for (const [typed, want] of cases) assert.match(answer(typed).text, want, typed);
   // A work asked for by its name is looked up by that name alone.
@@ -125,7 +133,14 @@ test('what needs an account or a catalogue is said plainly, named for what was a
     ['Where can I find the movie The National Law Review', 'The National Law Review'],
   ];
   assert.deepEqual(works.map(([typed]) => [typed, answer(typed).search]), works);
-  // Neither a rate nor putting a playlist on is any of these.
+  // Something to watch by its name is looked for on YouTube, the user's own records are not.
+  assert.deepEqual(answer('i want to watch the expanse').done, ['Showed a link to YouTube\'s search for “the expanse”']);
+  assert.equal(answer('i\'d like to see last week\'s atm transactions').done, undefined);
+  // Neither a rate, the wait for a table, a hotel's stars nor putting a playlist on is any of these.
+  assert.doesNotMatch(answer('how long will i wait for a table at red lobster').text ?? '', /^I can't book/);
+  assert.doesNotMatch(answer('book me a hotel room in denver').text ?? '', /^I can't book a table/);
+  assert.doesNotMatch(answer('find me a 5 star hotel in rome').text ?? '', /^I can't rate/);
+  assert.doesNotMatch(answer('she deserves one more chance').text ?? '', /^I can't rate/);
   assert.doesNotMatch(answer('what is the exchange rate of one dollar to euro').text ?? '', /^I can't rate/);
   assert.doesNotMatch(answer('put on my running playlist').text ?? '', /^I can't add/);
   assert.doesNotMatch(answer('roll a dice and give me a number out of 6').text ?? '', /^I can't rate/);

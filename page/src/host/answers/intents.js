@@ -324,16 +324,22 @@ const FUNNY = or('jokes?', 'joking', 'puns?', 'one[- ]?liners?', 'knock[- ]knock
   'humou?r(?:ous)?');
 const JOKE = new RegExp(String.raw`^(?!.*\b(?:videos?|youtube|movies?|films?|clips?)\b).*\b(${FUNNY})\b`, 'i');
 // A video wanted ("funny cat videos"), or something to play that is no kind of music ("play despacito").
+// What is seen or heard that is no video or music: the user's own records and messages.
+const NOT_TO_PLAY = String.raw`transactions?|accounts?|balances?|bills?|statements?|lists?|reminders?|messages?|` +
+  String.raw`e-?mails?|texts?|voicemails?|schedule|calendar|reservations?|orders?|results?|scores?`;
 const VIDEO = anyOf('i',
   /^(?=.*\b(youtube|videos?)\b)(?=.*\b(cats?|dogs?|funny|of|about|music video)\b)/,
   /\bplay\s+(?!(some|me some|music|a song|songs|piano|lofi|jazz|something)\b)([a-z][\w' &-]{2,40})$/,
   /^(?:(?:can|could|would) you |please )?put on\s+(?!(some|me some|music|a song|songs|piano|the kettle)\b|.*\bplaylists?\b)([a-z][\w' &-]{2,40})$/,
+  // Something to watch, by its name.
+  String.raw`^(?:i want to|i'd like to|i would like to|i wanna|let me|can i) (?:watch|see)\s+` +
+    String.raw`(?!(?:the |a )?(?:weather|news|maps?|me|you|it|that|this|what|how|if|where|when|who|why)\b)` +
+    String.raw`(?!.*\b(?:my|our|${NOT_TO_PLAY})\b)[a-z][\w' &:!,.-]{2,60}$`,
 );
 const MUSIC = new RegExp(String.raw`\b(music|song|songs|piano|play|playing|spotify|lofi|jazz|relax|calm|chill|listen|` +
-  String.raw`tunes|album|radio|(?:a|the|this|that|some|new|latest|last|top|popular|good|\d{4}) tracks?|` +
-  String.raw`tracks? (?:by|from|called|named)|sound ?tracks?|ballads?|ep|hip ?hop|trip-hop|deezer|iheart(?:radio)?|last ?fm|` +
+  String.raw`tunes|album|radio|tracks? (?:by|from|called|named)|sound ?tracks?|ballads?|ep|hip ?hop|trip-hop|deezer|iheart(?:radio)?|last ?fm|` +
   String.raw`groove ?shark|slacker|pandora|itunes|google music|` +
-  String.raw`(?:i want to|i'd like to|i would like to|let'?s|can i|i need to|i wanna) hear(?! (?:everything|what|the news|my|about|from|you|back|it again)\b))\b`, 'i');
+  String.raw`(?:i want to|i'd like to|i would like to|let'?s|can i|i need to|i wanna) hear(?! (?:everything|what|the news|my|about|from|you|back|it again)\b)(?!.*\b(?:${NOT_TO_PLAY})\b))\b`, 'i');
 // Music asked for by its kind and its decade alone ("80s rock"): looked for on YouTube.
 const GENRES = String.raw`rock|pop|jazz|blues|classical|country|hip ?hop|rap|reggae|metal|disco|soul|funk|techno|house|` +
   String.raw`indie|folk|punk|r&b|grunge|swing|motown|dance|electronic|songs|hits|music`;
@@ -426,7 +432,7 @@ const ABOUT_MINE = anyOf('i', /\b(?:my|our)\b/, BEING_PAID);
 // Something added to something: what is added to a list, a calendar, a timer or a basket is read before or after.
 const ADD_TO = new RegExp(String.raw`^(?:(?:please|can you|could you|would you|i want to|i'd like to|i need to)\s+)*` +
   String.raw`(?:add|insert|include)\b(?!.*\b(?:timers?|alarms?|reminders?|minutes?|seconds?|hours?|lists?|` +
-  String.raw`calendar|diary|cart|basket|contacts?|schedule|agenda|accounts?|requests?|money|dollars|pounds|euros)\b|.*\d)` +
+  String.raw`calendar|diary|cart|basket|contacts?|schedule|agenda|accounts?|requests?|money|dollars|pounds|euros)\b)` +
   String.raw`.*\b(?:to|in|into|onto)\b`, 'i');
 // Which song is playing: music the page cannot name.
 const WHAT_SONG = anyOf('i',
@@ -604,7 +610,9 @@ const INTENTS = [
   [TIME, timeIn],
   [JUST_THANKS, justWords('Any time.')],
   [THANKFUL, justWords('Any time.')],
-  [/\b(?:math|maths|calculat(?:e|or|ion)|arithmetic|sums?)\b/i, justWords(WORDS.workOut)],
+  // A sum asked for without one.
+  [/\b(?:math|maths|calculat(?:e|es|ed|ing|ors?|ions?)|arithmetic|sums?|equations?)\b|\badd (?:up )?(?:some |these |a few |the )?numbers\b/i,
+    justWords(WORDS.workOut)],
 ];
 
 function fromTable(words) {

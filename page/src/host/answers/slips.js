@@ -19,7 +19,7 @@ const KEY_WORDS = ['weather', 'forecast', 'temperature', 'umbrella', 'timer', 'm
   'reminder', 'music', 'piano', 'directions', 'volume', 'louder', 'define', 'definition', 'meaning', 'spell',
   'spelling', 'tomorrow', 'today', 'hello', 'thanks', 'thank', 'please', 'about', 'convert', 'calculate', 'search',
   'joke', 'play', 'open', 'tell', 'time', 'date', 'flip', 'coin', 'roll', 'dice', 'news', 'what', 'where',
-  'celsius', 'fahrenheit', 'farewell'];
+  'celsius', 'fahrenheit', 'farewell', 'playlist'];
 const KEYS_SET = new Set(KEY_WORDS);
 const NOT_SLIPS = new Set(['times', 'tiger', 'tamer', 'tiler', 'timed', 'smell', 'spill', 'shell', 'swell', 'spelt',
   'abort', 'moaning', 'thinks', 'hells', 'loader', 'convent', 'theirs', 'there', 'whore', 'snog', 'icon', 'deifne',

@@ -19,7 +19,8 @@ const WORK_WORDS = String.raw`(?:tv |television |video )?(?:shows?|series|progra
   String.raw`trailers?|books?|novels?|essays?|textbooks?|sagas?|chronicles?|poems?|albums?|soundtracks?|games?|` +
   String.raw`paintings?|pictures?|photographs?|sculptures?|artworks?)`;
 // Looking for a work: the asking, then the kind of work, named before the work's name or after it.
-const ASKING = String.raw`(?:find|search(?: for)?|look(?:ing)? for|look up|locate|` +
+const ASKING = String.raw`(?:find|search(?: for)?|look(?:ing)? for|look up|locate(?: me)?|show(?: me)?|get me|read|` +
+  String.raw`(?:see|watch)|creativ\w* (?:of|called|named)|` +
   String.raw`where (?:can|do|could) i (?:find|get|buy|see|watch|read|hear)|info(?:rmation)? (?:on|about)|` +
   String.raw`details (?:on|about)|i (?:want|need|would like|'d like) (?:to (?:see|watch|read) )?)`;
 const WORK_ASKED = anyOf('i',
