@@ -32,6 +32,15 @@ test('the reader names the kind of requests written in words no rule knows', () 
   assert.ok(sure > 0.5 && sure <= 1);
 });
 
+test('the reader\'s kinds answered alike count together, and a kind whose words are not said gives way', () => {
+  // Split between where one is and sharing one's location, which are answered alike.
+  assert.match(answer('where are we located').text, /^I can't see your location here/);
+  // A rating without a score, a booking without a table or a meal, the weather without a time or the sky.
+  assert.match(answer('give the dice a whirl').text, /^You rolled a \d+/);
+  assert.doesNotMatch(answer('is a bar close to my church').text ?? '', /^I can't book/);
+  assert.equal(answer('what\'s in these boxes').later, undefined);
+});
+
 test('a list is kept: added to, read, taken from and cleared', () => {
   const cases = [
     ['add milk, eggs and bread to my shopping list', 'Added milk, eggs and bread to your shopping list: 3 things on it now.'],

@@ -15,7 +15,7 @@ import {
   forgetName, forgetPlace, livesIn, myName, nameAsked, nameIs, whereILive, whoAmI,
 } from './names.js';
 import { anyOf, or } from './patterns.js';
-import { readIntent } from './reading.js';
+import { readIntent, readKinds } from './reading.js';
 import { SHORT_REPLY, noteAnswer, replyOfKind, shortReply } from './replies.js';
 import { sameActs } from './same-acts.js';
 import { mended, tidy, tooLong } from './slips.js';
@@ -339,7 +339,7 @@ const VIDEO = anyOf('i',
 const MUSIC = new RegExp(String.raw`\b(music|song|songs|piano|play|playing|spotify|lofi|jazz|relax|calm|chill|listen|` +
   String.raw`tunes|album|radio|tracks? (?:by|from|called|named)|sound ?tracks?|ballads?|ep|hip ?hop|trip-hop|deezer|iheart(?:radio)?|last ?fm|` +
   String.raw`groove ?shark|slacker|pandora|itunes|google music|` +
-  String.raw`(?:i want to|i'd like to|i would like to|let'?s|can i|i need to|i wanna) hear(?! (?:everything|what|the news|my|about|from|you|back|it again)\b)(?!.*\b(?:${NOT_TO_PLAY})\b))\b`, 'i');
+  String.raw`(?:i want to|i'd like to|i would like to|let'?s|can i|i need to|i wanna) hear(?! (?:everything|what|the news|my|about|from|you|back)\b)(?!.*\b(?:${NOT_TO_PLAY}|again)\b))\b`, 'i');
 // Music asked for by its kind and its decade alone ("80s rock"): looked for on YouTube.
 const GENRES = String.raw`rock|pop|jazz|blues|classical|country|hip ?hop|rap|reggae|metal|disco|soul|funk|techno|house|` +
   String.raw`indie|folk|punk|r&b|grunge|swing|motown|dance|electronic|songs|hits|music`;
@@ -661,9 +661,11 @@ const BY_KIND = {
 const ANOTHER = /^(?:(?:and|also|now|then)\s+)?(?:one|another)\b/i;
 
 // Kinds read only where a word of theirs is said: a rating gives a score ("give the dice a whirl" is no rating),
-// the weather is asked of a time or of how it is ("what's in these boxes" is no forecast). Where it is not, the
-// likeliest of the other kinds is read.
+// the weather is asked of a time or of how it is ("what's in these boxes" is no forecast), a booking is for a
+// table or a meal ("is a bar close to my church" asks the way). Where it is not, the likeliest of the other kinds
+// is read.
 const SAID_FOR = {
+  booking: /\b(?:book\w*|reserv\w*|tables?|seats?|seating|party|people|persons|eat|dine|dinner|lunch|brunch|breakfast|supper|tonight|for (?:\d+|two|three|four|five|six|seven|eight|nine|ten))\b/i,
   rating: /\b(?:\d+|zero|one|two|three|four|five|six|seven|eight|nine|ten|stars?|points?|rat(?:e|ed|ing)|reviews?)\b/i,
   weather: new RegExp(String.raw`\b(?:${WEATHER_WORD}|will it|going to|gonna|is it|nice|like|outside|now|later|` +
     String.raw`today|tonight|tomorrow|week|weekend|morning|afternoon|evening|noon|midnight|o'?clock|\d+|[ap]\.?m|` +
@@ -675,9 +677,14 @@ function fromReader(words) {
   if (ANOTHER.test(words) || !/\p{L}/u.test(words)) return null;
   const first = readIntent(words);
   const unsaid = first && SAID_FOR[first.kind] && !SAID_FOR[first.kind].test(words);
-  const read = unsaid ? readIntent(words, [first.kind]) : first;
-  if (!read || read.chance < READ_SURE) return null;
+  const all = readKinds(words, unsaid ? [first.kind] : []);
+  if (!all) return null;
+  const read = all[0];
   const operation = BY_KIND[read.kind];
+  // Kinds answered alike count together ("where are we located" is where one is, or one's location to share).
+  const chance = all.filter((k) => k === read || (operation && BY_KIND[k.kind] === operation))
+    .reduce((total, k) => total + k.chance, 0);
+  if (chance < READ_SURE) return null;
   return (operation ? operation(words) : null) || replyOfKind(read.kind) || errandOfKind(read.kind, words);
 }
 
