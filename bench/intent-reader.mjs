@@ -8,7 +8,7 @@ import { join } from 'node:path';
 
 const { readIntent } = await import('../page/src/host/answers/reading.js');
 const folder = process.argv[2] || new URL('../../shared/corpora', import.meta.url).pathname;
-const texts = ['everyday-requests.json', 'requests-all-intents.json']
+const texts = ['everyday-requests.json', 'requests-all-intents.json', 'requests-third-crowd.json']
   .flatMap((file) => JSON.parse(readFileSync(join(folder, file), 'utf8')).cases.map(([text]) => text));
 
 texts.forEach((t) => readIntent(t));

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The written answers' intent reader: its accuracy on the part of the corpora kept apart from its training
-# (trained again here, with the same seed, writing nothing), then its time per request and its size.
+# (trained again here, with the same seed, writing nothing) and on each corpus left out in turn (trained on the
+# other two), then its time per request and its size.
 # The corpora are not part of the repository: CORPORA names their folder (by default the shared one beside
 # the checkout).
 #

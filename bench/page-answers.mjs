@@ -8,11 +8,16 @@
 // (alarms, reminders, whisper mode…) instead of the generic note. Every 5th request is held out: tune the
 // rules on the rest, and read the held-out column as the figure for requests never seen.
 //
+// A crowd never met is measured with the reader's weights trained without its corpus (tools/train-intents.mjs
+// --leave-out), given here with --weights; --without drops the requests another corpus has too (the everyday
+// corpus is a part of the one of all intents). Only the requests of the intents judged here are typed.
+//
 // usage: node bench/page-answers.mjs build/tolvane [corpus.json] [--misses INTENT] [--every N --offset K]
-//   [--answers FILE]
+//   [--answers FILE] [--weights FILE] [--without corpus.json] [--judge FILE]
 //   --misses prints the tuning requests of INTENT that missed (never the held-out ones); INTENT may be
 //   several, joined by commas, or "all". --answers writes every request with its answer and its Actions
-//   entries to FILE, as JSON, so that two builds' answers can be compared one by one.
+//   entries to FILE, as JSON, so that two builds' answers can be compared one by one. --judge judges the
+//   answers of such a file again, typing nothing (the build is not needed).
 import { readFileSync, writeFileSync } from 'node:fs';
 import { serve } from './page-common.mjs';
 
@@ -23,12 +28,13 @@ const missesOf = option('--misses');
 const every = Number(option('--every') || 1);
 const offset = Number(option('--offset') || 0);
 const answersFile = option('--answers');
+const weightsFile = option('--weights');
+const without = option('--without');
+const judgeFile = option('--judge');
 const [binary = 'build/tolvane', corpusPath = '../shared/corpora/everyday-requests.json'] = args;
 const BATCH = 60;
 
-const corpus = JSON.parse(readFileSync(corpusPath, 'utf8')).cases.map(([text, intent], i) => ({ text, intent, i, held: i % 5 === 4 }))
-  .filter((c) => c.i % every === offset);
-const server = await serve(binary);
+const server = judgeFile ? null : await serve(binary);
 const { launch, wikiPages, forecastOf } = await import('../tests/page/answers-fixture.mjs');
 const { recordScreen, BASE } = await import('../tests/page/harness.mjs');
 const PAGE_URL = new URL('index.html', BASE).href;
@@ -40,7 +46,8 @@ const looked = (a) => a.done.map((d) => /^Searched Wikipedia for “(.+)”$/.ex
 
 // The right kind of answer, by intent, for what the page can serve.
 const SERVED = {
-  weather: (a) => /^(Today|Tomorrow) in /.test(a.said),
+  // A forecast, or, asked with no place, the question where: the page here is in UTC, which names no place.
+  weather: (a) => /^(Today|Tomorrow) in |^Which place\? Say “weather in”/.test(a.said),
   timer: (a) => a.done.includes('Made a timer'),
   calculator: (a) => /^\S.* is -?[\d.]+(e[+-]\d+)?( \(-?[\d.e+-]+\))?\.$|^What should I work out\?/.test(a.said),
   // The time here, or the time in the zone asked about ("Hawaii is on …: it's 6:00 there now").
@@ -53,7 +60,10 @@ const SERVED = {
   thank_you: (a) => /^(Any time|You're welcome)/.test(a.said),
   // The word itself looked up, not the question's frame ("what does X mean").
   definition: (a) => { const m = looked(a); return !!m && !/\b(mean|means|meaning|definition|define|word|spell)\b/i.test(m[1]) && m[1].split(' ').length <= 3; },
-  play_music: (a) => a.done.some((d) => /^Played some calm piano|YouTube/.test(d)),
+  // The piano on the screen is music played, whether or not the page heard it start before its wait was over (on
+  // a busy machine its frame can be slower than that).
+  play_music: (a) => a.done.some((d) => /^Played some calm piano|YouTube/.test(d)) ||
+    /\bcalm piano, on the screen: press Play\b/.test(a.said),
   change_volume: (a) => a.done.some((d) => /^(Set the volume|Turned the volume|Muted)/.test(d)),
   directions: (a) => a.done.includes('Opened Google Maps') || /^Where to\?/.test(a.said),
   distance: (a) => a.done.includes('Opened Google Maps') || /^Where to\?/.test(a.said),
@@ -69,6 +79,9 @@ const SERVED = {
   timezone: (a) => /\(UTC([+−]\d+(:\d\d)?)?\)|time zone/.test(a.said),
   spelling: (a) => /\b([A-Z]-){2,}[A-Z]\b|^There (is|are) /.test(a.said),
 };
+// The third crowd's intents the page serves, judged as the same intents of the others.
+SERVED.GetWeather = SERVED.weather;
+SERVED.PlayMusic = SERVED.play_music;
 
 // For the rest, an answer that names what was asked for.
 const NAMED = {
@@ -83,7 +96,22 @@ const NAMED = {
   whisper_mode: /whisper/i,
   share_location: /location/i,
   traffic: /traffic/i,
+  AddToPlaylist: /\badd\b.*\bplaylists?\b/i,
+  BookRestaurant: /\b(?:book|reserve)\b.*\b(?:table|restaurant)s?\b/i,
+  RateBook: /\brat(?:e|ing|ings)\b|\breview/i,
+  // A work looked up by its name (on Wikipedia or YouTube), or said to be beyond the page's reach.
+  SearchCreativeWork: (a) => (looked(a) && !/\b(?:find|search|show|watch|play|want|need)\b/i.test(looked(a)[1])) ||
+    a.done.some((d) => /^Showed a link to YouTube's search for “(?!.*\b(?:find|search|show|want|need)\b)/i.test(d)) ||
+    /\b(?:shops|libraries|streaming)\b/i.test(a.said),
+  SearchScreeningEvent: /\b(?:cinemas?|screenings?|showtimes?|film listings)\b/i,
 };
+
+const casesOf = (path) => JSON.parse(readFileSync(path, 'utf8')).cases;
+const elsewhere = new Set(without ? casesOf(without).map(([text]) => text) : []);
+const judged = (intent) => intent in SERVED || intent in NAMED;
+const corpus = casesOf(corpusPath).map(([text, intent], i) => ({ text, intent, i, held: i % 5 === 4 }))
+  .filter((c) => c.i % every === offset && judged(c.intent) && !elsewhere.has(c.text));
+const weights = weightsFile ? readFileSync(weightsFile, 'utf8') : null;
 
 const WIKI = 'https://en.wikipedia.org/w/api.php';
 const routes = {
@@ -113,6 +141,7 @@ async function openPage(browser) {
     if (typeof body === 'number') return route.fulfill({ status: body, body: 'error' });
     return route.fulfill({ contentType: 'application/json', body: JSON.stringify(body), headers: { 'access-control-allow-origin': '*' } });
   });
+  if (weights) await context.route('**/demo/reader-weights.json', (route) => route.fulfill({ contentType: 'application/json', body: weights }));
   await context.addInitScript(recordScreen);
   const page = await context.newPage();
   await page.goto(PAGE_URL);
@@ -133,23 +162,40 @@ async function answerAll(page, texts) {
   }, texts.length);
 }
 
-const browser = await launch();
-const results = [];
-for (let at = 0; at < corpus.length; at += BATCH) {
-  const batch = corpus.slice(at, at + BATCH);
-  const { context, page } = await openPage(browser);
-  const answers = await answerAll(page, batch.map((c) => c.text));
-  batch.forEach((c, i) => results.push({ ...c, ...answers[i] }));
-  await context.close();
-  process.stderr.write('.');
+// Every request of the corpus typed, a batch to a page. A request typed is a gesture that lets the page start its
+// piano; posted here, it is none, so the browser is told to let it start as it would after a typed one.
+async function typedAll() {
+  const browser = await launch({ args: ['--autoplay-policy=no-user-gesture-required'] });
+  const typed = [];
+  for (let at = 0; at < corpus.length; at += BATCH) {
+    const batch = corpus.slice(at, at + BATCH);
+    const { context, page } = await openPage(browser);
+    const answers = await answerAll(page, batch.map((c) => c.text));
+    batch.forEach((c, i) => typed.push({ ...c, ...answers[i] }));
+    await context.close();
+    process.stderr.write('.');
+  }
+  await browser.close();
+  process.stderr.write('\n');
+  return typed;
 }
-await browser.close();
-process.stderr.write('\n');
+
+// The answers of a file written by --answers, for the requests of the corpus it has.
+function answersIn(file) {
+  const kept = new Map(JSON.parse(readFileSync(file, 'utf8')).map((a) => [a.text, a]));
+  return corpus.filter((c) => kept.has(c.text)).map((c) => ({ ...c, ...kept.get(c.text) }));
+}
+
+const results = judgeFile ? answersIn(judgeFile) : await typedAll();
 if (answersFile) writeFileSync(answersFile, JSON.stringify(results.map(({ text, said, done }) => ({ text, said, done })), null, 1));
+
+// An answer that names what was asked, by its words or by what it did; never the generic note.
+const named = (intent) => (a) => !GENERIC.test(a.said) &&
+  (typeof NAMED[intent] === 'function' ? NAMED[intent](a) : NAMED[intent].test(a.said));
 
 // Per intent: requests, right kind (served) or named (others), the generic note.
 function row(intent, list) {
-  const judge = SERVED[intent] || ((a) => NAMED[intent].test(a.said) && !GENERIC.test(a.said));
+  const judge = SERVED[intent] || named(intent);
   const good = list.filter(judge).length;
   const generic = list.filter((a) => GENERIC.test(a.said)).length;
   return { intent, n: list.length, good, generic };
@@ -163,22 +209,23 @@ function table(title, pick) {
     console.log(group === 'served' ? '-- the page can serve (right kind of answer)' : '-- the page cannot serve (answer names what was asked)');
     for (const intent of names) {
       const r = row(intent, results.filter((a) => a.intent === intent && pick(a)));
+      if (!r.n) continue;
       console.log(intent.padEnd(24) + String(r.n).padStart(9) + String(r.good).padStart(7) + String(r.generic).padStart(9));
       for (const k of ['n', 'good', 'generic']) sums[group][k] += r[k];
     }
   }
-  for (const [group, s] of Object.entries(sums)) {
+  for (const [group, s] of Object.entries(sums).filter(([, s]) => s.n)) {
     console.log(`${group === 'served' ? 'served in all' : 'others in all'}: ${s.good} of ${s.n} (${(100 * s.good / s.n).toFixed(1)} %), generic note ${s.generic}`);
   }
 }
 
-table('All requests', () => true);
-table('Held out (every 5th request)', (a) => a.held);
+table(weightsFile ? 'All requests, read with ' + weightsFile : 'All requests', () => true);
+if (!weightsFile) table('Held out (every 5th request)', (a) => a.held);
 
 // --misses takes one intent, several joined by commas, or "all".
 const missed = !missesOf ? [] : missesOf === 'all' ? [...Object.keys(SERVED), ...Object.keys(NAMED)] : missesOf.split(',');
 for (const intent of missed) {
-  const judge = SERVED[intent] || ((a) => NAMED[intent].test(a.said) && !GENERIC.test(a.said));
+  const judge = SERVED[intent] || named(intent);
   console.log('\nMisses of ' + intent + ' (tuning requests only):');
   for (const a of results.filter((r) => r.intent === intent && !r.held && !judge(r))) {
     console.log('- ' + a.text + '\n    → ' + clipped(a.said));
@@ -188,4 +235,4 @@ for (const intent of missed) {
 function clipped(s) { return s.length > 140 ? s.slice(0, 140) + '…' : s; }
 
 // The page server would keep this process alive.
-server.stop();
+server?.stop();

@@ -1,14 +1,21 @@
 // Trains the intent reader that stands behind the written answers' rules: a linear model (softmax regression)
-// over hashed word and character n-grams, learned from two corpora of crowd-written requests, each labelled
-// with one of many intents; the intents are first gathered into the kinds of answer the page gives (`KINDS`).
+// over hashed word and character n-grams, learned from corpora of crowd-written requests, each labelled with one
+// of many intents; the intents are first gathered into the kinds of answer the page gives (`KINDS`).
 // Everything is fixed (the seed, the order, the passes), so the same corpora always give the same model.
 //
 // The everyday corpus's held-out fifth (every 5th request, as bench/page-answers.mjs holds it out) is never
 // trained on. A further fifth of what is left, chosen by a hash of its words, checks the model while it is
 // tuned and is reported per kind; the model written out is then trained on everything but the held-out fifth.
 //
-// usage: node tools/train-intents.mjs [corpora folder] [--check]   (default: ../shared/corpora beside the checkout)
-//   --check reports the checks and writes nothing.
+// How well the reader meets a crowd it never met is measured by leaving one corpus out: trained on the other
+// two, read on that one, each corpus in turn. The everyday corpus is a part of the one of all intents (the same
+// crowd's requests), so each corpus counts only the requests that no corpus before it has.
+//
+// usage: node tools/train-intents.mjs [corpora folder] [--check] [--leave-out CORPUS --out FILE]
+//   (default folder: ../shared/corpora beside the checkout)
+//   --check reports the checks and the corpora left out in turn, and writes nothing.
+//   --leave-out writes to FILE the weights trained without CORPUS (a file name of the folder), for
+//   bench/page-answers.mjs to read that corpus with.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -16,13 +23,16 @@ import { BUCKETS, featuresOf, hashOf } from '../page/src/host/answers/features.j
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const args = process.argv.slice(2);
+const option = (name) => { const at = args.indexOf(name); return at >= 0 ? args.splice(at, 2)[1] : null; };
+const leftOut = option('--leave-out');
+const outFile = option('--out');
 const checkOnly = args.includes('--check');
 const folder = args.find((a) => !a.startsWith('--')) || join(root, '..', 'shared', 'corpora');
-const OUT = join(root, 'page', 'demo', 'reader-weights.json');
+const OUT = outFile || join(root, 'page', 'demo', 'reader-weights.json');
 
 // Each corpus intent, by the kind of answer the page gives it.
 const KINDS = {
-  weather: ['weather'],
+  weather: ['weather', 'GetWeather'],
   timer: ['timer'],
   calculator: ['calculator'],
   time: ['time'],
@@ -33,7 +43,7 @@ const KINDS = {
   goodbye: ['goodbye'],
   thanks: ['thank_you'],
   definition: ['definition'],
-  music: ['play_music'],
+  music: ['play_music', 'PlayMusic'],
   volume: ['change_volume'],
   directions: ['directions', 'distance'],
   user_name: ['user_name'],
@@ -65,13 +75,17 @@ const KINDS = {
   calendar: ['calendar', 'calendar_update', 'meeting_schedule', 'schedule_meeting', 'next_holiday'],
   home: ['smart_home'],
   order: ['order', 'order_status'],
-  booking: ['restaurant_reservation', 'confirm_reservation', 'cancel_reservation', 'accept_reservations'],
+  booking: ['restaurant_reservation', 'confirm_reservation', 'cancel_reservation', 'accept_reservations',
+    'BookRestaurant'],
+  rating: ['RateBook'],
+  creative_work: ['SearchCreativeWork'],
+  screening: ['SearchScreeningEvent'],
   ride: ['uber'],
   travel: ['book_flight', 'book_hotel', 'car_rental', 'flight_status', 'travel_alert', 'travel_notification',
     'travel_suggestion', 'international_visa', 'plug_type', 'vaccines', 'carry_on', 'lost_luggage'],
   message: ['text', 'make_call'],
   what_song: ['what_song'],
-  playlist: ['update_playlist'],
+  playlist: ['update_playlist', 'AddToPlaylist'],
   bank: ['transfer', 'balance', 'freeze_account', 'transactions', 'pay_bill', 'spending_history', 'credit_score',
     'new_card', 'report_lost_card', 'replacement_card_duration', 'apr', 'credit_limit', 'credit_limit_change',
     'pin_change', 'account_blocked', 'international_fees', 'report_fraud', 'min_payment', 'direct_deposit',
@@ -90,16 +104,27 @@ const KINDS = {
 const NAMES = Object.keys(KINDS);
 const KIND_OF = new Map(Object.entries(KINDS).flatMap(([kind, intents]) => intents.map((i) => [i, NAMES.indexOf(kind)])));
 
-const read = (file) => JSON.parse(readFileSync(join(folder, file), 'utf8')).cases;
-const everyday = read('everyday-requests.json');
-const heldOut = new Set(everyday.filter((_, i) => i % 5 === 4).map(([text]) => text));
-// One entry per distinct request: the two corpora share many.
-const seen = new Map();
-for (const [text, intent] of [...everyday, ...read('requests-all-intents.json')]) {
-  if (!KIND_OF.has(intent)) throw new Error('no kind for the intent ' + intent);
-  if (!heldOut.has(text)) seen.set(text, { text, intent, kind: KIND_OF.get(intent) });
-}
-const cases = [...seen.values()].map((c) => ({ ...c, x: featuresOf(c.text) }));
+// The corpora, in order; the page's reader learns from those in `LEARNED`.
+const EVERYDAY = 'everyday-requests.json';
+const CORPORA = [EVERYDAY, 'requests-all-intents.json', 'requests-third-crowd.json'];
+const LEARNED = CORPORA;
+if (leftOut && !CORPORA.includes(leftOut)) throw new Error('no corpus ' + leftOut + ' (one of ' + CORPORA.join(', ') + ')');
+if (leftOut && !outFile) throw new Error('--leave-out needs --out');
+
+// Each corpus's requests that no corpus before it has, one entry per distinct request.
+const seen = new Set();
+const corpora = Object.fromEntries(CORPORA.map((file) => {
+  const own = [];
+  for (const [text, intent] of JSON.parse(readFileSync(join(folder, file), 'utf8')).cases) {
+    if (!KIND_OF.has(intent)) throw new Error('no kind for the intent ' + intent + ' in ' + file);
+    if (seen.has(text)) continue;
+    seen.add(text);
+    own.push({ text, intent, kind: KIND_OF.get(intent), x: featuresOf(text) });
+  }
+  return [file, own];
+}));
+const heldOut = new Set(corpora[EVERYDAY].filter((_, i) => i % 5 === 4).map((c) => c.text));
+const cases = LEARNED.flatMap((file) => corpora[file]).filter((c) => !heldOut.has(c.text));
 const checking = (c) => hashOf(c.text) % 5 === 0;
 
 // A small fixed generator (mulberry32), so the order of the passes is the same on every run.
@@ -157,9 +182,9 @@ function scores(w, bias, x, p) {
   return p;
 }
 
-// Each kind's share of its checking requests read right, and the whole; at the confidence the page asks for,
-// how many are read at all and how many of those right.
-function report(model, list, sure) {
+// How many of `list` the model reads right, in all and per kind; at the confidence the page asks for, how many
+// are read at all and how many of those right.
+function tally(model, list, sure) {
   const K = NAMES.length;
   const p = new Float64Array(K);
   const per = NAMES.map(() => ({ n: 0, right: 0 }));
@@ -173,12 +198,37 @@ function report(model, list, sure) {
     if (p[best] >= sure) { taken += 1; if (best === c.kind) takenRight += 1; }
   }
   const right = per.reduce((s, r) => s + r.right, 0);
-  console.log('kind'.padEnd(18) + 'requests'.padStart(9) + 'right'.padStart(7));
-  NAMES.forEach((name, k) => console.log(name.padEnd(18) + String(per[k].n).padStart(9) + String(per[k].right).padStart(7)));
-  console.log(`all: ${right} of ${list.length} right (${(100 * right / list.length).toFixed(1)} %); ` +
-    `at confidence ${sure}: ${taken} read (${(100 * taken / list.length).toFixed(1)} %), ` +
-    `${(100 * takenRight / Math.max(1, taken)).toFixed(1)} % of them right`);
+  return { per, right, taken, takenRight, n: list.length };
 }
+
+const share = (part, whole) => (100 * part / Math.max(1, whole)).toFixed(1) + ' %';
+const atSure = (t, sure) => `at confidence ${sure}: ${t.taken} read (${share(t.taken, t.n)}), ` +
+  `${share(t.takenRight, t.taken)} of them right`;
+
+// Each kind's share of its checking requests read right, and the whole.
+function report(model, list, sure) {
+  const t = tally(model, list, sure);
+  console.log('kind'.padEnd(18) + 'requests'.padStart(9) + 'right'.padStart(7));
+  NAMES.forEach((name, k) => console.log(name.padEnd(18) + String(t.per[k].n).padStart(9) + String(t.per[k].right).padStart(7)));
+  console.log(`all: ${t.right} of ${t.n} right (${share(t.right, t.n)}); ${atSure(t, sure)}`);
+}
+
+// A corpus read by a model that never saw it: the whole, and the kinds its training had none of apart, for no
+// reader can name a kind it never learned; then each kind, four to a line.
+function reportLeftOut(file, model, trainedOn, sure) {
+  const t = tally(model, corpora[file], sure);
+  const learned = new Set(trainedOn.map((c) => c.kind));
+  const unknown = t.per.reduce((s, r, k) => s + (learned.has(k) ? 0 : r.n), 0);
+  console.log(`\nLeft out: ${file} (${t.n} requests), trained on the other two (${trainedOn.length})`);
+  console.log(`all: ${t.right} of ${t.n} right (${share(t.right, t.n)}); ` +
+    `of the kinds learned: ${share(t.right, t.n - unknown)} (${unknown} requests of kinds never learned); ${atSure(t, sure)}`);
+  const rows = NAMES.map((name, k) => [name, t.per[k]]).filter(([, r]) => r.n);
+  for (let at = 0; at < rows.length; at += 4) {
+    console.log('  ' + rows.slice(at, at + 4).map(([name, r]) => `${name} ${r.right}/${r.n}`.padEnd(28)).join(''));
+  }
+}
+
+const trainedWithout = (file) => CORPORA.filter((f) => f !== file).flatMap((f) => corpora[f]);
 
 // The weights, each bucket's row kept only where it says something, as a list of signed bytes and a scale; the
 // page fetches them as a file of their own (page/demo/reader-weights.json).
@@ -205,14 +255,26 @@ function packed(model) {
 }
 
 const SURE = 0.5;
-const tuning = cases.filter((c) => !checking(c));
-console.log(`${cases.length} requests to learn from (${heldOut.size} held out); checking on ${cases.length - tuning.length}`);
-report(train(tuning), cases.filter(checking), SURE);
-if (!checkOnly) {
-  const model = packed(train(cases));
-  const about = 'The intent reader\'s weights, made by tools/train-intents.mjs from the corpora of crowd-written ' +
-    'requests; made again by that script, never edited by hand.';
-  const source = JSON.stringify({ about, ...model }) + '\n';
-  writeFileSync(OUT, source);
-  console.log(`wrote ${OUT} (${(source.length / 1024).toFixed(0)} KB)`);
+const about = 'The intent reader\'s weights, made by tools/train-intents.mjs from the corpora of crowd-written ' +
+  'requests; made again by that script, never edited by hand.';
+const write = (model, file) => {
+  const source = JSON.stringify({ about, ...packed(model) }) + '\n';
+  writeFileSync(file, source);
+  console.log(`wrote ${file} (${(source.length / 1024).toFixed(0)} KB)`);
+};
+
+if (leftOut) {
+  write(train(trainedWithout(leftOut)), OUT);
+} else {
+  const tuning = cases.filter((c) => !checking(c));
+  console.log(`${cases.length} requests to learn from (${heldOut.size} held out); checking on ${cases.length - tuning.length}`);
+  report(train(tuning), cases.filter(checking), SURE);
+  if (checkOnly) {
+    for (const file of CORPORA) {
+      const list = trainedWithout(file);
+      reportLeftOut(file, train(list), list, SURE);
+    }
+  } else {
+    write(train(cases), OUT);
+  }
 }

@@ -87,6 +87,9 @@ test('no news: BBC News is a click away', async () => {
   await host.close();
 });
 
+const notFound = (place) => 'I couldn\'t find ' + place + ' on the map, so I have no weather for it. ' +
+  'Is there another name for it, or a town near it?';
+
 test('the weather: where asked, tomorrow, where the time zone says, umbrellas, and failures', async () => {
   const places = { tokyo: geo('Tokyo', 'Japan', 35.69, 139.69), singapore: geo('Singapore', 'Singapore', 1.29, 103.85), oslo: geo('Oslo', 'Norway', 59.91, 10.75) };
   const routes = {
@@ -105,7 +108,7 @@ test('the weather: where asked, tomorrow, where the time zone says, umbrellas, a
     'Today in Singapore: light rain, 24° to 32°, 70% chance of rain. It\'s 28° and partly cloudy now. Take an umbrella. (For somewhere else, say where.)');
   assert.equal(await ask(host, 'weather in Oslo'), 'Today in Oslo: light rain, 24° to 32°.');
   assert.equal(await ask(host, 'will it rain in Oslo'), 'Today in Oslo: light rain, 24° to 32°. You shouldn\'t need an umbrella.');
-  assert.equal(await ask(host, 'weather in Atlantis'), 'I couldn\'t get the weather for Atlantis just now. On a Tolvane I look it up on the web for you.');
+  assert.equal(await ask(host, 'weather in Atlantis'), notFound('Atlantis'));
   assert.deepEqual(host.outside, []);
   await host.close();
 });
@@ -122,11 +125,23 @@ test('where no place is asked, kept or in the time zone, the weather and the air
   }
   // The place as typed, when the look-up cannot give its own name: "Paris" stays "Paris", "paris" gets its capital.
   const host = await open(browser, { routes: { [GEO]: () => NO_GEO } });
-  const failed = (place) => 'I couldn\'t get the weather for ' + place + ' just now. On a Tolvane I look it up on the web for you.';
-  assert.equal(await ask(host, 'weather in Paris'), failed('Paris'));
-  assert.equal(await ask(host, 'weather in paris tomorrow'), failed('Paris'));
-  assert.equal(await ask(host, 'will it rain in New York'), failed('New York'));
-  assert.equal(await ask(host, 'weather in new york'), failed('New York'));
+  assert.equal(await ask(host, 'weather in Paris'), notFound('Paris'));
+  assert.equal(await ask(host, 'weather in paris tomorrow'), notFound('Paris'));
+  assert.equal(await ask(host, 'will it rain in New York'), notFound('New York'));
+  assert.equal(await ask(host, 'weather in new york'), notFound('New York'));
+  await host.close();
+});
+
+test('a place the map finds only a similar name for is said not found; a failed look-up is said failed', async () => {
+  const routes = {
+    // Open-Meteo's search, which answers with its nearest names for one it has not got.
+    [GEO]: (url) => (url.searchParams.get('name') === 'Pariss' ? geo('Paris', 'France', 48.85, 2.35) : 500),
+    [FORECAST]: () => forecastOf(),
+  };
+  const host = await open(browser, { routes });
+  assert.equal(await ask(host, 'weather in Pariss'), notFound('Pariss'));
+  assert.ok(!host.asked.some((u) => u.startsWith(FORECAST)), host.asked.join(' '));
+  assert.equal(await ask(host, 'weather in Oslo'), 'I couldn\'t get the weather for Oslo just now. On a Tolvane I look it up on the web for you.');
   await host.close();
 });
 

@@ -357,7 +357,8 @@ test('in the app, what the page says of itself and of who answers is true of the
     ['can you control my computer?', app('Your files, yes')],
     ['who made you?', (s) => s === 'Tolvane is an independent project, not made by Anthropic.'],
     ['is my data private?', (s) => app('In this app')(s) && s.endsWith('. Speech is turned into text on this computer itself.')],
-    ['weather in Atlantis', (s) => s === 'I couldn\'t get the weather for Atlantis just now.'],
+    ['weather in Atlantis', (s) => s === 'I couldn\'t find Atlantis on the map, so I have no weather for it. ' +
+      'Is there another name for it, or a town near it?'],
     ['headlines', app('I couldn\'t get the news just now.')],
   ]);
   const news = (await host.viewFrame()).srcdoc;

@@ -105,6 +105,51 @@ test('requests answered from a look-up, or left to an AI', () => {
   assert.equal(answer('who won the world cup in 2022').search, 'won the world cup in 2022');
 });
 
+test('slips of a letter or two and words run together are mended in the words that pick a request', () => {
+  const TIMER = /^A 5-minute timer/;
+  const PLAYED = did('Showed a link to YouTube\'s search for “thriller”');
+  const cases = [
+    ['plau thriller', PLAYED],
+    ['paly thriller', PLAYED],
+    ['temprature in oslo', LATER],
+    ['whats the tempreture in oslo', LATER],
+    ['forcaste for rome tomorrow', LATER],
+    ['settimer for 5 minutes', TIMER],
+    ['whatstheweather in rome', LATER],
+    ['weatherin london', LATER],
+  ];
+  assert.deepEqual(kinds(cases), cases);
+  // Real words a letter away, and words that only split into pieces, are left as they are.
+  for (const typed of ['plan a trip to rome', 'pray for me', 'playtime is over']) {
+    assert.ok(!(answer(typed).done ?? []).some((d) => /YouTube|piano/.test(d)), typed);
+  }
+  // A song's name keeps its spelling, though it is a letter from a key word.
+  assert.deepEqual(answer('play wether report').done, ['Showed a link to YouTube\'s search for “wether report”']);
+});
+
+test('other words for the page\'s own acts do those acts', () => {
+  const MUTED = did('Muted the sound');
+  const cases = [
+    ['please silence the speakers', MUTED],
+    ['could you turn off the sound', MUTED],
+    ['go silent please', MUTED],
+    ['adjust the loudness', did('Turned the volume down')],
+    ['can you make the sound level higher', did('Turned the volume up')],
+    ['tone it down a bit', did('Turned the volume down')],
+    ['time me for 5 minutes', /^A 5-minute timer/],
+    ['should i carry an umbrella in london', LATER],
+    ['what time is it in central europe', /^It's .* in Central Europe \(Central European/],
+    ['time in western australia', /^It's .* in Western Australia \(Australian Western/],
+    // A sum asked for without one.
+    ['can you do some calculations for me', /^What should I work out\?/],
+    ['solve an equation for me', /^What should I work out\?/],
+    ['can you add some numbers for me', /^What should I work out\?/],
+  ];
+  assert.deepEqual(kinds(cases), cases);
+  // What plays is turned off, not muted.
+  assert.equal(answer('turn off the music').text, 'Nothing\'s open.');
+});
+
 test('the user\'s own money and things are not Tolvane\'s price, today\'s date or its needs, and are not looked up', () => {
   const cases = [
     ['what date do i get my next paycheck', AI],

@@ -19,11 +19,26 @@ test('the reader names the kind of requests written in words no rule knows', () 
     ['nope not that', 'no'],
     ['is it going to be chilly this weekend', 'weather'],
     ['what is my checking account balance', 'bank'],
+    // The third crowd's kinds, in words of its own.
+    ['book me a table at an italian place for friday', 'booking'],
+    ['give this novel four stars', 'rating'],
+    ['which animated films can i see at the regal tonight', 'screening'],
+    ['i want to watch the tv series the expanse', 'creative_work'],
+    ['add this tune to my road trip mix', 'playlist'],
   ];
   assert.deepEqual(cases.map(([typed]) => [typed, readIntent(typed)?.kind]), cases);
   assert.equal(readIntent('?!'), null);
   const sure = readIntent('add bread to my shopping list').chance;
   assert.ok(sure > 0.5 && sure <= 1);
+});
+
+test('the reader\'s kinds answered alike count together, and a kind whose words are not said gives way', () => {
+  // Split between where one is and sharing one's location, which are answered alike.
+  assert.match(answer('where are we located').text, /^I can't see your location here/);
+  // A rating without a score, a booking without a table or a meal, the weather without a time or the sky.
+  assert.match(answer('give the dice a whirl').text, /^You rolled a \d+/);
+  assert.doesNotMatch(answer('is a bar close to my church').text ?? '', /^I can't book/);
+  assert.equal(answer('what\'s in these boxes').later, undefined);
 });
 
 test('a list is kept: added to, read, taken from and cleared', () => {
@@ -97,6 +112,56 @@ test('errands the page cannot run are said plainly, with what comes closest', ()
   assert.doesNotMatch(answer('what type of plug do i need to bring to japan').text ?? '', /^I can't reach/);
   assert.match(answer('how do i get to the zoo by bus').text, /on Google Maps/);
   assert.equal(answer('tell me a fun fact about facebook').search, 'facebook');
+});
+
+test('what needs an account or a catalogue is said plainly, named for what was asked', () => {
+  const cases = [
+    ['Book a table for 6 in New Hampshire for next week.', /^I can't book a table .* Shall I open opentable\.com,/],
+    ['I need reservations at Khedive Palace that\'s close in town', /^I can't book a table/],
+    ['rate The Lotus and the Storm zero of 6', /^I can't rate books .* Shall I open goodreads\.com,/],
+    ['Give A Kentucky Cardinal four points', /^I can't rate books/],
+    ['What films are playing at Goodrich Quality Theaters', /^I can't see what's on at the cinema.* imdb\.com/],
+    ['find the movie schedules near me', /^I can't see what's on at the cinema/],
+    ['Add another song to the Cita Romántica playlist.', /^I can't add to your playlists/],
+    ['my Disco Forever playlist needs an album by sawai gandharva', /^I can't add to your playlists/],
+    ['add Salil Chowdhury to my soul classics playlsit', /^I can't add to your playlists/],
+    ['Add Cake to Bake to lo que suena new york', /^I can't add to your playlists/],
+    ['I want to dine in Luray', /^I can't book a table/],
+    ['Restaurant in Durant for 3 PM', /^I can't book a table/],
+    ['Warriors of Legend gets a 3 out of 6', /^I can't rate books/],
+    ['I think this novel gets 1 stars', /^I can't rate books/],
+    ['When can I see Journey to the End of the Night?', /^I can't see what's on at the cinema/],
+    ['find animated movies around here', /^I can't see what's on at the cinema/],
+  ];
+  for (const [typed, want] of cases) assert.match(answer(typed).text, want, typed);
+  // A work asked for by its name is looked up by that name alone.
+  const works = [
+    ['find the soundtrack titled This Side of Paradise', 'This Side of Paradise'],
+    ['Find a television show called Swing High.', 'Swing High'],
+    ['I need info on the video game Iron Fist', 'Iron Fist'],
+    ['Where can I find the movie The National Law Review', 'The National Law Review'],
+  ];
+  assert.deepEqual(works.map(([typed]) => [typed, answer(typed).search]), works);
+  // Something to watch by its name is looked for on YouTube, the user's own records are not.
+  assert.deepEqual(answer('i want to watch the expanse').done, ['Showed a link to YouTube\'s search for “the expanse”']);
+  assert.equal(answer('i\'d like to see last week\'s atm transactions').done, undefined);
+  // Neither a rate, the wait for a table, a hotel's stars nor putting a playlist on is any of these.
+  assert.doesNotMatch(answer('how long will i wait for a table at red lobster').text ?? '', /^I can't book/);
+  assert.doesNotMatch(answer('book me a hotel room in denver').text ?? '', /^I can't book a table/);
+  assert.doesNotMatch(answer('find me a 5 star hotel in rome').text ?? '', /^I can't rate/);
+  assert.doesNotMatch(answer('she deserves one more chance').text ?? '', /^I can't rate/);
+  assert.doesNotMatch(answer('what is the exchange rate of one dollar to euro').text ?? '', /^I can't rate/);
+  assert.doesNotMatch(answer('put on my running playlist').text ?? '', /^I can't add/);
+  assert.doesNotMatch(answer('roll a dice and give me a number out of 6').text ?? '', /^I can't rate/);
+});
+
+test('a work looked up says what the page cannot search, then what Wikipedia has', async (t) => {
+  const page = { pageid: 1, ns: 0, index: 1, title: 'Swing High', extract: 'Swing High is a 1930 film.',
+    fullurl: 'https://en.wikipedia.org/wiki/Swing_High' };
+  t.mock.method(globalThis, 'fetch', async () => Response.json({ query: { pages: [page] } }));
+  const found = await answer('find a television show called Swing High').later();
+  assert.match(found.text, /^I can't look in shops, libraries or streaming services for a show: [^]*\bSwing High is a 1930 film\.$/);
+  assert.deepEqual(found.done, ['Searched Wikipedia for “Swing High”']);
 });
 
 test('a timer past its cap says so, and lengths in halves and days are read', () => {

@@ -60,6 +60,7 @@ test('sums said in words become their signs', () => {
     ['what is twenty five times four', '25 * 4 is 100.'],
     ['two hundred and five plus 5', '205 + 5 is 210.'],
     ['the sum of 2 and 3', '2 + 3 is 5.'],
+    ['add up 8 and 7', '8 + 7 is 15.'],
     ['subtract 3 from 10', '10 - 3 is 7.'],
     ['10 divided by 4', '10 / 4 is 2.5.'],
     ['3 go into 12', '12 / 3 is 4.'],

@@ -69,3 +69,35 @@ test('a place the tables don\'t name is found on the map, or said not found', as
   reply = { results: [] };
   assert.match((await timeZone('time zone of nowhereville').later()).text, /^I couldn't find Nowhereville on the map/);
 });
+
+test('a place is found by its own name: a name only like it is another place, said not found', async (t) => {
+  const { weather } = await import('../../../page/src/host/lookups/places.js');
+  const place = (name, admin1, lat) => ({ name, admin1, country: 'United States', latitude: lat, longitude: -90,
+    timezone: 'America/Chicago' });
+  // Open-Meteo's search answers with its nearest names, as it does for a name it has not got.
+  const SEARCH = {
+    atlantiss: [place('Atlantis', 'Florida', 26.6)],
+    springfield: [place('Springfield', 'Missouri', 37.2), place('Springfield', 'Illinois', 39.8)],
+    bombay: [{ ...place('Mumbai', 'Maharashtra', 19.07), country: 'India', timezone: 'Asia/Kolkata' }],
+  };
+  const asked = [];
+  t.mock.method(globalThis, 'fetch', async (url) => {
+    const u = new URL(url);
+    asked.push(u);
+    if (u.pathname === '/v1/forecast') {
+      return Response.json({ daily: { time: ['2025-03-01'], weather_code: [3], temperature_2m_max: [12],
+        temperature_2m_min: [4] } });
+    }
+    return Response.json({ results: SEARCH[u.searchParams.get('name').toLowerCase()] ?? [], generationtime_ms: 0.5 });
+  });
+  assert.equal((await weather('weather in Atlantiss').later()).text,
+    'I couldn\'t find Atlantiss on the map, so I have no weather for it. Is there another name for it, or a town near it?');
+  assert.ok(!asked.some((u) => u.pathname === '/v1/forecast'), 'no forecast for a place not asked about');
+  assert.match((await timeIn('what time is it in atlantiss').later()).text, /^I couldn't find Atlantiss on the map/);
+
+  assert.equal((await weather('weather in Springfield, Illinois').later()).text, 'Today in Springfield: cloudy, 4° to 12°.');
+  assert.equal(asked.at(-2).searchParams.get('name'), 'Springfield');
+  assert.equal(asked.at(-1).searchParams.get('latitude'), '39.8');
+  // Another name of the same place is that place.
+  assert.equal((await weather('weather in Bombay').later()).text, 'Today in Mumbai: cloudy, 4° to 12°.');
+});

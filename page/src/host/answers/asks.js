@@ -20,8 +20,8 @@ import { APP } from '../where.js';
 import { clamp } from '../../shared/text.js';
 
 export {
-  textSize, volume, closeIt, whoAnswers, whoMade, forParent, videoSearch, playlist, playPiano, directions, secondsIn,
-  countdown, timerAsked, TIMER_INSTEAD, alarm, siteNamed, reply, mail, messages, packingList, findFile
+  textSize, volume, closeIt, whoAnswers, whoMade, forParent, videoSearch, playlist, addToPlaylist, playPiano, directions,
+  secondsIn, countdown, timerAsked, TIMER_INSTEAD, alarm, siteNamed, reply, mail, messages, packingList, findFile
 };
 
 // The text size: asked about the font, or which way to change it.
@@ -107,20 +107,33 @@ function forParent(text) {
 }
 
 // A video the page cannot find by itself: what to look for on YouTube.
-const VIDEO_LEAD = /^\s*(please\s+)?(show me|play|find|put on)\s+(me\s+)?(a\s+|some\s+)?/i;
+const VIDEO_LEAD = /^\s*(please\s+)?(show me|play|find|put on|(?:i want to|i'd like to|i would like to|i wanna|let me|can i) (?:watch|see))\s+(me\s+)?(a\s+|some\s+)?/i;
 
 function videoSearch(text) {
   const q = text.replace(VIDEO_LEAD, '').replace(/\s+on youtube\b/i, '').trim();
   return youtubeSearch(q || text);
 }
 
-// A playlist of one's own is not on this page: a named one is looked for on YouTube.
+// A playlist of one's own is not on this page: a named one is looked for on YouTube, and none can be added to.
 const PLAYLIST_LEAD = anyOf('i',
   /^.*\b(?:my|the|a|some|this|that|our|your)\s+/,
   /^(?:(?:please|play|put on|start|resume|turn on|use|do|hear|listen to)\s+)+/,
 );
 
+// Adding to a playlist, not putting one on ("put on my running playlist").
+const PLAYLIST_ADD = anyOf('i',
+  /\b(?:add|adding|added|include|insert|save|append)\b/,
+  /\bput\b(?!\s+on\b)(?=.*\b(?:in|into|onto|to|on)\s+(?:my|the|a|this|that|our)\b)/,
+  /\bneeds? (?:another|a|an|more|some|this|that)?\s*(?:songs?|tracks?|tunes?|albums?)\b|\bneeds?\b.*\bin it\b/,
+);
+const PLAYLIST_ADDED = 'I can\'t add to your playlists: they\'re kept in your music app, which this page isn\'t ' +
+  'signed in to. Say “play” and a song\'s name, and YouTube\'s search for it is on the screen.';
+
+const addToPlaylist = (text) => (PLAYLIST_ADD.test(text) ? { text: PLAYLIST_ADDED } : null);
+
 function playlist(text) {
+  const adding = addToPlaylist(text);
+  if (adding) return adding;
   const before = text.split(/\s*\bplaylists?\b/i)[0].replace(PLAYLIST_LEAD, '').trim();
   const name = before.length <= 30 ? before : '';
   return name ? youtubeSearch(name + ' playlist')

@@ -1,7 +1,7 @@
 // Errands the page cannot run itself (the lights and the rest of the home, the calendar, orders, rides,
 // tickets, posts), answered honestly with the nearest thing it can do; and lists, which it keeps: "add milk to
 // my shopping list", "what's on my shopping list", "take milk off it", "clear my to-do list".
-import { anyOf } from './patterns.js';
+import { anyOf, or } from './patterns.js';
 import { TIMER_INSTEAD } from './asks.js';
 import { address } from '../addresses.js';
 import { siteAnswer } from '../sites.js';
@@ -116,7 +116,61 @@ const HOME_THINGS = String.raw`lights?|lamps?|bulbs?|plugs?|sockets?|switch(?:es
   String.raw`coffee(?: machine| maker)?|kettle|heating|heater|thermostat|air ?con(?:ditioning|ditioner)?|a\/c|ac|fan|` +
   String.raw`blinds|curtains|doors?|locks?|garage|oven|dishwasher|washing machine|dryer|tv|television|alarm system|` +
   String.raw`smart home|appliances?`;
+const PLACES_TO_EAT = String.raw`restaurants?|bistros?|brasseries?|caf[eé]s?|diners?|pubs?|bars?|steakhouses?|` +
+  String.raw`pizzerias?|taverns?|trattorias?|eateries|eatery|food trucks?|taquerias?|sushi bars?`;
+// What else is booked: not a table.
+const NOT_A_TABLE = String.raw`tickets?|flights?|trains?|bus|coach|plane|hotels?|rooms?|taxi|cab|uber|lyft|cars?|` +
+  String.raw`appointments?|meetings?|doctor|dentist|haircut|match|game|concert|shows?|theat(?:er|re)|cinema|movies?|films?|` +
+  String.raw`stay|oil|service|maintenance|repairs?|calendar|wait|how long|busy`;
+const THE_WAY_THERE = 'traffic|directions|route|how far|how long|get to|way to|distance';
+const SCORES = String.raw`\d+|zero|one|two|three|four|five|six|seven|eight|nine|ten`;
+const BOOKS = String.raw`books?|novels?|essays?|textbooks?|albums?|sagas?|chronicles?|series|trilogy`;
 const ERRANDS = [
+  // A table booked, before the tickets of a ride ("book seats for 4"); a taxi to a restaurant is a ride, and the
+  // wait for a table no booking.
+  ['booking', new RegExp('^(?!.*\\b(?:taxi|cab|uber|lyft|wait|how long|busy)\\b).*?(?:' + or(
+    String.raw`\b(?:book|booking|reserve|reservations?)\b.*\b(?:${PLACES_TO_EAT}|tables?)\b`,
+    String.raw`\b(?:${PLACES_TO_EAT})\b.*\b(?:book|reserve|reservations?)\b`,
+    /\btable for (?:\d+|one|two|three|four|five|six|seven|eight|nine|ten)\b/,
+    /\bbook (?:a |the )?(?:spot|seat|place) for (?:\d+|one|two|three|four|five|six|seven|eight|nine|ten)\b/,
+    /\bbook a party of\b/,
+    // A booking in the words for going out to eat: who comes, where and when.
+    String.raw`^(?:(?:please|can you|could you|i want to|i'd like to|i would like to|i need to|help me)\s+)*book\b` +
+      String.raw`(?!.*\b(?:${NOT_A_TABLE})\b)`,
+    String.raw`\bparty of\b|\b(?:seats?|seating|tables?)\b.*\b(?:for|at|reserved|right now|tonight|somewhere)\b` +
+      String.raw`(?!.*\b(?:${NOT_A_TABLE})\b)`,
+    /\b(?:eat|dine|dinner|lunch|brunch)\b(?:\s+\w+){0,3}?\s+(?:at|in|around|somewhere|out|near)\b/,
+    String.raw`\b(?:go|going|get together|meet|find|locate|get)\b.*\b(?:${PLACES_TO_EAT}|taverna|coffeehouse)\b`,
+    String.raw`^(?:a |the )?(?:${PLACES_TO_EAT})\b.*\bfor\b`,
+  ) + ')', 'i')],
+  // A rating given: stars or points, or so many out of so many.
+  ['rating', anyOf('i',
+    /\b(?:rate|rating)\b.*\b(?:stars?|points?|out of|(?:\d|zero|one|two|three|four|five|six) of (?:\d|five|six|ten))\b/,
+    /^\s*(?:(?:please|i want to|i'd like to|i would like to|can you|could you)\s+)?rate\b(?!\s+of\b)|\ba rating of\b/,
+    String.raw`^(?!.*\b(?:dice|die|coin)\b).*\b(?:give|gave|award)\b.*\b(?:${SCORES})\s*(?:\/\s*\d+\s*)?(?:stars?|points?)\b`,
+    /^(?!.*\b(?:dice|die|coin)\b).*\b(?:give|gave|award)\b.*\bout of (?:\d|five|six|ten)\b/,
+    String.raw`\brate (?:this|that|the|my|current|a)\b.*\b(?:${BOOKS})\b`,
+    String.raw`\b(?:give|gave)\s+(?:this|that|the|my|current)\s+(?:${BOOKS})\s+(?:a|an|\d|zero|one|two|three|four|five|six)\b`,
+    // A score said: so many out of so many, so many stars or points, a rating's value, what a work gets.
+    String.raw`\b(?:${SCORES})\s+(?:out\s+(?:of\s+)?|of\s+)(?:\d+|five|six|ten)\b`,
+    String.raw`^(?!.*\b(?:hotels?|restaurants?|resorts?|rewards?|credit|general)\b).*\b(?:${SCORES})\s+(?:stars?|points?)\b`,
+    /\b(?:best )?rating(?: value)? of\b|\bi rate\b|\brated\b.*\b(?:stars?|points?)\b/,
+    String.raw`\bgive\b.*\ban? (?:${SCORES})\s*[.!]*$`,
+    String.raw`\b(?:gets?|deserves?|is worth|nets?|earns?)\b(?:\s+(?:at least|only|a|an))*\s+(?:${SCORES})` +
+      String.raw`(?=\s*(?:stars?|points?|out\b|of\b|[.!]*$))`,
+  )],
+  // What is on at the cinema; not the way there or the traffic on it.
+  ['screening', new RegExp(String.raw`^(?!.*\b(?:${THE_WAY_THERE})\b).*?(?:` + or(
+    /\b(?:showtimes?|show ?times?|screenings?|(?:movie|film) (?:schedules?|times?|listings?))\b/,
+    /\bschedules? (?:of|for) (?:the )?(?:movies?|films?)\b/,
+    /\b(?:cinemas?|movie ?(?:theat(?:er|re)|house)s?|imax|multiplex|cineplex|theat(?:er|re)s)\b/,
+    /^(?!.*\b(?:songs?|music|radio|tracks?|tunes?|games?|match)\b).*\b(?:what time|when)\b.*\b(?:playing|showing)\b/,
+    /\b(?:when|where|what time)\b.*\b(?:can|could) i (?:see|watch)\b|\bmovie ?times\b/,
+    /\b(?:find|any|animated|new) (?:movies|films)\b.*\b(?:near|nearby|close|around|neighbou?rhood|tonight|today)\b/,
+    /\b(?:what|which)\b.*\b(?:movies?|films?)\b.*\b(?:playing|showing)\b/,
+    /\b(?:movies?|films?)\b.*\b(?:playing|showing) (?:near|nearby|today|tonight|tomorrow|at|in)\b/,
+    /\btheat(?:er|re)s?\b.*\b(?:playing|showing|movies?|films?)\b/,
+  ) + ')', 'i')],
   ['home', anyOf('i',
     String.raw`\b(?:turn|switch|put|shut|flip|power)\s+(?:\w+\s+){0,3}?(?:on|off|up|down)\b.*\b(?:${HOME_THINGS})\b`,
     String.raw`\b(?:turn|switch|shut|put|flip|power)\s+(?:on|off|up|down)\b.*\b(?:${HOME_THINGS})\b`,
@@ -178,6 +232,12 @@ const NEAREST = {
       'sells them. Say “directions to” and where, and Google Maps shows the way.', site: 'thetrainline.com' }
     : { words: 'I can\'t book a taxi from here: this page has no account with anyone who runs them. ' +
       'Say “directions to” and where, and Google Maps shows the way.', site: 'uber.com' }),
+  booking: () => ({ words: 'I can\'t book a table for you: this page has no account with any restaurant or ' +
+    'booking service, so it can\'t reserve, confirm or cancel one.', site: 'opentable.com' }),
+  rating: () => ({ words: 'I can\'t rate books or anything else for you: this page has no account with a book ' +
+    'site or shop to give the rating to.', site: 'goodreads.com' }),
+  screening: () => ({ words: 'I can\'t see what\'s on at the cinema: this page has no film listings or cinema ' +
+    'times.', site: 'imdb.com' }),
   post: (text) => ({ words: 'I can\'t post or read posts for you: this page isn\'t signed in to your accounts.',
     site: (SOCIAL.find(([p]) => p.test(text)) || [null, 'facebook.com'])[1] }),
 };

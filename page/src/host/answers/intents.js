@@ -1,8 +1,9 @@
 // The intents table: the written answer for a text, from the first row whose pattern matches and whose
 // operation answers.
 import {
-  TIMER_INSTEAD, alarm, closeIt, countdown, directions, findFile, forParent, mail, messages, packingList,
-  playPiano, playlist, reply, secondsIn, siteNamed, textSize, timerAsked, videoSearch, volume, whoAnswers, whoMade,
+  TIMER_INSTEAD, addToPlaylist, alarm, closeIt, countdown, directions, findFile, forParent, mail, messages,
+  packingList, playPiano, playlist, reply, secondsIn, siteNamed, textSize, timerAsked, videoSearch, volume, whoAnswers,
+  whoMade,
 } from './asks.js';
 import { coin, dice } from './chance.js';
 import { ERRAND, LIST_TALK, errand, errandOfKind, listAnswer, listOfKind } from './errands.js';
@@ -14,8 +15,9 @@ import {
   forgetName, forgetPlace, livesIn, myName, nameAsked, nameIs, whereILive, whoAmI,
 } from './names.js';
 import { anyOf, or } from './patterns.js';
-import { readIntent } from './reading.js';
+import { readIntent, readKinds } from './reading.js';
 import { SHORT_REPLY, noteAnswer, replyOfKind, shortReply } from './replies.js';
+import { sameActs } from './same-acts.js';
 import { mended, tidy, tooLong } from './slips.js';
 import { sum } from './sums.js';
 import {
@@ -24,6 +26,7 @@ import {
 import { lookUp, topicOf } from './topics.js';
 import { conversion } from './units.js';
 import { definition, funFact, spelling, traffic, whereAmI } from './words.js';
+import { WORK_ASKED, work } from './works.js';
 import { timeGuessed, timeIn, timeZone } from './zones.js';
 import { HOSTS, bare } from '../hosts.js';
 import { airAnswer, newsAnswer } from '../lookups/findings.js';
@@ -295,7 +298,7 @@ const KEEP_WINDOWS = anyOf('i',
 // Data, unless it is the weather's ("weather data").
 const NOT_WEATHER = String.raw`(?<!(?:meteorological|weather|forecast|climate) )`;
 const PRIVACY = new RegExp(String.raw`\b(privacy|private|my data|${NOT_WEATHER}data|` +
-  String.raw`secure|security|safe to use|track|spy|listening to me)\b`, 'i');
+  String.raw`secure|security|safe to use|track(?:s|ing)? (?:me|us|my|what|everything)|tracking|spy|listening to me)\b`, 'i');
 const NEEDS = new RegExp(String.raw`\b(do i need|need|require|have to have)\b` +
   String.raw`.*\b(airpods|headphones|earbuds|a keyboard|a mouse|a touch ?screen)\b`, 'i');
 const FOR_PARENT = new RegExp(String.raw`\b(father|mother|dad|mum|mom|parents?|grand(ma|pa|mother|father)|elderly|` +
@@ -321,12 +324,22 @@ const FUNNY = or('jokes?', 'joking', 'puns?', 'one[- ]?liners?', 'knock[- ]knock
   'humou?r(?:ous)?');
 const JOKE = new RegExp(String.raw`^(?!.*\b(?:videos?|youtube|movies?|films?|clips?)\b).*\b(${FUNNY})\b`, 'i');
 // A video wanted ("funny cat videos"), or something to play that is no kind of music ("play despacito").
+// What is seen or heard that is no video or music: the user's own records and messages.
+const NOT_TO_PLAY = String.raw`transactions?|accounts?|balances?|bills?|statements?|lists?|reminders?|messages?|` +
+  String.raw`e-?mails?|texts?|voicemails?|schedule|calendar|reservations?|orders?|results?|scores?`;
 const VIDEO = anyOf('i',
   /^(?=.*\b(youtube|videos?)\b)(?=.*\b(cats?|dogs?|funny|of|about|music video)\b)/,
   /\bplay\s+(?!(some|me some|music|a song|songs|piano|lofi|jazz|something)\b)([a-z][\w' &-]{2,40})$/,
+  /^(?:(?:can|could|would) you |please )?put on\s+(?!(some|me some|music|a song|songs|piano|the kettle)\b|.*\bplaylists?\b)([a-z][\w' &-]{2,40})$/,
+  // Something to watch, by its name.
+  String.raw`^(?:i want to|i'd like to|i would like to|i wanna|let me|can i) (?:watch|see)\s+` +
+    String.raw`(?!(?:the |a )?(?:weather|news|maps?|me|you|it|that|this|what|how|if|where|when|who|why)\b)` +
+    String.raw`(?!.*\b(?:my|our|${NOT_TO_PLAY})\b)[a-z][\w' &:!,.-]{2,60}$`,
 );
 const MUSIC = new RegExp(String.raw`\b(music|song|songs|piano|play|playing|spotify|lofi|jazz|relax|calm|chill|listen|` +
-  String.raw`tunes|album|radio)\b`, 'i');
+  String.raw`tunes|album|radio|tracks? (?:by|from|called|named)|sound ?tracks?|ballads?|ep|hip ?hop|trip-hop|deezer|iheart(?:radio)?|last ?fm|` +
+  String.raw`groove ?shark|slacker|pandora|itunes|google music|` +
+  String.raw`(?:i want to|i'd like to|i would like to|let'?s|can i|i need to|i wanna) hear(?! (?:everything|what|the news|my|about|from|you|back)\b)(?!.*\b(?:${NOT_TO_PLAY}|again)\b))\b`, 'i');
 // Music asked for by its kind and its decade alone ("80s rock"): looked for on YouTube.
 const GENRES = String.raw`rock|pop|jazz|blues|classical|country|hip ?hop|rap|reggae|metal|disco|soul|funk|techno|house|` +
   String.raw`indie|folk|punk|r&b|grunge|swing|motown|dance|electronic|songs|hits|music`;
@@ -367,7 +380,10 @@ const WEATHER_WORD = or('weather', 'rain', 'raining', 'rainy', 'forecast', 'temp
   'sunny', 'hot', 'cold', 'snow(?:ing|y|fall)?', 'freez(?:e|ing)', 'frost', 'warm', 'chilly', 'humid(?:ity)?',
   'windy', 'storm(?:s|y)?', 'thunder(?:storms?)?', 'hail', 'sleet', 'drizzle', 'fog(?:gy)?', 'cloudy',
   String.raw`degrees(?!\s+(?:fahrenheit|celsius|centigrade|kelvin|f|c|k)\b)`, 'uv(?: index)?',
-  String.raw`meteorolog\w*`, 'outside');
+  String.raw`meteorolog\w*`, 'outside',
+  // Asked by how it changes, or by what the sky and the wind will do.
+  'warmer', 'colder', 'chillier', 'hotter', 'cooler', 'sunnier', 'windier', 'overcast', 'rainfall', 'snowstorms?',
+  'blizzards?', 'winds?', 'clouds?', 'heat ?waves?', 'gales?', 'hurricanes?', 'tornado(?:es)?', 'misty', 'mist');
 const WEATHER = anyOf('i',
   String.raw`\b(${WEATHER_WORD}) ?(today|tomorrow|outside|like|in|now)?\b`,
   /\b(?:temperatures|forecasts)\b/,
@@ -378,6 +394,8 @@ const WEATHER = anyOf('i',
   /\bwhat (?:should|shall|do|can) i wear\b/,
   /\b(?:need|take|bring|wear) (?:a |an |my )?(?:coat|jacket|raincoat|umbrella|sunscreen|sun ?cream|scarf|gloves|jumper|sweater|shorts|sunglasses)\b/,
 );
+// The weather where one is ("will there be fog at my current location"); not a name that is a weather word.
+const WEATHER_HERE = /\b(?:weather|forecast|temperatures?|rain\w*|snow\w*|overcast|fog\w*|cloud\w*|wind\w*|warmer|colder|chillier|hotter|cooler)\b/i;
 // The date asked for, or the day of the week, now or in some days.
 const WEEKDAY = 'monday|tuesday|wednesday|thursday|friday|saturday|sunday';
 const DATE = anyOf('i',
@@ -411,12 +429,18 @@ const JUST_THANKS = new RegExp(String.raw`^\s*(thanks|thank you|thx|ty|cheers|co
 // The user's own things ("how much is my rent", "what date is my next paycheck"): no encyclopedia has them, and
 // the page knows none of them.
 const ABOUT_MINE = anyOf('i', /\b(?:my|our)\b/, BEING_PAID);
+// Something added to something: what is added to a list, a calendar, a timer or a basket is read before or after.
+const ADD_TO = new RegExp(String.raw`^(?:(?:please|can you|could you|would you|i want to|i'd like to|i need to)\s+)*` +
+  String.raw`(?:add|insert|include)\b(?!.*\b(?:timers?|alarms?|reminders?|minutes?|seconds?|hours?|lists?|` +
+  String.raw`calendar|diary|cart|basket|contacts?|schedule|agenda|accounts?|requests?|money|dollars|pounds|euros)\b)` +
+  String.raw`.*\b(?:to|in|into|onto)\b`, 'i');
 // Which song is playing: music the page cannot name.
 const WHAT_SONG = anyOf('i',
   /\b(?:what|which)(?:'s| is)? (?:this |that |the )?(?:song|track|tune)\b/,
   /\bname (?:of )?(?:this|that|the) (?:song|track|tune)\b|\bsong(?:'s)? (?:title|name)\b/,
   /\bwho (?:sings|sang|is singing|is this song)\b/,
   /\bwhat(?: music)?(?:'s| is) playing(?: (?:right )?now)?\s*[?.!]*$/,
+  /\b(?:title|name|singer|artist) of (?:this|that|the) (?:song|track|tune)\b|\bwhat am i listening to\b/,
 );
 
 // Words said by a row and by the reader's kind alike.
@@ -457,6 +481,8 @@ const INTENTS = [
   [LIVE_IN, livesIn],
   [FORGET_PLACE, forgetPlace],
   [WHERE_I_LIVE, whereILive],
+  // Before skipping: "add another song to my playlist" is no skip.
+  [/\bplaylists?\b/i, addToPlaylist],
   // Before closing and the volume: "stop this song and play the next one" skips, "speak more quietly" whispers.
   [SKIP, justWords(WORDS.skip)],
   [WHAT_SONG, justWords(WORDS.whatSong)],
@@ -467,6 +493,8 @@ const INTENTS = [
   // Lists the page keeps, and errands it cannot run: before the rows about Tolvane ("buy a train ticket").
   [LIST_TALK, listAnswer],
   [ERRAND, errand],
+  // Anything else added to something named ("add Cake to Bake to lo que suena"): a playlist, with no list's name.
+  [ADD_TO, addToPlaylist],
   // What the page works out by itself, before the rows about Tolvane: "how much is 10 kg in pounds" is no price.
   [COIN, coin],
   [DICE, dice],
@@ -479,7 +507,8 @@ const INTENTS = [
   [DEFINE, definition],
   [FUN_FACT, funFact],
   // What the page cannot do, said plainly, with what comes closest.
-  [WHERE_AM_I, whereAmI],
+  // "Weather at my current location" is the weather here.
+  [WHERE_AM_I, unless(WEATHER_HERE, whereAmI)],
   [TRAFFIC, traffic],
   [WHO_MADE, whoMade],
   [YOUR_NAME, justWords(myName)],
@@ -547,6 +576,8 @@ const INTENTS = [
   // Jokes before music ("listen to a funny joke"), unless a video is what is wanted.
   [JOKE, justWords(joke)],
   [AIRY, (text) => ({ search: text, later: () => airAnswer(text) })],
+  // A work by its name, before music and videos ("find the album Thriller", "the film Heat").
+  [WORK_ASKED, work],
   [VIDEO, videoSearch],
   [/\bplaylists?\b/i, playlist],
   [GENRE_DECADE, videoSearch],
@@ -579,7 +610,9 @@ const INTENTS = [
   [TIME, timeIn],
   [JUST_THANKS, justWords('Any time.')],
   [THANKFUL, justWords('Any time.')],
-  [/\b(?:math|maths|calculat(?:e|or|ion)|arithmetic|sums?)\b/i, justWords(WORDS.workOut)],
+  // A sum asked for without one.
+  [/\b(?:math|maths|calculat(?:e|es|ed|ing|ors?|ions?)|arithmetic|sums?|equations?)\b|\badd (?:up )?(?:some |these |a few |the )?numbers\b/i,
+    justWords(WORDS.workOut)],
 ];
 
 function fromTable(words) {
@@ -611,6 +644,7 @@ const BY_KIND = {
   thanks: justWords('Any time.'),
   music: (text) => (VIDEO.test(text) ? videoSearch(text) : playPiano('Playing some calm piano.')),
   playlist,
+  creative_work: work,
   user_name: whoAmI,
   // A name said but refused ("call me back", four words) is no request to be asked for one.
   change_user_name: (text) => nameIs(text) || (NAME_SAID.test(text) ? null : { text: WORDS.rename }),
@@ -626,11 +660,31 @@ const BY_KIND = {
 // the topic in it, so it is left to the rules and the honest note.
 const ANOTHER = /^(?:(?:and|also|now|then)\s+)?(?:one|another)\b/i;
 
+// Kinds read only where a word of theirs is said: a rating gives a score ("give the dice a whirl" is no rating),
+// the weather is asked of a time or of how it is ("what's in these boxes" is no forecast), a booking is for a
+// table or a meal ("is a bar close to my church" asks the way). Where it is not, the likeliest of the other kinds
+// is read.
+const SAID_FOR = {
+  booking: /\b(?:book\w*|reserv\w*|tables?|seats?|seating|party|people|persons|eat|dine|dinner|lunch|brunch|breakfast|supper|tonight|for (?:\d+|two|three|four|five|six|seven|eight|nine|ten))\b/i,
+  rating: /\b(?:\d+|zero|one|two|three|four|five|six|seven|eight|nine|ten|stars?|points?|rat(?:e|ed|ing)|reviews?)\b/i,
+  weather: new RegExp(String.raw`\b(?:${WEATHER_WORD}|will it|going to|gonna|is it|nice|like|outside|now|later|` +
+    String.raw`today|tonight|tomorrow|week|weekend|morning|afternoon|evening|noon|midnight|o'?clock|\d+|[ap]\.?m|` +
+    String.raw`seasons?|summer|winter|spring|autumn|fall|months?|years?|hours?|minutes?|days?|wear|dress|bring|take)\b`, 'i'),
+};
+
 function fromReader(words) {
-  if (ANOTHER.test(words)) return null;
-  const read = readIntent(words);
-  if (!read || read.chance < READ_SURE) return null;
+  // Digits and marks alone ("1 / 0") say nothing of a kind.
+  if (ANOTHER.test(words) || !/\p{L}/u.test(words)) return null;
+  const first = readIntent(words);
+  const unsaid = first && SAID_FOR[first.kind] && !SAID_FOR[first.kind].test(words);
+  const all = readKinds(words, unsaid ? [first.kind] : []);
+  if (!all) return null;
+  const read = all[0];
   const operation = BY_KIND[read.kind];
+  // Kinds answered alike count together ("where are we located" is where one is, or one's location to share).
+  const chance = all.filter((k) => k === read || (operation && BY_KIND[k.kind] === operation))
+    .reduce((total, k) => total + k.chance, 0);
+  if (chance < READ_SURE) return null;
   return (operation ? operation(words) : null) || replyOfKind(read.kind) || errandOfKind(read.kind, words);
 }
 
@@ -655,10 +709,14 @@ function answerOf(text) {
     const found = lookUp(words);
     if (found) return found;
   }
-  if (OPEN_ENDED.test(words) || TRANSLATING.test(words)) return { ai: true };
-  // Typed as it came first; then once more with its slips mended ("wether" is the weather); then the reader.
-  const fixed = mended(words);
-  const a = fromTable(words) || (fixed !== words ? fromTable(fixed) : null) || fromReader(fixed);
+  // "Write", "story" and "essay" are for an AI, unless they are in a rating or a work's name.
+  const openEnded = OPEN_ENDED.test(words) && !ERRAND.test(words) && !WORK_ASKED.test(words);
+  if (openEnded || TRANSLATING.test(words)) return { ai: true };
+  // Typed as it came first; then once more with its slips mended ("wether" is the weather) and other words for
+  // the page's acts in its own ("silence the speakers" is "mute"); then the reader.
+  const fixed = sameActs(mended(words));
+  const said = sameActs(words);
+  const a = fromTable(said) || (fixed !== said ? fromTable(fixed) : null) || fromReader(fixed);
   if (a) return a;
   return FRESH.test(fixed) && !ABOUT_MINE.test(fixed) ? { ai: true, search: topicOf(fixed) } : { ai: true };
 }

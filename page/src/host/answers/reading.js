@@ -5,7 +5,7 @@
 // are here the reader reads nothing, and the rules' answer or the honest note stands.
 import { featuresOf } from './features.js';
 
-export { loadReader, readerReady, readIntent };
+export { loadReader, readerReady, readIntent, readKinds };
 
 const WEIGHTS_URL = 'demo/reader-weights.json';
 const READY_WAIT_MS = 2000;  // the longest a request waits for the weights before the rules answer alone
@@ -38,9 +38,9 @@ function readerReady() {
   return Promise.race([loadReader(), new Promise((done) => { setTimeout(done, READY_WAIT_MS); })]);
 }
 
-// The likeliest kind of request and its chance (a softmax over the kinds), or null for a text without words
-// or while the weights are not here yet.
-function readIntent(text) {
+// Every kind of request with its chance (a softmax over the kinds, less those in `without`), likeliest first; or
+// null for a text without words or while the weights are not here yet.
+function readKinds(text, without = []) {
   if (!model) {
     loadReader();
     return null;
@@ -54,8 +54,15 @@ function readIntent(text) {
     if (row === undefined) continue;
     for (let k = 0; k < kinds.length; k += 1) score[k] += v * scale * weights[row + k];
   }
+  without.forEach((kind) => { if (kinds.includes(kind)) score[kinds.indexOf(kind)] = -Infinity; });
   const top = Math.max(...score);
   const total = score.reduce((s, x) => s + Math.exp(x - top), 0);
-  const best = score.indexOf(top);
-  return { kind: kinds[best], chance: 1 / total };
+  return kinds.map((kind, k) => ({ kind, chance: Math.exp(score[k] - top) / total }))
+    .sort((x, y) => y.chance - x.chance);
+}
+
+// The likeliest kind of request and its chance, or null as above.
+function readIntent(text, without = []) {
+  const all = readKinds(text, without);
+  return all ? all[0] : null;
 }

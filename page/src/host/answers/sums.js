@@ -43,7 +43,7 @@ const SUM_WORDS = [
   [/(?<![\d/])(\d+)\s*\/\s*(\d+)\s+of\s+(?=[\d(√])/gi, '($1/$2) * '],
   [/(\d)\s*factorial\b/gi, '$1!'],
   [/\b(?:the )?sum of\s+([\d.]+)\s+and\s+/gi, '$1 + '],
-  [/\badd\s+([\d.]+)\s+(?:and|to)\s+/gi, '$1 + '],
+  [/\badd\s+(?:up\s+)?([\d.]+)\s+(?:and|to)\s+/gi, '$1 + '],
   [/\b(?:the )?product of\s+([\d.]+)\s+and\s+/gi, '$1 * '],
   [/\bmultiply\s+([\d.]+)\s+(?:by|and|with)\s+/gi, '$1 * '],
   [/\b(?:the )?difference between\s+([\d.]+)\s+and\s+/gi, '$1 - '],

@@ -50,6 +50,17 @@ const ZONE_NAMES = Object.freeze({
   brazil: 'America/Sao_Paulo', argentina: 'America/Argentina/Buenos_Aires', chile: 'America/Santiago',
   peru: 'America/Lima',
   colombia: 'America/Bogota', cuba: 'America/Havana',
+  // Regions, named as people name them rather than by a city.
+  'central europe': 'Europe/Berlin', 'central european': 'Europe/Berlin', 'western europe': 'Europe/Lisbon',
+  'eastern europe': 'Europe/Bucharest', 'eastern european': 'Europe/Bucharest', scandinavia: 'Europe/Stockholm',
+  'the balkans': 'Europe/Belgrade', balkans: 'Europe/Belgrade', 'the midwest': 'America/Chicago',
+  midwest: 'America/Chicago', 'new england': 'America/New_York', 'pacific northwest': 'America/Los_Angeles',
+  'the rockies': 'America/Denver', 'rocky mountains': 'America/Denver', caribbean: 'America/Puerto_Rico',
+  'middle east': 'Asia/Riyadh', 'the gulf': 'Asia/Dubai', 'persian gulf': 'Asia/Dubai',
+  'southeast asia': 'Asia/Bangkok', 'south east asia': 'Asia/Bangkok', 'east africa': 'Africa/Nairobi',
+  'west africa': 'Africa/Lagos', 'western australia': 'Australia/Perth', 'eastern australia': 'Australia/Sydney',
+  queensland: 'Australia/Brisbane', 'new south wales': 'Australia/Sydney', 'british columbia': 'America/Vancouver',
+  ontario: 'America/Toronto', quebec: 'America/Toronto', alberta: 'America/Edmonton',
 });
 // The browser lists some zones by their cities' old names ("Europe/Kiev", "Asia/Calcutta"): the names
 // they have now, each known as well as the old one.

@@ -4,8 +4,9 @@ import { isObject, str, title } from '../../shared/text.js';
 
 export { CITIES, placeIn, homeName, hereName, asTyped };
 
-// A place's name, caught: a letter, then up to 40 letters, digits, spaces, dots, apostrophes and hyphens.
-const PLACE_NAME = "([A-Za-zÀ-ɏ][\\wÀ-ɏ .'-]{1,40}?)";
+// A place's name, caught: a letter, then up to 40 letters, digits, spaces, dots, commas, apostrophes and hyphens
+// (a comma before its state or country: "Ethridge, Maryland").
+const PLACE_NAME = "([A-Za-zÀ-ɏ][\\wÀ-ɏ .,'-]{1,40}?)";
 // What may follow the place at the end: when ("in Oslo this weekend"), "please", "on a map".
 const AFTER_PLACE = '(?:today|tomorrow|tonight|now|right now|later|this (?:week|weekend|morning|afternoon|evening)|' +
   'next (?:week|weekend)|over the weekend|please|on a map)';
@@ -43,7 +44,7 @@ function placeIn(text) {
   }
   for (const pattern of PLACE_IN) {
     const m = pattern.exec(text);
-    const p = m ? m[1].replace(/^(the|a) /i, '').trim() : '';
+    const p = m ? m[1].replace(/^(the|a) /i, '').replace(/[\s,]+$/, '').trim() : '';
     if (p && !NOT_PLACES.test(p)) return p;
   }
   return '';

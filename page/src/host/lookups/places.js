@@ -2,7 +2,7 @@
 import { HERE } from '../answers/here-words.js';
 import { HOSTS, bare } from '../hosts.js';
 import { CITIES, asTyped, hereName, homeName, placeIn } from './place-names.js';
-import { HERE_FRESH_S, forecast, isNumber, place_, skyOf } from './services.js';
+import { HERE_FRESH_S, NOT_FOUND, forecast, isNumber, place_, skyOf } from './services.js';
 import { show } from '../middle.js';
 import { call } from '../screen.js';
 import { KEYS, store } from '../../shared/storage.js';
@@ -21,8 +21,10 @@ function weather(text) {
   const where = asTyped(asked) || homeName() || hereName();
   if (!where) return { text: WHICH_PLACE };
   const tomorrow = /\btomorrow\b/i.test(text);
-  return { later: () => weatherAt(where, asked, tomorrow, text).catch(() => ({
-    text: 'I couldn\'t get the weather for ' + where + ' just now.' + HERE.weatherFailed })) };
+  return { later: () => weatherAt(where, asked, tomorrow, text).catch((e) => ({
+    text: e.message === NOT_FOUND ? 'I couldn\'t find ' + where + ' on the map, so I have no weather for it. ' +
+      'Is there another name for it, or a town near it?'
+      : 'I couldn\'t get the weather for ' + where + ' just now.' + HERE.weatherFailed })) };
 }
 
 // The home's kept position saves asking the map for it.

@@ -2,11 +2,12 @@
 // looked up (or a place's name, then its position) leave the browser; every failure ends in words.
 import { HOSTS } from '../hosts.js';
 import { hereName, homeName, placeIn } from './place-names.js';
+import { slips } from '../answers/slips.js';
 import { isObject, list, own, str } from '../../shared/text.js';
 
 export {
   DAY_MS, HERE_FRESH_S, STORY_MAX, STORIES, BBC_NEWS, NEWSY, AIRY, JUST_NEWS, skyOf, MONTHS, isNumber, tried,
-  wikipedia, news, place_, forecast, air, airPlace
+  wikipedia, news, place_, forecast, air, airPlace, NOT_FOUND
 };
 
 const LOOKUP_MS = 8000;
@@ -139,15 +140,37 @@ function storiesIn(html, d, name) {
 
 // A place by name, and the weather or the air at its position. These use the same time-out as every
 // other look-up, so a service that never answers cannot leave an answer waiting for ever.
+// A place by name, said "not found" (the error's message) when the map has none of that name. The map's search
+// also finds names only like the one asked ("Atlantiss" finds Atlantis): a name a slip or two from the one
+// asked is another place, not this one; a name unlike it is the same place's other name ("Penang" finds George
+// Town). What follows a comma ("Ethridge, Maryland") picks among places of the same name.
+const PLACES_ASKED = 10;
+const NOT_FOUND = 'not found';
+const folded = (s) => str(s).normalize('NFD').replace(/[^\p{L}\p{N}]+/gu, '').toLowerCase();
+
 function place_(name) {
+  const [asked, ...within] = str(name).split(',');
   return getJSON(serviceUrl(HOSTS.geocoding, '/v1/search', {
-    count: '1', language: 'en', format: 'json', name: name,
+    count: String(PLACES_ASKED), language: 'en', format: 'json', name: asked.trim(),
   })).then((data) => {
-    const r = list(data && data.results)[0];
-    if (!isObject(r) || !isNumber(Number(r.latitude)) || !isNumber(Number(r.longitude))) throw new Error('not found');
+    const found = list(data && data.results)
+      .filter((r) => isObject(r) && isNumber(Number(r.latitude)) && isNumber(Number(r.longitude)));
+    const r = placeNamed(found, folded(asked), folded(within.join(' ')));
+    if (!r) throw new Error(NOT_FOUND);
     return { name: str(r.name), country: str(r.country), lat: Number(r.latitude), lon: Number(r.longitude),
       zone: str(r.timezone) };
   });
+}
+
+function placeNamed(found, asked, region) {
+  const named = found.filter((r) => folded(r.name) === asked);
+  const inRegion = (r) => [r.admin1, r.admin2, r.country, r.country_code].some((w) => folded(w) === region);
+  if (named.length) return (region && named.find(inRegion)) || named[0];
+  const first = found[0];
+  if (!first) return null;
+  const other = folded(first.name);
+  const alike = other.startsWith(asked) || asked.startsWith(other) || slips(asked, other, 2) <= 2;
+  return alike ? null : first;
 }
 
 function forecast(p) {
