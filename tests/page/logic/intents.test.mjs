@@ -100,9 +100,14 @@ test('requests answered from a look-up, or left to an AI', () => {
     ['tell me when my bill is due', AI],
     ['1 / 0', AI],
     ['', AI],
+    // Read by the reader as music or as a work, but naming neither
+    ['open sesame', AI],
+    ['show me oslo', AI],
+    ['show me the film heat', LATER],
   ];
   assert.deepEqual(kinds(cases), cases);
   assert.equal(answer('who won the world cup in 2022').search, 'won the world cup in 2022');
+  assert.equal(answer('show me the film heat').search, 'heat');
 });
 
 test('slips of a letter or two and words run together are mended in the words that pick a request', () => {

@@ -4,7 +4,7 @@ import { anyOf } from './patterns.js';
 import { wikiAnswer } from '../lookups/findings.js';
 import { str } from '../../shared/text.js';
 
-export { WORK_ASKED, work };
+export { WORK_ASKED, WORK_SAID, work };
 
 // The kinds of work, by the words for them; songs and tunes are left to the music ("find me a song by Adele").
 const KINDS_OF_WORK = [
@@ -18,6 +18,10 @@ const KINDS_OF_WORK = [
 const WORK_WORDS = String.raw`(?:tv |television |video )?(?:shows?|series|programmes?|movies?|films?|documentar(?:y|ies)|` +
   String.raw`trailers?|books?|novels?|essays?|textbooks?|sagas?|chronicles?|poems?|albums?|soundtracks?|games?|` +
   String.raw`paintings?|pictures?|photographs?|sculptures?|artworks?)`;
+// A kind of work named: "show me" asks, it names no show.
+const SHOW_ME = /\bshow (?:me|us)\b\s*/gi;
+const WORK_NAMED = new RegExp(String.raw`\b${WORK_WORDS}\b`, 'i');
+const WORK_SAID = { test: (text) => WORK_NAMED.test(str(text).replace(SHOW_ME, '')) };
 // Looking for a work: the asking, then the kind of work, named before the work's name or after it.
 const ASKING = String.raw`(?:find|search(?: for)?|look(?:ing)? for|look up|locate(?: me)?|show(?: me)?|get me|read|` +
   String.raw`(?:see|watch)|creativ\w* (?:of|called|named)|` +
@@ -38,8 +42,9 @@ const NAME_TAIL = new RegExp(String.raw`\s+(?:for me|please|on (?:netflix|hulu|a
 function work(text) {
   const t = str(text).trim();
   const kind = (KINDS_OF_WORK.find(([p]) => p.test(t)) || [null, 'work'])[1];
-  const named = t.replace(NAME_LEAD, '');
-  const name = (named !== t ? named : t.replace(ASKING_LEAD, '')).replace(NAME_TAIL, '').trim();
+  const asked = t.replace(SHOW_ME, '');
+  const named = asked.replace(NAME_LEAD, '');
+  const name = (named !== asked ? named : t.replace(ASKING_LEAD, '')).replace(NAME_TAIL, '').trim();
   const lead = 'I can\'t look in shops, libraries or streaming services for a ' + kind + ': this page isn\'t ' +
     'connected to any of them.';
   if (!name || name.length > 80 || name === t) return { text: lead + ' Say its name, and I look it up on Wikipedia.' };
