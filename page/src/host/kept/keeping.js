@@ -4,7 +4,7 @@
 // computer, and the user's key is never among it: only what the screen was told is kept.
 import { appStore } from './app-store.js';
 import { browserStore } from './browser-store.js';
-import { DAY_END, KEEP_AT_MOST, asMarkdown, dayBounds, fileName, shownText, snippet } from './words.js';
+import { DAY_END, KEEP_AT_MOST, asMarkdown, dayBounds, fileName, partWords, shownText, snippet } from './words.js';
 import { did } from '../actions.js';
 import { forgetAll, resumeAll } from '../answerers/order.js';
 import { whenText } from '../dates.js';
@@ -25,6 +25,12 @@ const kept = { store: null, keep: true, from: null, writes: Promise.resolve(), t
 const answers = new Map();  // the screen's answer id → the answer as kept while it streams
 const users = new Map();  // the user's message id → its record, for the Actions done for it
 let lastUser = '';
+
+// What went wrong, in words: the app's store says it in a sentence of its own; anything else is put in one.
+function sentence(e, lead) {
+  const said = errText(e);
+  return /^Tolvane\b/.test(said) ? said : lead + said.replace(/\.?$/, '.');
+}
 
 // Each failure to keep is said once; the conversation goes on either way.
 function trouble(e) {
@@ -183,19 +189,56 @@ async function latestDay() {
   return last == null ? null : dayBounds(last);
 }
 
+// Everything kept in [from, to), oldest first, read a page at a time from the latest back. Each page is the
+// latest MOST up to and with the moment of the oldest in the page before: a moment can hold more than one
+// message, so that moment is asked for again and what came already is left out. `missed` is the trouble that
+// stopped the reading when something earlier was left unread.
+async function readAll(from, to) {
+  const pages = [];
+  const read = (missed) => ({ items: pages.reverse().flat(), missed: missed });
+  let before = to;
+  let came = new Set();
+  for (;;) {
+    let page;
+    try {
+      page = list(await kept.store.between(from, before, MOST));
+    } catch (e) {
+      return read(e);
+    }
+    const fresh = page.filter((m) => !came.has(m.id));
+    pages.push(fresh);
+    if (page.length < MOST) return read(null);
+    if (!fresh.length) return read(new Error('more than ' + MOST + ' messages are kept at one moment'));
+    came = new Set(page.map((m) => m.id));
+    before = justAfter(page[0].ts);
+  }
+}
+
+// The next time after `ts` that a number can hold, so [from, justAfter(ts)) takes `ts` in.
+const justAfter = (ts) => ts + Math.max(Number.MIN_VALUE, Math.abs(ts) * Number.EPSILON);
+
+// "Save this conversation" and "Save all conversations": everything kept of it, or as much as could be read,
+// which the file and the notice then say.
 async function save(all) {
   const day = all ? [0, DAY_END] : await latestDay();
   if (!day) return call('notice', 'Nothing of the conversation is kept yet.');
-  const items = await kept.store.between(day[0], day[1], KEEP_AT_MOST);
-  const name = fileName(all ? null : day[0]);
-  const text = asMarkdown(items, all ? 'Conversations with Tolvane' : 'Conversation with Tolvane');
-  if (APP) {
-    const saved = await APP.app('history_save', { name: name, text: text });
-    call('notice', 'Saved ' + str(saved && saved.name) + ' in Downloads.');
-    return did('Saved ' + str(saved && saved.name));
+  const { items, missed } = await readAll(day[0], day[1]);
+  if (!items.length) {
+    if (!missed) return call('notice', 'Nothing of the conversation is kept yet.');
+    return call('notice', sentence(missed, "Tolvane couldn't read the conversation to save it: "), 'warn');
   }
-  download(name, text);
-  did('Saved ' + name);
+  const name = fileName(all ? null : day[0]);
+  const part = missed ? partWords(items[0].ts) : '';
+  const text = asMarkdown(items, all ? 'Conversations with Tolvane' : 'Conversation with Tolvane', part);
+  const saved = APP ? str((await APP.app('history_save', { name: name, text: text })).name) : download(name, text);
+  const where = APP ? ' in Downloads' : '';
+  if (!missed) {
+    if (APP) call('notice', 'Saved ' + saved + where + '.');
+    return did('Saved ' + saved);
+  }
+  call('notice', 'Saved ' + saved + where + ', but ' + part + '. ' +
+    sentence(missed, "Tolvane couldn't read the earlier messages: "), 'warn');
+  did('Saved part of ' + saved);
 }
 
 function download(name, text) {
@@ -208,6 +251,7 @@ function download(name, text) {
   a.click();
   a.remove();
   setTimeout(() => URL.revokeObjectURL(url), 60000);
+  return name;
 }
 
 // Forgetting: the turns under way stop and show nothing more, and no answerer keeps anything of them; the

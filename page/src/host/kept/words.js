@@ -2,7 +2,7 @@
 // Markdown a day or everything is saved as. No storage and no screen here.
 import { str } from '../../shared/text.js';
 
-export { KEEP_AT_MOST, DAY_END, dayBounds, shownText, snippet, asMarkdown, fileName, CUT_WORDS };
+export { KEEP_AT_MOST, DAY_END, dayBounds, shownText, snippet, asMarkdown, fileName, partWords, CUT_WORDS };
 
 // The most messages kept, as the app's store keeps them; beyond it the oldest go first.
 const KEEP_AT_MOST = 20000;
@@ -41,10 +41,16 @@ const WHO = { user: 'You', assistant: 'Tolvane' };
 const quoted = (text) => text.split(/\r\n?|\n/).map((line) => (line ? '> ' + line : '>')).join('\n');
 const oneLine = (text) => str(text).replace(/\s+/g, ' ').trim();
 
+// A save that holds only the later part of what is kept: "only what was said from Monday, 3 March 2025, 9:41 on".
+const partWords = (ts) => 'only what was said from ' + new Date(ts * 1000).toLocaleString(undefined,
+  { ...LONG_DAY, ...TIME }) + ' on';
+
 // Each day under its own heading; each message under who said it and when, its words as said (Markdown
-// already, for answers). What was done for a message follows it as a list.
-function asMarkdown(items, title) {
+// already, for answers). What was done for a message follows it as a list. A file holding only part of what
+// was asked for says so under its title.
+function asMarkdown(items, title, part) {
   const out = ['# ' + title];
+  if (part) out.push('*This file holds ' + part + ': the earlier messages could not be read.*');
   let day = '';
   for (const item of items) {
     const d = new Date(item.ts * 1000);

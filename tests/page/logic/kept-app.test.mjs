@@ -1,0 +1,103 @@
+// The kept conversation in the app, against a stand-in for the native store behind the bridge: saving reads
+// everything, a page at a time, and says when it could not.
+import { bridge } from './bridge-stand-in.mjs';
+import './browser-stand-in.mjs';
+import { test, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+
+const { startKeeping, keptCommand } = await import('../../../page/src/host/kept/keeping.js');
+const { dayBounds } = await import('../../../page/src/host/kept/words.js');
+
+const screen = [];
+globalThis.CO = new Proxy({}, { get: (_, name) => (...args) => { screen.push([name, ...args]); } });
+const told = (name) => screen.filter(([n]) => n === name).map(([, ...args]) => args);
+const until = async (ready) => { while (!ready()) await new Promise(setImmediate); };
+
+// The native store as the bridge answers for it: the latest `limit` (at most 2 000) of a span, oldest first, in
+// the order written where times are the same; `failing` gives the sentence a call fails with, if it does.
+const native = {
+  messages: [],
+  saved: [],
+  failing: () => null,
+  history_open: () => ({ keep: true, notice: null, kept: native.messages.length }),
+  history_last: ({ before }) => {
+    const times = native.messages.map((m) => m.ts).filter((t) => t < before);
+    return times.length ? Math.max(...times) : null;
+  },
+  history_between: ({ from, to, limit }) => native.messages.filter((m) => m.ts >= from && m.ts < to)
+    .sort((a, b) => a.ts - b.ts).slice(-Math.min(limit, 2000)),
+  history_put: ({ item }) => {
+    const at = native.messages.findIndex((m) => m.id === item.id);
+    if (at < 0) native.messages.push(item);
+    else native.messages[at] = { ...item, ts: native.messages[at].ts };
+    return null;
+  },
+  history_save: ({ name, text }) => { native.saved.push({ name, text }); return { name, path: '/home/u/Downloads/' + name }; },
+};
+bridge.answer = async (command, args) => {
+  const why = native.failing(command, args);
+  if (why) throw why;
+  return structuredClone(native[command](args));
+};
+
+beforeEach(async () => {
+  native.failing = () => null;
+  native.saved = [];
+  screen.length = 0;
+  await startKeeping();
+});
+
+// Forty days of 60 messages, then a day of 2 600 with a dozen said at one moment where a page of 2 000 ends.
+const LAST_DAY = dayBounds(new Date(2026, 2, 3).getTime() / 1000)[0];
+function manyDays() {
+  const messages = [];
+  const say = (ts) => messages.push({ id: 'm' + messages.length, role: messages.length % 2 ? 'assistant' : 'user', ts,
+    text: 'message ' + messages.length, cut: false, extra: {} });
+  for (let day = 40; day > 0; day--) for (let i = 0; i < 60; i++) say(LAST_DAY - day * 86400 + 3600 + i * 600);
+  for (let i = 0; i < 2600; i++) say(LAST_DAY + 3600 + (i >= 595 && i <= 606 ? 595 : i) * 10);
+  return messages;
+}
+const quotedLines = (markdown) => markdown.split('\n').filter((l) => l.startsWith('> ')).map((l) => l.slice(2));
+
+test('saving reads every page: all conversations, and the latest day past 2 000 messages', async () => {
+  const messages = manyDays();
+  native.messages = structuredClone(messages);
+  keptCommand('kept-save-all');
+  await until(() => native.saved.length === 1 && told('done').length);
+  const [all] = native.saved;
+  assert.equal(all.name, 'Tolvane conversations.md');
+  assert.deepEqual(quotedLines(all.text), messages.map((m) => m.text));
+  assert.equal(all.text.match(/^## /gm).length, 41);
+  assert.doesNotMatch(all.text, /could not be read/);
+  assert.deepEqual(told('notice'), [['Saved Tolvane conversations.md in Downloads.']]);
+  assert.equal(told('done')[0][0].text, 'Saved Tolvane conversations.md');
+
+  keptCommand('kept-save');
+  await until(() => native.saved.length === 2);
+  assert.equal(native.saved[1].name, 'Tolvane conversation 2026-03-03.md');
+  assert.deepEqual(quotedLines(native.saved[1].text), messages.slice(-2600).map((m) => m.text));
+});
+
+test('a page that cannot be read makes a save of what came, said to be part of it; none at all saves nothing', async () => {
+  native.messages = manyDays();
+  const oldestRead = native.messages.at(-2000).ts;
+  const broken = "Tolvane couldn't read the conversation: disk I/O error.";
+  native.failing = (command, args) => command === 'history_between' && args.to <= oldestRead + 1 && broken;
+  keptCommand('kept-save-all');
+  await until(() => told('notice').length);
+  const [file] = native.saved;
+  assert.deepEqual(quotedLines(file.text), native.messages.slice(-2000).map((m) => m.text));
+  assert.match(file.text, /^# Conversations with Tolvane\n\n\*This file holds only what was said from Tuesday.+2026.+ on: the earlier messages could not be read\.\*\n\n## /);
+  const [[words, tone]] = told('notice');
+  assert.match(words, /^Saved Tolvane conversations\.md in Downloads, but only what was said from Tuesday.+2026.+ on\. Tolvane couldn't read the conversation: disk I\/O error\.$/);
+  assert.equal(tone, 'warn');
+  assert.equal(told('done')[0][0].text, 'Saved part of Tolvane conversations.md');
+
+  screen.length = 0;
+  native.failing = (command) => command === 'history_between' && 'disk I/O error';
+  keptCommand('kept-save-all');
+  await until(() => told('notice').length);
+  assert.deepEqual(told('notice'), [["Tolvane couldn't read the conversation to save it: disk I/O error.", 'warn']]);
+  assert.equal(native.saved.length, 1);
+  assert.deepEqual(told('done'), []);
+});
