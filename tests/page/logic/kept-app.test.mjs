@@ -1,5 +1,6 @@
 // The kept conversation in the app, against a stand-in for the native store behind the bridge: saving reads
-// everything, a page at a time, and says when it could not.
+// everything, a page at a time, and says when it could not; a store that cannot keep for a while (a full disk)
+// keeps again once it can, with what was said meanwhile, and says so once each way.
 import { bridge } from './bridge-stand-in.mjs';
 import './browser-stand-in.mjs';
 import { test, beforeEach } from 'node:test';
@@ -7,6 +8,7 @@ import assert from 'node:assert/strict';
 
 const { startKeeping, keptCommand } = await import('../../../page/src/host/kept/keeping.js');
 const { dayBounds } = await import('../../../page/src/host/kept/words.js');
+const { call } = await import('../../../page/src/host/screen.js');
 
 const screen = [];
 globalThis.CO = new Proxy({}, { get: (_, name) => (...args) => { screen.push([name, ...args]); } });
@@ -100,4 +102,42 @@ test('a page that cannot be read makes a save of what came, said to be part of i
   assert.deepEqual(told('notice'), [["Tolvane couldn't read the conversation to save it: disk I/O error.", 'warn']]);
   assert.equal(native.saved.length, 1);
   assert.deepEqual(told('done'), []);
+});
+
+const FULL = "Tolvane can't keep now what is said (database or disk is full); it tries again with the next message.";
+const asked = (command) => bridge.calls.filter(([c]) => c === command).length;
+// What the user says and its answer, as the screen is told them, once what is kept has settled.
+async function exchange(n) {
+  call('user', 'u' + n, 'question ' + n);
+  call('aiStart', 'a' + n);
+  for (const piece of ['the ', 'answer ', String(n)]) call('ai', 'a' + n, piece);
+  call('aiDone', 'a' + n);
+  for (let i = 0; i < 20; i++) await new Promise(setImmediate);
+}
+
+test('a full disk at start or later: said once, tried again with each message, and kept again once freed', async (t) => {
+  for (const from of ['start', 'a later message']) {
+    await t.test(from, async () => {
+      native.messages = [];
+      const full = new Set(from === 'start' ? ['history_open', 'history_put'] : ['history_put']);
+      native.failing = (command) => full.has(command) && FULL;
+      screen.length = 0;
+      await startKeeping();
+      const opens = asked('history_open');
+      await exchange(1);
+      await exchange(2);
+      assert.deepEqual(told('notice'), [[FULL, 'warn']]);
+      assert.deepEqual(native.messages, []);
+      // Tried again with each of the user's messages and each finished answer, not each piece.
+      if (from === 'start') assert.equal(asked('history_open') - opens, 4);
+
+      full.clear();
+      await exchange(3);
+      assert.deepEqual(native.messages.map((m) => [m.id.startsWith('u') ? m.id : 'answer', m.text, !!m.cut]), [
+        ['u1', 'question 1', false], ['answer', 'the answer 1', false],
+        ['u2', 'question 2', false], ['answer', 'the answer 2', false],
+        ['u3', 'question 3', false], ['answer', 'the answer 3', false]]);
+      assert.deepEqual(told('notice'), [[FULL, 'warn'], ['Tolvane keeps the conversation again.']]);
+    });
+  }
 });

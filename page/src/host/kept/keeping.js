@@ -19,9 +19,11 @@ const MOST = 2000;  // messages put back at once
 const FOUND = 12;  // found messages listed
 const FIND = /^find(?:\s+([\s\S]*))?$/i;
 
-// `store` once opened (null while it cannot keep), `keep` the user's choice, `from` the earliest time the page
-// shows, `writes` the chain every write waits its turn on.
-const kept = { store: null, keep: true, from: null, writes: Promise.resolve(), told: false };
+// `store` where the conversation is kept (null when there is none), `open` once it opened, `keep` the user's
+// choice, `from` the earliest time the page shows, `writes` the chain every write waits its turn on, `waiting`
+// what is not kept yet (the latest of each message, in the order said), `stuck` while keeping fails.
+const kept = { store: null, open: false, keep: true, from: null, writes: Promise.resolve(), waiting: new Map(),
+  stuck: false };
 const answers = new Map();  // the screen's answer id → the answer as kept while it streams
 const users = new Map();  // the user's message id → its record, for the Actions done for it
 let lastUser = '';
@@ -32,19 +34,46 @@ function sentence(e, lead) {
   return /^Tolvane\b/.test(said) ? said : lead + said.replace(/\.?$/, '.');
 }
 
-// Each failure to keep is said once; the conversation goes on either way.
-function trouble(e) {
-  if (kept.told) return;
-  kept.told = true;
-  call('notice', "Tolvane couldn't keep this conversation: " + errText(e), 'warn');
+// Every write waits its turn on one chain, after what is waiting. While keeping fails (a full disk, a store that
+// would not open) the conversation goes on: that is said once, what is said meanwhile waits, and keeping is
+// tried again with the next message (not with each piece of a streaming answer); once it works, what waited is
+// kept first and that is said too.
+function write(item) {
+  if (!kept.store || !kept.keep) return Promise.resolve();
+  kept.waiting.set(item.id, item);
+  kept.writes = kept.writes.then(() => keepWaiting(!item.cut));
+  return kept.writes;
 }
 
-const write = (item) => {
-  const store = kept.store;
-  if (!store || !kept.keep) return Promise.resolve();
-  kept.writes = kept.writes.then(() => store.put(item)).catch(trouble);
-  return kept.writes;
-};
+async function keepWaiting(retry) {
+  if (kept.stuck && !retry) return;
+  try {
+    if (!kept.open && !(await openStore())) return;
+    for (const [id, item] of kept.waiting) {
+      await kept.store.put(item);
+      if (kept.waiting.get(id) === item) kept.waiting.delete(id);
+    }
+  } catch (e) {
+    if (!kept.stuck) call('notice', sentence(e, "Tolvane can't keep the conversation now, and tries again with the next message: "), 'warn');
+    kept.stuck = true;
+    return;
+  }
+  if (kept.stuck) call('notice', 'Tolvane keeps the conversation again.');
+  kept.stuck = false;
+}
+
+// Opens the store: false when the native half has none, so nothing is kept; a store set aside is said once.
+async function openStore() {
+  const state = await kept.store.open();
+  if (!isObject(state)) {
+    kept.store = null;
+    return false;
+  }
+  kept.open = true;
+  kept.keep = state.keep !== false;
+  if (state.notice) call('notice', state.notice, 'warn');
+  return true;
+}
 
 // An answer is written as it grows: one write at a time, the latest words each time, cut off until it ends.
 function writeAnswer(a) {
@@ -110,26 +139,23 @@ watchCalls((name, args) => {
 // A kept message as the screen puts it back.
 const forScreen = (item) => ({ role: item.role, id: item.id, ts: item.ts, text: shownText(item) });
 
-// At start: open the store, say once if it had to be set aside, and put the latest day back, for the screen
-// and for the answerers that carry a conversation on.
+// At start: open the store and put the latest day back, for the screen and for the answerers that carry a
+// conversation on. A store that cannot open now is tried again with the next message.
 async function startKeeping() {
-  kept.from = now();
+  Object.assign(kept, { store: APP ? appStore() : browserStore(), open: false, from: now(), stuck: false });
+  kept.waiting.clear();
+  kept.writes = kept.writes.then(() => keepWaiting(true));
+  await kept.writes;
+  if (!kept.open) return;
   try {
-    const store = APP ? appStore() : browserStore();
-    const state = await store.open();
-    if (!isObject(state)) return;  // a native half without a store: nothing is kept
-    kept.store = store;
-    kept.keep = state.keep !== false;
-    if (state.notice) call('notice', state.notice, 'warn');
-    const last = await store.lastBefore(DAY_END);
+    const last = await kept.store.lastBefore(DAY_END);
     if (last == null) return;
-    const items = await store.between(dayBounds(last)[0], DAY_END, MOST);
+    const items = await kept.store.between(dayBounds(last)[0], DAY_END, MOST);
     if (!items.length) return;
     call('history', items.map(forScreen));
     carryOn(items);
   } catch (e) {
-    kept.store = null;
-    call('notice', "Tolvane can't keep the conversation here: " + errText(e), 'warn');
+    call('notice', sentence(e, "Tolvane couldn't read the conversation it kept: "), 'warn');
   }
 }
 
@@ -146,14 +172,14 @@ async function earlierDay(m) {
   const ts = num(m.ts);
   const before = num(m.before) == null ? DAY_END : num(m.before);
   const demo = EARLIER.some((e) => e.id === id);
-  if (!kept.store || demo) return call('earlier', ts == null && !demo ? [] : EARLIER, id, ts);
+  if (!kept.open || demo) return call('earlier', ts == null && !demo ? [] : EARLIER, id, ts);
   try {
     const at = ts == null ? await kept.store.lastBefore(before) : ts;
     const items = at == null ? [] : await kept.store.between(dayBounds(at)[0], before, MOST);
     call('earlier', items.map(forScreen), id, ts);
   } catch (e) {
     call('earlier', [], id, ts);
-    trouble(e);
+    call('notice', sentence(e, "Tolvane couldn't read the conversation it kept: "), 'warn');
   }
 }
 
@@ -163,7 +189,7 @@ const isKeptSearch = (q) => FIND.test(str(q).trim());
 async function keptSearch(n, q) {
   const words = str(str(q).trim().match(FIND)[1]).trim();
   if (!words) return call('searchResults', n, q, [], 'Type words after “find” to look through what was said.');
-  if (!kept.store) return call('searchResults', n, q, [], 'Nothing of the conversation is kept here.');
+  if (!kept.open) return call('searchResults', n, q, [], 'Nothing of the conversation is kept here.');
   try {
     const found = await kept.store.find(words, FOUND);
     const lower = words.toLowerCase().split(/\s+/);
@@ -263,6 +289,7 @@ async function forget(all) {
   answers.clear();
   users.clear();
   lastUser = '';
+  kept.waiting.clear();
   await kept.writes;
   const day = all ? [0, DAY_END] : await latestDay();
   if (day) await kept.store.forget(day[0], day[1]);
@@ -300,12 +327,12 @@ const KEPT_SHEETS = {
 function keptCommand(id) {
   const found = /^kept:(.+):([\d.]+)$/.exec(id);
   if (found) return showFound(found[1], Number(found[2]));
-  if (!kept.store || !Object.prototype.hasOwnProperty.call(KEPT_COMMANDS, id)) return;
+  if (!kept.open || !Object.prototype.hasOwnProperty.call(KEPT_COMMANDS, id)) return;
   Promise.resolve().then(KEPT_COMMANDS[id]).catch((e) => call('notice', errText(e), 'warn'));
 }
 
 // The "/" list's entries, in the order they show; none while nothing can be kept.
-const keeping = () => !!kept.store && kept.keep;
+const keeping = () => kept.open && kept.keep;
 const KEPT_ENTRIES = [
   () => keeping() && { command: 'kept-save', icon: 'i-file', name: 'Save this conversation',
     where: 'As Markdown, ' + (APP ? 'in Downloads' : 'downloaded') },
@@ -315,7 +342,7 @@ const KEPT_ENTRIES = [
     where: 'Removed from this computer for good' },
   () => keeping() && { command: 'kept-forget-all', icon: 'i-chat', name: 'Forget everything',
     where: 'Every conversation kept here' },
-  () => kept.store && (kept.keep
+  () => kept.open && (kept.keep
     ? { command: 'kept-off', icon: 'i-chat', name: 'Keep nothing',
       where: 'Kept here now: the last ' + KEEP_AT_MOST + ' messages; type “/find” and words to search them' }
     : { command: 'kept-on', icon: 'i-chat', name: 'Keep conversations', where: 'Nothing is kept now' }),
