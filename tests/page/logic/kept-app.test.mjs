@@ -1,6 +1,7 @@
 // The kept conversation in the app, against a stand-in for the native store behind the bridge: saving reads
 // everything, a page at a time, and says when it could not; a store that cannot keep for a while (a full disk)
-// keeps again once it can, with what was said meanwhile, and says so once each way.
+// keeps again once it can, with what was said meanwhile, and says so once each way; the oldest messages are
+// said to go before any goes to keep the store to its bound.
 import { bridge } from './bridge-stand-in.mjs';
 import './browser-stand-in.mjs';
 import { test, beforeEach } from 'node:test';
@@ -21,7 +22,9 @@ const native = {
   messages: [],
   saved: [],
   failing: () => null,
-  history_open: () => ({ keep: true, notice: null, kept: native.messages.length }),
+  opened: null,  // how many are kept and the oldest's time, when not the messages here
+  history_open: () => ({ keep: true, notice: null, kept: native.messages.length, oldest: native.messages[0]?.ts ?? null,
+    ...native.opened }),
   history_last: ({ before }) => {
     const times = native.messages.map((m) => m.ts).filter((t) => t < before);
     return times.length ? Math.max(...times) : null;
@@ -37,6 +40,7 @@ const native = {
   history_save: ({ name, text }) => { native.saved.push({ name, text }); return { name, path: '/home/u/Downloads/' + name }; },
 };
 bridge.answer = async (command, args) => {
+  if (command === 'history_put') screen.push(['put', args.item.id]);
   const why = native.failing(command, args);
   if (why) throw why;
   return structuredClone(native[command](args));
@@ -44,6 +48,7 @@ bridge.answer = async (command, args) => {
 
 beforeEach(async () => {
   native.failing = () => null;
+  native.opened = null;
   native.saved = [];
   screen.length = 0;
   await startKeeping();
@@ -138,6 +143,33 @@ test('a full disk at start or later: said once, tried again with each message, a
         ['u2', 'question 2', false], ['answer', 'the answer 2', false],
         ['u3', 'question 3', false], ['answer', 'the answer 3', false]]);
       assert.deepEqual(told('notice'), [[FULL, 'warn'], ['Tolvane keeps the conversation again.']]);
+    });
+  }
+});
+
+test('the oldest are said to go before any goes: near the bound, at it, and past it', async (t) => {
+  const cases = [
+    { kept: 18999, said: [/^Tolvane keeps the latest 20.000 messages on this computer, and 19.000 are kept: after 1.000 more, the oldest go as new ones come, beginning with those of Tuesday.+2026\. To keep a copy of them all, choose “Save all conversations” in the “\/” list\.$/] },
+    { kept: 19999, said: [/and 19.999 are kept: after 1 more,/, /and 20.000 are kept: from the next message on, the oldest go/] },
+    { kept: 100000, said: [/and 100.000 are kept: with the next message, the oldest 80.001 go, beginning with those of Tuesday/] },
+  ];
+  for (const { kept, said } of cases) {
+    await t.test(String(kept), async () => {
+      native.messages = [];
+      native.opened = { kept, oldest: LAST_DAY + 3600 };
+      screen.length = 0;
+      await startKeeping();
+      await exchange(1);
+      await exchange(2);
+      const notices = told('notice');
+      assert.equal(notices.length, said.length, JSON.stringify(notices));
+      said.forEach((words, i) => assert.match(notices[i][0], words));
+      // Each said before the write that makes the first go, where there is one.
+      const overflowing = screen.filter(([name]) => name === 'put').map(([, id]) => id)
+        .filter((id, i, ids) => ids.indexOf(id) === i)[Math.max(0, 20000 - kept)];
+      const first = screen.findIndex(([name, id]) => name === 'put' && id === overflowing);
+      assert.equal(first < 0, kept < 19999);
+      assert.ok(first < 0 || screen.findLastIndex(([name]) => name === 'notice') < first);
     });
   }
 });

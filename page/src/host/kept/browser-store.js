@@ -155,7 +155,8 @@ function browserStore() {
     await open();
     const said = notice;
     notice = null;
-    return { keep: await keeping(), notice: said, kept: index.length };
+    const oldest = index.reduce((first, m) => Math.min(first, m.ts), Infinity);
+    return { keep: await keeping(), notice: said, kept: index.length, oldest: index.length ? oldest : null };
   }
 
   return { open: opened, put, between, lastBefore, find, forget, setKeep };

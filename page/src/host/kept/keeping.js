@@ -4,7 +4,8 @@
 // computer, and the user's key is never among it: only what the screen was told is kept.
 import { appStore } from './app-store.js';
 import { browserStore } from './browser-store.js';
-import { DAY_END, KEEP_AT_MOST, asMarkdown, dayBounds, fileName, partWords, shownText, snippet } from './words.js';
+import { DAY_END, KEEP_AT_MOST, NEAR_BOUND, asMarkdown, boundWords, dayBounds, fileName, partWords, shownText, snippet }
+  from './words.js';
 import { did } from '../actions.js';
 import { forgetAll, resumeAll } from '../answerers/order.js';
 import { whenText } from '../dates.js';
@@ -21,9 +22,11 @@ const FIND = /^find(?:\s+([\s\S]*))?$/i;
 
 // `store` where the conversation is kept (null when there is none), `open` once it opened, `keep` the user's
 // choice, `from` the earliest time the page shows, `writes` the chain every write waits its turn on, `waiting`
-// what is not kept yet (the latest of each message, in the order said), `stuck` while keeping fails.
+// what is not kept yet (the latest of each message, in the order said), `stuck` while keeping fails; `count`
+// how many are kept, as far as this page knows, `oldest` the time of the first to go at the bound, `counted` the
+// messages this page added, `warned` how near the bound it last said they were.
 const kept = { store: null, open: false, keep: true, from: null, writes: Promise.resolve(), waiting: new Map(),
-  stuck: false };
+  stuck: false, count: 0, oldest: null, counted: new Set(), warned: 0 };
 const answers = new Map();  // the screen's answer id → the answer as kept while it streams
 const users = new Map();  // the user's message id → its record, for the Actions done for it
 let lastUser = '';
@@ -45,6 +48,8 @@ function write(item) {
   return kept.writes;
 }
 
+const CANNOT_NOW = "Tolvane can't keep the conversation now, and tries again with the next message: ";
+
 async function keepWaiting(retry) {
   if (kept.stuck && !retry) return;
   try {
@@ -52,9 +57,10 @@ async function keepWaiting(retry) {
     for (const [id, item] of kept.waiting) {
       await kept.store.put(item);
       if (kept.waiting.get(id) === item) kept.waiting.delete(id);
+      if (!kept.counted.has(id)) counted(item);
     }
   } catch (e) {
-    if (!kept.stuck) call('notice', sentence(e, "Tolvane can't keep the conversation now, and tries again with the next message: "), 'warn');
+    if (!kept.stuck) call('notice', sentence(e, CANNOT_NOW), 'warn');
     kept.stuck = true;
     return;
   }
@@ -71,8 +77,31 @@ async function openStore() {
   }
   kept.open = true;
   kept.keep = state.keep !== false;
+  kept.count = num(state.kept) || 0;
+  kept.oldest = num(state.oldest);
+  kept.warned = 0;
   if (state.notice) call('notice', state.notice, 'warn');
+  warnOfBound();
   return true;
+}
+
+// The store keeps KEEP_AT_MOST messages and drops the oldest for new ones: that is said before any goes, once
+// they come near the bound and again once they reach it (each once a start, and again after forgetting).
+const nearness = (count) => (count >= KEEP_AT_MOST ? 2 : count >= NEAR_BOUND ? 1 : 0);
+
+function warnOfBound() {
+  const near = nearness(kept.count);
+  const say = near > kept.warned && kept.keep && kept.oldest != null;
+  if (say) call('notice', boundWords(kept.count, kept.oldest), 'warn');
+  kept.warned = Math.max(kept.warned, near);
+}
+
+// A new message kept: past the bound the oldest made room for it.
+function counted(item) {
+  kept.counted.add(item.id);
+  if (kept.oldest == null) kept.oldest = item.ts;
+  kept.count = Math.min(kept.count + 1, KEEP_AT_MOST);
+  warnOfBound();
 }
 
 // An answer is written as it grows: one write at a time, the latest words each time, cut off until it ends.
@@ -144,6 +173,7 @@ const forScreen = (item) => ({ role: item.role, id: item.id, ts: item.ts, text: 
 async function startKeeping() {
   Object.assign(kept, { store: APP ? appStore() : browserStore(), open: false, from: now(), stuck: false });
   kept.waiting.clear();
+  kept.counted.clear();
   kept.writes = kept.writes.then(() => keepWaiting(true));
   await kept.writes;
   if (!kept.open) return;
@@ -292,7 +322,11 @@ async function forget(all) {
   kept.waiting.clear();
   await kept.writes;
   const day = all ? [0, DAY_END] : await latestDay();
-  if (day) await kept.store.forget(day[0], day[1]);
+  if (day) {
+    kept.count = Math.max(0, kept.count - (num(await kept.store.forget(day[0], day[1])) || 0));
+    kept.warned = nearness(kept.count);
+    if (!kept.count) kept.oldest = null;
+  }
   call('clear');
   kept.from = now();
 }
