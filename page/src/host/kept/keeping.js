@@ -286,7 +286,7 @@ async function save(all) {
   const name = fileName(all ? null : day[0]);
   const part = missed ? partWords(items[0].ts) : '';
   const text = asMarkdown(items, all ? 'Conversations with Tolvane' : 'Conversation with Tolvane', part);
-  const saved = APP ? str((await APP.app('history_save', { name: name, text: text })).name) : download(name, text);
+  const saved = APP ? savedName(await APP.app('history_save', { name: name, text: text })) : download(name, text);
   const where = APP ? ' in Downloads' : '';
   if (!missed) {
     if (APP) call('notice', 'Saved ' + saved + where + '.');
@@ -296,6 +296,8 @@ async function save(all) {
     sentence(missed, "Tolvane couldn't read the earlier messages: "), 'warn');
   did('Saved part of ' + saved);
 }
+
+const savedName = (saved) => str(saved && saved.name);
 
 function download(name, text) {
   const url = URL.createObjectURL(new Blob([text], { type: 'text/markdown;charset=utf-8' }));
