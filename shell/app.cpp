@@ -48,7 +48,7 @@ std::optional<std::string> PendingOpen::take() {
 
 void HeldEvents::send(platform::Window& window, nlohmann::json event) {
   if (loaded_) send_page_event(window, event);
-  else held_.push_back(std::move(event));
+  else if (std::find(held_.begin(), held_.end(), event) == held_.end()) held_.push_back(std::move(event));
 }
 
 void HeldEvents::loading() { loaded_ = false; }
@@ -83,13 +83,45 @@ Later RedirectDelay::later() {
   };
 }
 
-std::string restart_notice(platform::Ended ended) {
+double monotonic_seconds() { return double(g_get_monotonic_time()) / G_USEC_PER_SEC; }
+
+namespace {
+
+// What happened to the page, as the words say it.
+std::string what_ended(platform::Ended ended) {
   switch (ended) {
-    case platform::Ended::out_of_memory: return "Tolvane's page ran out of memory and had to restart.";
-    case platform::Ended::unresponsive: return "Tolvane's page stopped responding and had to restart.";
+    case platform::Ended::out_of_memory: return "ran out of memory";
+    case platform::Ended::unresponsive: return "stopped responding";
     case platform::Ended::crashed: break;
   }
-  return "Tolvane's page stopped working and had to restart.";
+  return "stopped working";
+}
+
+// Whether the page may be loaded again now, which is then counted.
+bool may_restart(MainState& state) {
+  const double now = state.clock();
+  std::erase_if(state.restarts, [now](double at) { return now - at > kRestartSpan; });
+  if (int(state.restarts.size()) >= kMostRestarts) return false;
+  state.restarts.push_back(now);
+  return true;
+}
+
+}  // namespace
+
+std::string restart_notice(platform::Ended ended) {
+  return "Tolvane's page " + what_ended(ended) + " and had to restart.";
+}
+
+std::string stopped_page(platform::Ended ended, const std::string& page) {
+  const std::string html =
+      "<!doctype html><meta charset=utf-8><title>Tolvane</title>"
+      "<body style='font:16px/1.5 system-ui,sans-serif;max-width:32em;margin:20vh auto;padding:0 1em'>"
+      "<p>Tolvane's page " + what_ended(ended) + " again each time it restarted, so Tolvane stopped loading it."
+      "<p>Nothing kept is lost. <a href='" + page + "'>Load the page again</a>, or close Tolvane and open it again.";
+  gchar* escaped = g_uri_escape_string(html.c_str(), nullptr, FALSE);
+  std::string address = std::string("data:text/html;charset=utf-8,") + escaped;
+  g_free(escaped);
+  return address;
 }
 
 platform::ViewHandlers main_handlers(platform::Window& window, MainState& state) {
@@ -118,16 +150,27 @@ platform::ViewHandlers main_handlers(platform::Window& window, MainState& state)
     if (is_web_scheme(uri)) send_page_event(window, {{"open", uri}});
   };
   // A page whose process ended is loaded again, and puts the kept conversation back as at
-  // start; it says why once it is there.
+  // start; it says why once it is there. One that keeps ending is left, and the window
+  // says so (the ending of that page of words changes nothing).
   handlers.process_ended = [&window, &state](platform::Ended ended) {
+    platform::View* main = window.find(kMainLabel);
+    if (!main || state.stopped) return;
     state.held.loading();
+    if (!may_restart(state)) {
+      state.stopped = true;
+      (void)main->navigate(stopped_page(ended, state.page));
+      return;
+    }
     state.held.send(window, {{"notice", restart_notice(ended)}});
-    if (platform::View* main = window.find(kMainLabel)) (void)main->navigate(state.page);
+    (void)main->navigate(state.page);
   };
   handlers.load = [&window, &state, hand_over](const std::string& uri, platform::Load load) {
     if (load == platform::Load::finished) {
       if (auto address = state.pending.take()) send_page_event(window, {{"open", *address}});
-      if (same_origin(state.page, uri)) state.held.loaded(window);
+      if (same_origin(state.page, uri)) {
+        state.stopped = false;
+        state.held.loaded(window);
+      }
       return;
     }
     state.held.loading();

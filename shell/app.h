@@ -45,8 +45,8 @@ class PendingOpen {
 };
 
 // Events for the page that must not be lost while it loads: sent at once while the
-// page is loaded, else held and sent when the main view next finishes loading it.
-// Main thread only.
+// page is loaded, else held (once, however often the same one comes) and sent when the
+// main view next finishes loading it. Main thread only.
 class HeldEvents {
  public:
   void send(platform::Window& window, nlohmann::json event);
@@ -74,16 +74,30 @@ class RedirectDelay {
   std::vector<unsigned> sources_;
 };
 
+// A page whose process ended is loaded again, but not for ever: once it was loaded again
+// kMostRestarts times within kRestartSpan seconds, the next ending leaves the window saying
+// so, with a way to load it again by hand.
+inline constexpr int kMostRestarts = 3;
+inline constexpr double kRestartSpan = 60;
+
+// Seconds on a clock that never goes back.
+double monotonic_seconds();
+
 // What the main view's handlers keep between calls.
 struct MainState {
   std::string page;      // the page address
   PendingOpen pending;   // TOLVANE_OPEN
   HeldEvents held;
   Later later;
+  std::function<double()> clock = monotonic_seconds;
+  std::vector<double> restarts = {};  // when the page was loaded again, within the last span
+  bool stopped = false;               // the window says the page is no longer loaded again
 };
 
 // The page's words when it comes back after its process ended.
 std::string restart_notice(platform::Ended ended);
+// The window's words, as a page of their own, when the page is no longer loaded again.
+std::string stopped_page(platform::Ended ended, const std::string& page);
 
 platform::ViewHandlers main_handlers(platform::Window& window, MainState& state);
 

@@ -204,11 +204,13 @@ Result ConversationStore::failed(const char* doing) {
 Result ConversationStore::open() {
   (void)write_held();
   if (auto problem = ensure_open()) return Result::fail(*problem);
-  Statement state(db_, "SELECT (SELECT value FROM settings WHERE name = 'keep'), (SELECT count(*) FROM messages)");
+  Statement state(db_, "SELECT (SELECT value FROM settings WHERE name = 'keep'), (SELECT count(*) FROM messages), "
+                       "(SELECT ts FROM messages ORDER BY seq LIMIT 1)");
   if (state.step() != SQLITE_ROW) return failed("read");
   ordered_json answer{{"keep", state.column_null(0) || state.column_integer(0) != 0},
                       {"notice", nullptr},
-                      {"kept", state.column_integer(1)}};
+                      {"kept", state.column_integer(1)},
+                      {"oldest", state.column_null(2) ? ordered_json(nullptr) : ordered_json(state.column_number(2))}};
   if (notice_) answer["notice"] = *std::exchange(notice_, std::nullopt);
   return answer;
 }

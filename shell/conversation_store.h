@@ -39,8 +39,9 @@ class ConversationStore {
   ConversationStore(const ConversationStore&) = delete;
   ConversationStore& operator=(const ConversationStore&) = delete;
 
-  // {keep, notice, kept}: whether the user lets anything be kept, the sentence saying the
-  // file was set aside (once, then null), and how many messages are kept.
+  // {keep, notice, kept, oldest}: whether the user lets anything be kept, the sentence saying
+  // the file was set aside (once, then null), how many messages are kept, and the time of the
+  // one that goes first once there are more than the bound (null when none is kept).
   Result open();
   // One message, new or written again (an answer as it streams): `id`, `role`, `ts`,
   // `text`, `cut`, `extra` (an object of what else goes with it).

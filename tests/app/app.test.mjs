@@ -798,24 +798,43 @@ describe('the conversation kept on this computer', () => {
     });
   };
 
-  // WebDriver ends its session when the page's process ends, so what the page shows after is looked at in the
-  // app started again on the same conversation; the words it says, and that it answers, are the shell tests'.
-  test('a page whose process is killed is loaded again in a new one, and nothing kept is lost', async () => {
-    const data = fs.mkdtempSync(path.join(home, 'data-'));
-    let app = await openPage({ XDG_DATA_HOME: data });
+  // WebKit ends the driver's session when the page's process ends, so the app is started beside its driver and a
+  // new session drives the same window on.
+  test('a page whose process is killed while idle comes back in the same window, says so, and answers', async () => {
+    const app = await Driver.beside(binary, { ...env, XDG_DATA_HOME: fs.mkdtempSync(path.join(home, 'data-')) });
+    const ready = () => until(() => app.run('return !!window.shellBridge && document.readyState === "complete"'), 'the page');
+    const answered = (said) => until(async () => {
+      const log = await app.run(LOG);
+      const at = log.findIndex(([kind, text]) => kind === 'you' && text === said);
+      return at >= 0 && log.slice(at + 1).some(([kind, text]) => kind === 'ai' && text.trim()) && log;
+    }, `an answer to "${said}"`);
     try {
+      await ready();
       await app.run(SEND, 'what time is it');
-      await until(async () => (await app.run(LOG)).some(([kind]) => kind === 'ai'), 'the answer');
-      await until(async () => (await app.run(INVOKE, 'history_find', { query: 'what time' })).value?.length === 1, 'it kept');
-      const pages = () => under(app.proc.pid).filter((p) => p.name === 'WebKitWebProces').map((p) => p.pid);
+      await answered('what time is it');
+      const whole = (said) => until(async () => {
+        const kept = (await app.run(INVOKE, 'history_between', { from: 0, to: 1e12 })).value || [];
+        const at = kept.findIndex((m) => m.role === 'user' && m.text === said);
+        return at >= 0 && kept.slice(at + 1).some((m) => m.role === 'assistant' && !m.cut);
+      }, `"${said}" and its answer kept`);
+      await whole('what time is it');
+      const pages = () => under(app.app.pid).filter((p) => p.name === 'WebKitWebProces').map((p) => p.pid);
       const [killed] = pages();
-      assert.equal(pages().length, 1, JSON.stringify(under(app.proc.pid)));
+      assert.equal(pages().length, 1, JSON.stringify(under(app.app.pid)));
       process.kill(killed, 'SIGKILL');
       await until(() => pages().some((pid) => pid !== killed), 'the page in a new process');
-      await app.quit();
-      app = await openPage({ XDG_DATA_HOME: data });
-      await until(async () => (await app.run(LOG)).some(([kind, text]) => kind === 'you' && text === 'what time is it'),
-        'the conversation back');
+      await app.again();
+      await ready();
+      let shown = [];
+      const log = await until(async () => {
+        shown = await app.run(LOG);
+        return shown.some(([kind]) => kind === 'notice') && shown.some(([kind]) => kind === 'you') && shown;
+      }, () => `the conversation back and the notice: ${JSON.stringify(shown)}`);
+      assert.deepEqual(log.filter(([kind]) => kind !== 'ai'), [['you', 'what time is it'],
+        ['notice', "Tolvane's page stopped working and had to restart."]]);
+      await app.run(SEND, 'what day is it');
+      await answered('what day is it');
+      await whole('what day is it');
     } finally {
       await app.quit();
     }

@@ -56,6 +56,59 @@ export class Driver {
     return driver;
   }
 
+  // The app started here, beside its driver, with an inspector server of its own, which the driver connects to:
+  // so when the page's process ends (WebKit then ends the session it had), `again()` drives the same window on.
+  static async beside(binary, env) {
+    const target = `127.0.0.1:${await freePort()}`;
+    const app = spawn(binary, ['--automation'], { env: { ...env, WEBKIT_INSPECTOR_SERVER: target },
+      stdio: ['ignore', 'ignore', 'ignore'] });
+    try {
+      const driver = await Driver.connect(target, env);
+      driver.app = app;
+      return driver;
+    } catch (error) {
+      app.kill('SIGKILL');
+      throw error;
+    }
+  }
+
+  // A driver on the app listening at `target`, in a new session once the app takes one.
+  static async connect(target, env) {
+    const port = await freePort();
+    const proc = spawn('WebKitWebDriver', [`--port=${port}`, `--target=${target}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    let log = '';
+    proc.stderr.on('data', (d) => { log += d; });
+    const driver = new Driver(`http://127.0.0.1:${port}`, proc, () => log);
+    driver.target = target;
+    driver.env = env;
+    try {
+      await until(() => fetch(`${driver.base}/status`).then((r) => r.ok, () => false), 'WebKitWebDriver');
+      driver.id = (await until(() => driver.request('POST', '/session', { capabilities: {} }).catch(() => null),
+        () => `a session on the app at ${target}\n${log}`)).sessionId;
+      return driver;
+    } catch (error) {
+      await driver.end();
+      throw error;
+    }
+  }
+
+  // A new session on the app started beside this driver, in place of one WebKit ended.
+  async again() {
+    const next = await Driver.connect(this.target, this.env);
+    await this.end();
+    Object.assign(this, { base: next.base, proc: next.proc, log: next.log, id: next.id });
+  }
+
+  // The driver's own process ended.
+  async end() {
+    this.proc.kill();
+    await new Promise((r) => (this.proc.exitCode !== null || this.proc.signalCode !== null ? r() : this.proc.once('exit', r)));
+    this.proc.stderr.destroy();
+  }
+
+  // The app's processes: the one started beside the driver, or those the driver started.
+  apps() { return this.app ? [this.app.pid] : childrenOf(this.proc.pid); }
+
   constructor(base, proc, log) {
     this.base = base;
     this.proc = proc;
@@ -81,29 +134,24 @@ export class Driver {
 
   handles() { return this.session('GET', '/window/handles'); }
 
-
-  // Ends the session, which closes the app; an app still there after that is ended too,
-  // so no window outlives its test or keeps the page's ports.
   // The app this driver started, killed at once (SIGKILL), as a crash or a power cut would end it; then the
   // driver is ended too.
   async kill() {
-    const apps = childrenOf(this.proc.pid);
+    const apps = this.apps();
     for (const pid of apps.filter(alive)) process.kill(pid, 'SIGKILL');
     await until(() => !apps.some(alive), 'the app to end', 10000);
-    this.proc.kill();
-    await new Promise((r) => (this.proc.exitCode !== null ? r() : this.proc.once('exit', r)));
-    this.proc.stderr.destroy();
+    await this.end();
   }
 
+  // Ends the session, which closes the app; an app still there after that is ended too,
+  // so no window outlives its test or keeps the page's ports.
   async quit() {
-    const apps = childrenOf(this.proc.pid);
+    const apps = this.apps();
     await this.session('DELETE', '').catch(() => {});
     await until(() => !apps.some(alive), 'the app to close', 10000).catch(() => {
       for (const pid of apps.filter(alive)) process.kill(pid, 'SIGKILL');
     });
-    this.proc.kill();
-    await new Promise((r) => (this.proc.exitCode !== null ? r() : this.proc.once('exit', r)));
-    this.proc.stderr.destroy();
+    await this.end();
     await until(() => !apps.some(alive), 'the app to end', 10000);
   }
 }

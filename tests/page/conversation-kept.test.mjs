@@ -184,7 +184,7 @@ test('after forgetting today, the day before comes back under its date, and what
   await s.close();
 });
 
-test('a store full to its bound drops the oldest', async () => {
+test('a store full to its bound drops the oldest, and saving all of it saves every message', async () => {
   const s = await open(browser);
   const start = Date.now() / 1000 - 60 * DAY;
   await seed(s.page, Array.from({ length: 20000 }, (_, i) =>
@@ -208,6 +208,11 @@ test('a store full to its bound drops the oldest', async () => {
     if (kept.first !== 'm1') await s.page.waitForTimeout(50);
   }
   assert.deepEqual(kept, { count: 20000, first: 'm1' });
+  // Saved, all of it comes, a page at a time.
+  const [download] = await Promise.all([s.page.waitForEvent('download'), s.post({ type: 'command', id: 'kept-save-all' })]);
+  const said = readFileSync(await download.path(), 'utf8').split('\n').filter((l) => l.startsWith('> ')).map((l) => l.slice(2));
+  assert.equal(said.length, 20000);
+  assert.deepEqual([said[0], said.at(-2), said.at(-1)], ['message 1', 'message 19999', 'One more']);
   await s.close();
 });
 

@@ -3,6 +3,7 @@
 #include "app.h"
 #include "fake_window.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -122,6 +123,47 @@ TEST(App, APageWhoseProcessEndedIsLoadedAgainAndSaysWhy) {
     view.on.load(kPage, platform::Load::finished);
     EXPECT_EQ(view.main.scripts, std::vector<std::string>{kCall + R"({"notice":")" + words + R"("}))"});
   }
+}
+
+// A page that keeps ending right after it is loaded again is loaded a few times a minute at
+// most; then the window says so in words of its own, which do not bring it back themselves.
+TEST(App, APageThatKeepsEndingIsLoadedAgainAFewTimesAMinuteThenTheWindowSaysSo) {
+  MainView view;
+  double now = 5000;
+  view.state.clock = [&now] { return now; };
+  view.on.load(kPage, platform::Load::finished);
+  const auto ends = [&](int times, double every) {
+    for (int i = 0; i < times; ++i) {
+      view.on.process_ended(platform::Ended::crashed);
+      now += every;
+    }
+  };
+  ends(10, 25);  // a restart every 25 seconds goes on
+  EXPECT_EQ(view.main.ops, std::vector<std::string>(10, "navigate " + kPage));
+
+  now += app::kRestartSpan + 1;
+  view.main.ops.clear();
+  ends(app::kMostRestarts + 3, 2);
+  ASSERT_EQ(view.main.ops.size(), std::size_t(app::kMostRestarts) + 1);
+  EXPECT_EQ(std::vector<std::string>(view.main.ops.begin(), view.main.ops.end() - 1),
+            std::vector<std::string>(app::kMostRestarts, "navigate " + kPage));
+  EXPECT_EQ(view.main.ops.back().rfind("navigate data:text/html", 0), 0u) << view.main.ops.back();
+  gchar* words = g_uri_unescape_string(view.main.ops.back().c_str(), nullptr);
+  EXPECT_NE(std::string(words).find("Tolvane's page stopped working again each time it restarted, so Tolvane stopped "
+                                    "loading it."), std::string::npos) << words;
+  EXPECT_NE(std::string(words).find("<a href='" + kPage + "'>Load the page again</a>"), std::string::npos);
+  g_free(words);
+
+  // Loaded again by hand, it is not left at once: a minute on, an ending restarts it again; and
+  // however often it ended, the page, once there, is told once.
+  view.on.load(kPage, platform::Load::started);
+  view.on.load(kPage, platform::Load::finished);
+  EXPECT_EQ(view.main.scripts,
+            std::vector<std::string>{kCall + R"({"notice":"Tolvane's page stopped working and had to restart."}))"});
+  now += app::kRestartSpan;
+  view.main.ops.clear();
+  ends(1, 0);
+  EXPECT_EQ(view.main.ops, std::vector<std::string>{"navigate " + kPage});
 }
 
 TEST(App, NewWindowsAreHandedToThePageWhenTheyAreWebAddresses) {

@@ -57,6 +57,7 @@ TEST(ConversationStore, KeepsWritesAgainAndGivesBackInOrder) {
   EXPECT_EQ(store.last_before(200).value(), 101);
   EXPECT_TRUE(store.last_before(100).value().is_null());
   EXPECT_EQ(store.open().value()["kept"], 3);
+  EXPECT_EQ(store.open().value()["oldest"], 100);
 
   // Reopened from the file, it is all still there.
   ConversationStore again(tree.at("data/conversations.sqlite"));
@@ -102,6 +103,7 @@ TEST(ConversationStore, FullToItsBoundDropsTheOldest) {
   for (int i = 1; i <= 5; ++i) ASSERT_TRUE(store.put(message("m" + std::to_string(i), i, "x")).ok());
   ASSERT_TRUE(store.put(message("m5", 5, "written again takes no room")).ok());
   EXPECT_EQ(ids(store.between(0, 10, 10)), (std::vector<std::string>{"m3", "m4", "m5"}));
+  EXPECT_EQ(store.open().value()["oldest"], 3) << "the next to go";
 }
 
 TEST(ConversationStore, ForgetsForGoodAndKeepsNothingWhenAskedTo) {
@@ -119,6 +121,7 @@ TEST(ConversationStore, ForgetsForGoodAndKeepsNothingWhenAskedTo) {
   ConversationStore again(path);
   EXPECT_EQ(again.open().value()["keep"], false);
   EXPECT_EQ(again.open().value()["kept"], 0);
+  EXPECT_TRUE(again.open().value()["oldest"].is_null());
   // Secure deletion: the words are not left in the file's free pages.
   std::ifstream file(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

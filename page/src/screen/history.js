@@ -51,14 +51,15 @@ function putBack(items, part, withHeaders) {
 }
 
 // Today's conversation alone needs no header; a day before today put back (the latest day kept, at start) shows
-// its date, and what is said today comes under "Today" after it.
+// its date, and what is said today comes under "Today" after it. The notices said since the page started (it had
+// to restart, the kept file was set aside) stay, after it.
 function history(items) {
   reachedStart = false;
   lastTop = 0;  // the log replaced is not the reader scrolling up
   const part = document.createDocumentFragment();
   const before = list(items).some((item) => num(item && item.ts) !== null && dayKey(item.ts) !== today());
   const { lastRow } = putBack(items, part, before);
-  log.replaceChildren(part);
+  log.replaceChildren(part, ...log.querySelectorAll(':scope > .notice'));
   makeLast(lastRow);
   greet();
   trim();

@@ -92,11 +92,22 @@ function browserStore() {
 
   const plain = ({ folded, ...item }) => item;
 
+  // Read from the latest back, so a page of a long stretch reads only the messages it gives.
   async function between(from, to, limit) {
     const d = await open();
     const range = IDBKeyRange.bound(from, to, false, true);
-    const items = await done(d.transaction(MESSAGES).objectStore(MESSAGES).index('ts').getAll(range));
-    return items.slice(-limit).map(plain);
+    const request = d.transaction(MESSAGES).objectStore(MESSAGES).index('ts').openCursor(range, 'prev');
+    const items = [];
+    await new Promise((resolve, reject) => {
+      request.onsuccess = () => {
+        const cursor = request.result;
+        if (!cursor || items.length >= limit) return resolve();
+        items.push(plain(cursor.value));
+        cursor.continue();
+      };
+      request.onerror = () => reject(request.error);
+    });
+    return items.reverse();
   }
 
   async function lastBefore(before) {
@@ -144,7 +155,8 @@ function browserStore() {
     await open();
     const said = notice;
     notice = null;
-    return { keep: await keeping(), notice: said, kept: index.length };
+    const oldest = index.reduce((first, m) => Math.min(first, m.ts), Infinity);
+    return { keep: await keeping(), notice: said, kept: index.length, oldest: index.length ? oldest : null };
   }
 
   return { open: opened, put, between, lastBefore, find, forget, setKeep };

@@ -4,7 +4,8 @@
 // computer, and the user's key is never among it: only what the screen was told is kept.
 import { appStore } from './app-store.js';
 import { browserStore } from './browser-store.js';
-import { DAY_END, KEEP_AT_MOST, asMarkdown, dayBounds, fileName, shownText, snippet } from './words.js';
+import { DAY_END, KEEP_AT_MOST, NEAR_BOUND, asMarkdown, boundWords, dayBounds, fileName, partWords, shownText, snippet }
+  from './words.js';
 import { did } from '../actions.js';
 import { forgetAll, resumeAll } from '../answerers/order.js';
 import { whenText } from '../dates.js';
@@ -19,26 +20,89 @@ const MOST = 2000;  // messages put back at once
 const FOUND = 12;  // found messages listed
 const FIND = /^find(?:\s+([\s\S]*))?$/i;
 
-// `store` once opened (null while it cannot keep), `keep` the user's choice, `from` the earliest time the page
-// shows, `writes` the chain every write waits its turn on.
-const kept = { store: null, keep: true, from: null, writes: Promise.resolve(), told: false };
+// `store` where the conversation is kept (null when there is none), `open` once it opened, `keep` the user's
+// choice, `from` the earliest time the page shows, `writes` the chain every write waits its turn on, `waiting`
+// what is not kept yet (the latest of each message, in the order said), `stuck` while keeping fails; `count`
+// how many are kept, as far as this page knows, `oldest` the time of the first to go at the bound, `counted` the
+// messages this page added, `warned` how near the bound it last said they were.
+const kept = { store: null, open: false, keep: true, from: null, writes: Promise.resolve(), waiting: new Map(),
+  stuck: false, count: 0, oldest: null, counted: new Set(), warned: 0 };
 const answers = new Map();  // the screen's answer id → the answer as kept while it streams
 const users = new Map();  // the user's message id → its record, for the Actions done for it
 let lastUser = '';
 
-// Each failure to keep is said once; the conversation goes on either way.
-function trouble(e) {
-  if (kept.told) return;
-  kept.told = true;
-  call('notice', "Tolvane couldn't keep this conversation: " + errText(e), 'warn');
+// What went wrong, in words: the app's store says it in a sentence of its own; anything else is put in one.
+function sentence(e, lead) {
+  const said = errText(e);
+  return /^Tolvane\b/.test(said) ? said : lead + said.replace(/\.?$/, '.');
 }
 
-const write = (item) => {
-  const store = kept.store;
-  if (!store || !kept.keep) return Promise.resolve();
-  kept.writes = kept.writes.then(() => store.put(item)).catch(trouble);
+// Every write waits its turn on one chain, after what is waiting. While keeping fails (a full disk, a store that
+// would not open) the conversation goes on: that is said once, what is said meanwhile waits, and keeping is
+// tried again with the next message (not with each piece of a streaming answer); once it works, what waited is
+// kept first and that is said too.
+function write(item) {
+  if (!kept.store || !kept.keep) return Promise.resolve();
+  kept.waiting.set(item.id, item);
+  kept.writes = kept.writes.then(() => keepWaiting(!item.cut));
   return kept.writes;
-};
+}
+
+const CANNOT_NOW = "Tolvane can't keep the conversation now, and tries again with the next message: ";
+
+async function keepWaiting(retry) {
+  if (kept.stuck && !retry) return;
+  try {
+    if (!kept.open && !(await openStore())) return;
+    for (const [id, item] of kept.waiting) {
+      await kept.store.put(item);
+      if (kept.waiting.get(id) === item) kept.waiting.delete(id);
+      if (!kept.counted.has(id)) counted(item);
+    }
+  } catch (e) {
+    if (!kept.stuck) call('notice', sentence(e, CANNOT_NOW), 'warn');
+    kept.stuck = true;
+    return;
+  }
+  if (kept.stuck) call('notice', 'Tolvane keeps the conversation again.');
+  kept.stuck = false;
+}
+
+// Opens the store: false when the native half has none, so nothing is kept; a store set aside is said once.
+async function openStore() {
+  const state = await kept.store.open();
+  if (!isObject(state)) {
+    kept.store = null;
+    return false;
+  }
+  kept.open = true;
+  kept.keep = state.keep !== false;
+  kept.count = num(state.kept) || 0;
+  kept.oldest = num(state.oldest);
+  kept.warned = 0;
+  if (state.notice) call('notice', state.notice, 'warn');
+  warnOfBound();
+  return true;
+}
+
+// The store keeps KEEP_AT_MOST messages and drops the oldest for new ones: that is said before any goes, once
+// they come near the bound and again once they reach it (each once a start, and again after forgetting).
+const nearness = (count) => (count >= KEEP_AT_MOST ? 2 : count >= NEAR_BOUND ? 1 : 0);
+
+function warnOfBound() {
+  const near = nearness(kept.count);
+  const say = near > kept.warned && kept.keep && kept.oldest != null;
+  if (say) call('notice', boundWords(kept.count, kept.oldest), 'warn');
+  kept.warned = Math.max(kept.warned, near);
+}
+
+// A new message kept: past the bound the oldest made room for it.
+function counted(item) {
+  kept.counted.add(item.id);
+  if (kept.oldest == null) kept.oldest = item.ts;
+  kept.count = Math.min(kept.count + 1, KEEP_AT_MOST);
+  warnOfBound();
+}
 
 // An answer is written as it grows: one write at a time, the latest words each time, cut off until it ends.
 function writeAnswer(a) {
@@ -104,26 +168,24 @@ watchCalls((name, args) => {
 // A kept message as the screen puts it back.
 const forScreen = (item) => ({ role: item.role, id: item.id, ts: item.ts, text: shownText(item) });
 
-// At start: open the store, say once if it had to be set aside, and put the latest day back, for the screen
-// and for the answerers that carry a conversation on.
+// At start: open the store and put the latest day back, for the screen and for the answerers that carry a
+// conversation on. A store that cannot open now is tried again with the next message.
 async function startKeeping() {
-  kept.from = now();
+  Object.assign(kept, { store: APP ? appStore() : browserStore(), open: false, from: now(), stuck: false });
+  kept.waiting.clear();
+  kept.counted.clear();
+  kept.writes = kept.writes.then(() => keepWaiting(true));
+  await kept.writes;
+  if (!kept.open) return;
   try {
-    const store = APP ? appStore() : browserStore();
-    const state = await store.open();
-    if (!isObject(state)) return;  // a native half without a store: nothing is kept
-    kept.store = store;
-    kept.keep = state.keep !== false;
-    if (state.notice) call('notice', state.notice, 'warn');
-    const last = await store.lastBefore(DAY_END);
+    const last = await kept.store.lastBefore(DAY_END);
     if (last == null) return;
-    const items = await store.between(dayBounds(last)[0], DAY_END, MOST);
+    const items = await kept.store.between(dayBounds(last)[0], DAY_END, MOST);
     if (!items.length) return;
     call('history', items.map(forScreen));
     carryOn(items);
   } catch (e) {
-    kept.store = null;
-    call('notice', "Tolvane can't keep the conversation here: " + errText(e), 'warn');
+    call('notice', sentence(e, "Tolvane couldn't read the conversation it kept: "), 'warn');
   }
 }
 
@@ -140,14 +202,14 @@ async function earlierDay(m) {
   const ts = num(m.ts);
   const before = num(m.before) == null ? DAY_END : num(m.before);
   const demo = EARLIER.some((e) => e.id === id);
-  if (!kept.store || demo) return call('earlier', ts == null && !demo ? [] : EARLIER, id, ts);
+  if (!kept.open || demo) return call('earlier', ts == null && !demo ? [] : EARLIER, id, ts);
   try {
     const at = ts == null ? await kept.store.lastBefore(before) : ts;
     const items = at == null ? [] : await kept.store.between(dayBounds(at)[0], before, MOST);
     call('earlier', items.map(forScreen), id, ts);
   } catch (e) {
     call('earlier', [], id, ts);
-    trouble(e);
+    call('notice', sentence(e, "Tolvane couldn't read the conversation it kept: "), 'warn');
   }
 }
 
@@ -157,7 +219,7 @@ const isKeptSearch = (q) => FIND.test(str(q).trim());
 async function keptSearch(n, q) {
   const words = str(str(q).trim().match(FIND)[1]).trim();
   if (!words) return call('searchResults', n, q, [], 'Type words after “find” to look through what was said.');
-  if (!kept.store) return call('searchResults', n, q, [], 'Nothing of the conversation is kept here.');
+  if (!kept.open) return call('searchResults', n, q, [], 'Nothing of the conversation is kept here.');
   try {
     const found = await kept.store.find(words, FOUND);
     const lower = words.toLowerCase().split(/\s+/);
@@ -183,20 +245,59 @@ async function latestDay() {
   return last == null ? null : dayBounds(last);
 }
 
+// Everything kept in [from, to), oldest first, read a page at a time from the latest back. Each page is the
+// latest MOST up to and with the moment of the oldest in the page before: a moment can hold more than one
+// message, so that moment is asked for again and what came already is left out. `missed` is the trouble that
+// stopped the reading when something earlier was left unread.
+async function readAll(from, to) {
+  const pages = [];
+  const read = (missed) => ({ items: pages.reverse().flat(), missed: missed });
+  let before = to;
+  let came = new Set();
+  for (;;) {
+    let page;
+    try {
+      page = list(await kept.store.between(from, before, MOST));
+    } catch (e) {
+      return read(e);
+    }
+    const fresh = page.filter((m) => !came.has(m.id));
+    pages.push(fresh);
+    if (page.length < MOST) return read(null);
+    if (!fresh.length) return read(new Error('more than ' + MOST + ' messages are kept at one moment'));
+    came = new Set(page.map((m) => m.id));
+    before = justAfter(page[0].ts);
+  }
+}
+
+// The next time after `ts` that a number can hold, so [from, justAfter(ts)) takes `ts` in.
+const justAfter = (ts) => ts + Math.max(Number.MIN_VALUE, Math.abs(ts) * Number.EPSILON);
+
+// "Save this conversation" and "Save all conversations": everything kept of it, or as much as could be read,
+// which the file and the notice then say.
 async function save(all) {
   const day = all ? [0, DAY_END] : await latestDay();
   if (!day) return call('notice', 'Nothing of the conversation is kept yet.');
-  const items = await kept.store.between(day[0], day[1], KEEP_AT_MOST);
-  const name = fileName(all ? null : day[0]);
-  const text = asMarkdown(items, all ? 'Conversations with Tolvane' : 'Conversation with Tolvane');
-  if (APP) {
-    const saved = await APP.app('history_save', { name: name, text: text });
-    call('notice', 'Saved ' + str(saved && saved.name) + ' in Downloads.');
-    return did('Saved ' + str(saved && saved.name));
+  const { items, missed } = await readAll(day[0], day[1]);
+  if (!items.length) {
+    if (!missed) return call('notice', 'Nothing of the conversation is kept yet.');
+    return call('notice', sentence(missed, "Tolvane couldn't read the conversation to save it: "), 'warn');
   }
-  download(name, text);
-  did('Saved ' + name);
+  const name = fileName(all ? null : day[0]);
+  const part = missed ? partWords(items[0].ts) : '';
+  const text = asMarkdown(items, all ? 'Conversations with Tolvane' : 'Conversation with Tolvane', part);
+  const saved = APP ? savedName(await APP.app('history_save', { name: name, text: text })) : download(name, text);
+  const where = APP ? ' in Downloads' : '';
+  if (!missed) {
+    if (APP) call('notice', 'Saved ' + saved + where + '.');
+    return did('Saved ' + saved);
+  }
+  call('notice', 'Saved ' + saved + where + ', but ' + part + '. ' +
+    sentence(missed, "Tolvane couldn't read the earlier messages: "), 'warn');
+  did('Saved part of ' + saved);
 }
+
+const savedName = (saved) => str(saved && saved.name);
 
 function download(name, text) {
   const url = URL.createObjectURL(new Blob([text], { type: 'text/markdown;charset=utf-8' }));
@@ -208,6 +309,7 @@ function download(name, text) {
   a.click();
   a.remove();
   setTimeout(() => URL.revokeObjectURL(url), 60000);
+  return name;
 }
 
 // Forgetting: the turns under way stop and show nothing more, and no answerer keeps anything of them; the
@@ -219,9 +321,14 @@ async function forget(all) {
   answers.clear();
   users.clear();
   lastUser = '';
+  kept.waiting.clear();
   await kept.writes;
   const day = all ? [0, DAY_END] : await latestDay();
-  if (day) await kept.store.forget(day[0], day[1]);
+  if (day) {
+    kept.count = Math.max(0, kept.count - (num(await kept.store.forget(day[0], day[1])) || 0));
+    kept.warned = nearness(kept.count);
+    if (!kept.count) kept.oldest = null;
+  }
   call('clear');
   kept.from = now();
 }
@@ -256,12 +363,12 @@ const KEPT_SHEETS = {
 function keptCommand(id) {
   const found = /^kept:(.+):([\d.]+)$/.exec(id);
   if (found) return showFound(found[1], Number(found[2]));
-  if (!kept.store || !Object.prototype.hasOwnProperty.call(KEPT_COMMANDS, id)) return;
+  if (!kept.open || !Object.prototype.hasOwnProperty.call(KEPT_COMMANDS, id)) return;
   Promise.resolve().then(KEPT_COMMANDS[id]).catch((e) => call('notice', errText(e), 'warn'));
 }
 
 // The "/" list's entries, in the order they show; none while nothing can be kept.
-const keeping = () => !!kept.store && kept.keep;
+const keeping = () => kept.open && kept.keep;
 const KEPT_ENTRIES = [
   () => keeping() && { command: 'kept-save', icon: 'i-file', name: 'Save this conversation',
     where: 'As Markdown, ' + (APP ? 'in Downloads' : 'downloaded') },
@@ -271,7 +378,7 @@ const KEPT_ENTRIES = [
     where: 'Removed from this computer for good' },
   () => keeping() && { command: 'kept-forget-all', icon: 'i-chat', name: 'Forget everything',
     where: 'Every conversation kept here' },
-  () => kept.store && (kept.keep
+  () => kept.open && (kept.keep
     ? { command: 'kept-off', icon: 'i-chat', name: 'Keep nothing',
       where: 'Kept here now: the last ' + KEEP_AT_MOST + ' messages; type “/find” and words to search them' }
     : { command: 'kept-on', icon: 'i-chat', name: 'Keep conversations', where: 'Nothing is kept now' }),

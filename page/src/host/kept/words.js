@@ -2,10 +2,13 @@
 // Markdown a day or everything is saved as. No storage and no screen here.
 import { str } from '../../shared/text.js';
 
-export { KEEP_AT_MOST, DAY_END, dayBounds, shownText, snippet, asMarkdown, fileName, CUT_WORDS };
+export { KEEP_AT_MOST, NEAR_BOUND, DAY_END, dayBounds, shownText, snippet, asMarkdown, fileName, partWords, boundWords,
+  CUT_WORDS };
 
-// The most messages kept, as the app's store keeps them; beyond it the oldest go first.
+// The most messages kept, as the app's store keeps them; beyond it the oldest go first. From NEAR_BOUND on, that
+// is said before it happens.
 const KEEP_AT_MOST = 20000;
+const NEAR_BOUND = KEEP_AT_MOST - 1000;
 const DAY_END = 1e12;  // later than any time kept, in seconds
 const SNIPPET = 90;  // characters of a found message shown in the "/" list
 
@@ -41,10 +44,16 @@ const WHO = { user: 'You', assistant: 'Tolvane' };
 const quoted = (text) => text.split(/\r\n?|\n/).map((line) => (line ? '> ' + line : '>')).join('\n');
 const oneLine = (text) => str(text).replace(/\s+/g, ' ').trim();
 
+// A save that holds only the later part of what is kept: "only what was said from Monday, 3 March 2025, 9:41 on".
+const partWords = (ts) => 'only what was said from ' + new Date(ts * 1000).toLocaleString(undefined,
+  { ...LONG_DAY, ...TIME }) + ' on';
+
 // Each day under its own heading; each message under who said it and when, its words as said (Markdown
-// already, for answers). What was done for a message follows it as a list.
-function asMarkdown(items, title) {
+// already, for answers). What was done for a message follows it as a list. A file holding only part of what
+// was asked for says so under its title.
+function asMarkdown(items, title, part) {
   const out = ['# ' + title];
+  if (part) out.push('*This file holds ' + part + ': the earlier messages could not be read.*');
   let day = '';
   for (const item of items) {
     const d = new Date(item.ts * 1000);
@@ -57,6 +66,18 @@ function asMarkdown(items, title) {
     if (done.length) out.push(done.map((e) => '- ' + oneLine(e && e.text)).join('\n'));
   }
   return out.join('\n\n') + '\n';
+}
+
+// What goes once the kept messages are at the bound, as said before it goes: `count` kept, the first to go
+// said on `oldest`.
+function boundWords(count, oldest) {
+  const n = (x) => x.toLocaleString();
+  const going = count < KEEP_AT_MOST ? 'after ' + n(KEEP_AT_MOST - count) + ' more, the oldest go as new ones come'
+    : count === KEEP_AT_MOST ? 'from the next message on, the oldest go as new ones come'
+      : 'with the next message, the oldest ' + n(count + 1 - KEEP_AT_MOST) + ' go';
+  return 'Tolvane keeps the latest ' + n(KEEP_AT_MOST) + ' messages on this computer, and ' + n(count) + ' are kept: ' +
+    going + ', beginning with those of ' + new Date(oldest * 1000).toLocaleDateString(undefined, LONG_DAY) +
+    '. To keep a copy of them all, choose “Save all conversations” in the “/” list.';
 }
 
 // "Tolvane conversation 2026-03-03.md", "Tolvane conversations.md".
