@@ -148,11 +148,17 @@ const std::vector<Command>& commands() {
            return c.find(query, limit);
          });
        }},
-      {"history_forget", {{"from", Kind::number}, {"to", Kind::number}},
+      // `aside`: the files once set aside as damaged go too.
+      {"history_forget", {{"from", Kind::number}, {"to", Kind::number}, {"aside", Kind::boolean_or_missing}},
        [](CommandServices& s, const Args& a, Reply& reply) {
-         with_store(s, reply, [from = a.number("from"), to = a.number("to")](ConversationStore& c) {
-           return c.forget(from, to);
-         });
+         with_store(s, reply,
+                    [from = a.number("from"), to = a.number("to"), aside = a.flag_or_false("aside")](
+                        ConversationStore& c) {
+                      Result forgotten = c.forget(from, to);
+                      if (!forgotten.ok() || !aside) return forgotten;
+                      Result removed = c.forget_set_aside();
+                      return removed.ok() ? forgotten : removed;
+                    });
        }},
       {"history_keep", {{"keep", Kind::boolean}},
        [](CommandServices& s, const Args& a, Reply& reply) {

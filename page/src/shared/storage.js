@@ -1,6 +1,6 @@
 // What the page keeps in local storage, and the keys it keeps it under. Storage may be missing or throw (private
 // modes, quotas, something unreadable kept): then nothing is remembered, and nothing fails.
-export { KEYS, store, recall, remember };
+export { KEYS, store, recall, remember, keepSaid, forgetSaid };
 
 // The host's keys hold JSON; the screen's own (`greeting`) hold plain text.
 const KEYS = Object.freeze({
@@ -21,6 +21,14 @@ const KEYS = Object.freeze({
   greeting: 'tolvane-greeting',
 });
 
+// What was said, kept beside the conversation: the thumbs' feedback and the app's Actions. They go when the
+// conversation is forgotten, and none is written while the user keeps nothing.
+const SAID = new Set([KEYS.feedback, KEYS.appDone]);
+let keepingSaid = true;
+
+function keepSaid(keep) { keepingSaid = !!keep; }
+function forgetSaid() { SAID.forEach((key) => store(key, null)); }
+
 // JSON under a key. With one argument it reads (null when nothing readable is kept); with two it writes, and a
 // value of null or undefined removes the key.
 function store(key, value) {
@@ -30,6 +38,7 @@ function store(key, value) {
       return s == null ? null : JSON.parse(s);
     }
     if (value == null) localStorage.removeItem(key);
+    else if (!keepingSaid && SAID.has(key)) return null;
     else localStorage.setItem(key, JSON.stringify(value));
   } catch (e) { /* storage blocked, full or holding something unreadable: as if nothing were kept */ }
   return null;
