@@ -25,7 +25,7 @@ const char* const kCallerRefused = "Only Tolvane's own page can ask for that.";
 
 namespace {
 
-enum class Kind { string, number, number_or_null, boolean, boolean_or_missing, object };
+enum class Kind { string, number, number_or_null, boolean, boolean_or_missing, object, any };
 
 struct Param {
   std::string_view name;
@@ -42,6 +42,8 @@ class Args {
   // A missing flag is false.
   bool flag_or_false(const char* name) const { return object_.value(name, false); }
   const json& object(const char* name) const { return object_.at(name); }
+  // Any value; a missing one is null.
+  json value(const char* name) const { return object_.value(name, json()); }
   // A missing or null number stands for `otherwise`.
   double number_or(const char* name, double otherwise) const {
     const auto it = object_.find(name);
@@ -64,6 +66,11 @@ struct Command {
 void with_store(CommandServices& s, Reply& reply, StoreWork work) {
   if (!s.conversations) return reply(Result::fail("Tolvane keeps no conversation on this computer."));
   s.conversations(std::move(work), std::move(reply));
+}
+
+void with_settings(CommandServices& s, Reply& reply, SettingsWork work) {
+  if (!s.settings) return reply(Result::fail("Tolvane keeps no settings on this computer."));
+  s.settings(std::move(work), std::move(reply));
 }
 
 constexpr int kMostItems = 2000;  // messages one call gives back
@@ -164,6 +171,20 @@ const std::vector<Command>& commands() {
        [](CommandServices& s, const Args& a, Reply& reply) {
          with_store(s, reply, [keep = a.flag("keep")](ConversationStore& c) { return c.set_keep(keep); });
        }},
+      {"settings_open", {},
+       [](CommandServices& s, const Args&, Reply& reply) {
+         with_settings(s, reply, [](SettingsStore& store) -> Result {
+           Result values = store.all();
+           if (!values.ok()) return values;
+           return nlohmann::ordered_json{{"values", values.value()}};
+         });
+       }},
+      {"settings_put", {{"name", Kind::string}, {"value", Kind::any}},
+       [](CommandServices& s, const Args& a, Reply& reply) {
+         with_settings(s, reply, [name = a.text("name"), value = a.value("value")](SettingsStore& store) {
+           return store.put(name, value);
+         });
+       }},
       {"history_save", {{"name", Kind::string}, {"text", Kind::string}},
        [](CommandServices& s, const Args& a, Reply& reply) {
          reply(save_markdown(s.downloads ? s.downloads() : downloads_folder(), a.text("name"), a.text("text")));
@@ -182,6 +203,7 @@ bool fits(Kind kind, const json& value) {
     case Kind::object: return value.is_object();
     case Kind::number:
     case Kind::number_or_null: return value.is_number();
+    case Kind::any: return true;
   }
   return false;
 }
@@ -194,6 +216,7 @@ const char* wanted(Kind kind) {
     case Kind::object: return "an object";
     case Kind::number:
     case Kind::number_or_null: return "a number";
+    case Kind::any: return "a value";
   }
   return "";
 }
@@ -206,7 +229,7 @@ std::optional<std::string> decoding_error(const Command& command, const json& ar
     const auto it = args.find(param.name);
     const bool missing = it == args.end();
     if (param.kind == Kind::number_or_null && (missing || it->is_null())) continue;
-    if (param.kind == Kind::boolean_or_missing && missing) continue;
+    if ((param.kind == Kind::boolean_or_missing || param.kind == Kind::any) && missing) continue;
     if (missing) return who + " needs the argument " + std::string(param.name) + ".";
     if (!fits(param.kind, *it)) return who + " needs " + std::string(param.name) + " to be " + wanted(param.kind) + ".";
   }
@@ -228,14 +251,14 @@ void dispatch(CommandServices& services, std::string_view caller, const std::str
 }
 
 // The user's data folder (XDG), the same whichever port the page is served from.
-static std::string conversations_path() {
-  return std::string(g_get_user_data_dir()) + "/tolvane/conversations.sqlite";
-}
+static std::string kept_path(const char* name) { return std::string(g_get_user_data_dir()) + "/tolvane/" + name; }
 
 CommandServices machine_services(platform::Window& window) {
   // The ears and their listener last as long as the process, like the window.
   static const auto ears = platform::machine_ears();
   auto listener = std::make_shared<Listener>(*ears, [&window](json event) { send_page_event(window, event); });
+  auto store = std::make_shared<StoreThread>(std::make_unique<ConversationStore>(kept_path("conversations.sqlite")));
+  auto settings = std::make_shared<SettingsStore>(kept_path("settings.sqlite"));
   return {window,
           [](std::string query, Reply reply) { search_files_async(std::move(query), std::move(reply)); },
           [](std::string path, Reply reply) { open_file_async(std::move(path), std::move(reply)); },
@@ -245,9 +268,13 @@ CommandServices machine_services(platform::Window& window) {
             listener->start(ear, continuous, sound, grammar, std::move(reply));
           },
           [listener](double ear) { return listener->stop(ear); },
-          [store = std::make_shared<StoreThread>(std::make_unique<ConversationStore>(conversations_path()))](
-              StoreWork work, Reply reply) { store->run(std::move(work), std::move(reply)); },
-          [] { return downloads_folder(); }};
+          [store](StoreWork work, Reply reply) { store->run(std::move(work), std::move(reply)); },
+          [] { return downloads_folder(); },
+          // The settings' store is only ever used on the conversation's thread.
+          [store, settings](SettingsWork work, Reply reply) {
+            store->run([settings, work = std::move(work)](ConversationStore&) { return work(*settings); },
+                       std::move(reply));
+          }};
 }
 
 // ---- page events ------------------------------------------------------------------

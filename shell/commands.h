@@ -5,6 +5,7 @@
 
 #include "platform/view.h"
 #include "result.h"
+#include "settings_store.h"
 #include "store_thread.h"
 
 #include <nlohmann/json.hpp>
@@ -17,6 +18,8 @@
 namespace tolvane {
 
 extern const char* const kCallerRefused;
+
+using SettingsWork = std::function<Result(SettingsStore&)>;
 
 // The commands' collaborators: the window they act on and the file work done elsewhere.
 struct CommandServices {
@@ -34,6 +37,9 @@ struct CommandServices {
   std::function<void(StoreWork, platform::Reply)> conversations;
   // Where an exported conversation goes: the user's Downloads folder.
   std::function<std::string()> downloads;
+  // What the user sets, kept beside the conversation: runs work on the settings' store and
+  // replies on the main thread; empty where nothing may be kept.
+  std::function<void(SettingsWork, platform::Reply)> settings;
 };
 
 // Runs one call. `reply` is called exactly once: at once, or later on the main thread

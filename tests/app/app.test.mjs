@@ -847,6 +847,75 @@ describe('the conversation kept on this computer', () => {
   });
 });
 
+// What the user sets, kept by the app beside the conversation: the same on whichever port the page is served,
+// and gone with the conversation when everything is forgotten.
+describe('what the user sets', () => {
+  const user = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-settings-')));
+  const at = (p) => path.join(user, p);
+  const ENV = { HOME: user, XDG_CONFIG_HOME: at('.config'), XDG_DATA_HOME: at('.local/share'), XDG_CACHE_HOME: at('.cache') };
+  const SEND = `const input = document.getElementById('input'); input.value = arguments[0];
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    input.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, key: 'Enter', code: 'Enter' }));`;
+  const POST = 'window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify(arguments[0]))';
+  const ANSWERS = `return Array.from(document.querySelectorAll('#log > .ai'), (e) => e.textContent);`;
+  const setting = async (app, name) => (await app.run(INVOKE, 'settings_open', {})).value?.values?.[name];
+  after(() => removeTree(user));
+
+  // A port held as another program would hold it, until `release`.
+  const hold = (port) => new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', () => resolve(() => new Promise((done) => server.close(done))));
+  });
+
+  test('a setting survives a restart on another port', async () => {
+    let app = await openPage(ENV);
+    let release = null;
+    try {
+      const first = Number(await app.run('return location.port'));
+      await app.run(SEND, 'call me Zanzibar');
+      await until(async () => (await setting(app, 'tolvane-demo-name')) === 'Zanzibar', 'the name kept');
+      await app.quit();
+      release = await hold(first);
+      app = await openPage(ENV);
+      assert.notEqual(Number(await app.run('return location.port')), first);
+      await app.run(SEND, 'what is my name');
+      await until(async () => (await app.run(ANSWERS)).some((t) => t.includes('Zanzibar')), 'the name said');
+    } finally {
+      await app.quit();
+      if (release) await release();
+    }
+  });
+
+  test('after "Forget everything", a word said earlier is in no file of the app\'s data or web storage', async () => {
+    const MARKER = 'Quokkaberry4417';
+    let app = await openPage(ENV);
+    try {
+      await app.run(SEND, `remember ${MARKER} please`);
+      await until(async () => (await app.run(ANSWERS)).length > 0, 'the answer');
+      await app.run(POST, { type: 'feedback', id: '', good: false, on: true, text: `no, ${MARKER}`, prompt: MARKER });
+      await until(async () => JSON.stringify(await setting(app, 'tolvane-demo-feedback') || '').includes(MARKER),
+        'the feedback kept');
+      await app.run(POST, { type: 'command', id: 'kept-forget-all' });
+      await app.run(POST, { type: 'account', form: 'kept-forget-all', values: {} });
+      await until(async () => (await setting(app, 'tolvane-demo-feedback')) === undefined &&
+        (await app.run(INVOKE, 'history_find', { query: MARKER })).value?.length === 0, 'all forgotten');
+    } finally {
+      await app.quit();
+    }
+    const holding = [];
+    const look = (dir) => {
+      for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+        const file = path.join(dir, entry.name);
+        if (entry.isDirectory()) look(file);
+        else if (entry.isFile() && fs.readFileSync(file).includes(MARKER)) holding.push(file);
+      }
+    };
+    look(at('.local/share'));
+    assert.deepEqual(holding, []);
+  });
+});
+
 describe('a flood of slow connections to the page server', () => {
   const user = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-flood-')));
   after(() => removeTree(user));

@@ -80,3 +80,34 @@ test('the app makes nothing up, keeps its own Actions and greets by the account 
   assert.deepEqual(host.errors, []);
   await host.close();
 });
+
+test('in the app, settings come from the app\'s own store, and what local storage kept moves there once', async () => {
+  const host = await open(browser, {
+    setting: 'app',
+    shell: { settings_open: { values: { 'tolvane-demo-name': 'Zanzibar' } } },
+    storage: { 'tolvane-demo-name': 'Old', 'tolvane-demo-lists': { Packing: ['socks'] }, 'tolvane-greeting': 'hi' },
+  });
+  assert.deepEqual((await host.calls('settings'))[0].args, ['Zanzibar', '']);  // the app's own wins
+  const puts = async () => (await host.shell('settings_put')).map((c) => c.args);
+  assert.deepEqual(await puts(), [{ name: 'tolvane-demo-lists', value: { Packing: ['socks'] } }]);
+  const left = await host.page.evaluate(() => Object.keys(localStorage).sort());
+  assert.deepEqual(left, ['tolvane-greeting']);  // the screen's own stays
+
+  await host.post({ type: 'send', text: 'call me Zed' });
+  await host.answer('a1');
+  assert.deepEqual((await puts()).filter((p) => p.name === 'tolvane-demo-name'), [{ name: 'tolvane-demo-name', value: 'Zed' }]);
+  assert.equal(await host.page.evaluate(() => localStorage.getItem('tolvane-demo-name')), null);
+  assert.deepEqual(host.errors, []);
+  await host.close();
+});
+
+test('in the app, a store of settings that fails is said, and local storage keeps them meanwhile', async () => {
+  const host = await open(browser, { setting: 'app', shell: { settings_open: { reject: 'the disk is gone' } },
+    storage: { 'tolvane-demo-name': 'Old' } });
+  await host.waitFor('notice');
+  assert.deepEqual((await host.calls('notice'))[0].args,
+    ["Tolvane can't read the settings it kept, so it keeps them in this page for now: the disk is gone", 'warn']);
+  assert.deepEqual((await host.calls('settings')).at(-1).args.slice(0, 1), ['Old']);
+  assert.deepEqual(host.errors, []);
+  await host.close();
+});

@@ -22,7 +22,7 @@ import { earCheck, earRemove, earStart } from './voice/better-ear.js';
 import { readAloud, startTalking } from './voice/voice.js';
 import { APP } from './where.js';
 import { QUIET } from '../shared/messages.js';
-import { KEYS, store } from '../shared/storage.js';
+import { KEYS, openSettings, store } from '../shared/storage.js';
 import { clip, errText, isObject, list, noop, now, own, str } from '../shared/text.js';
 
 export { hasStarted, handle, HANDLERS };
@@ -85,7 +85,7 @@ function openFile(m) {
 
 // The screen's messages (shared/messages.js), by type.
 const HANDLERS = {
-  ready: () => start(),
+  ready: () => begin(),
   send: (m) => send(str(m.text)),
   stop: (m) => stopTurn(m.id == null ? '' : str(m.id)),
   hole: (m) => setHole({ x: Number(m.x) || 0, y: Number(m.y) || 0, w: Number(m.w) || 0, h: Number(m.h) || 0 }),
@@ -109,6 +109,14 @@ const HANDLERS = {
 
 function handle(msg) {
   if (isObject(msg) && own(HANDLERS, msg.type)) HANDLERS[msg.type](msg);
+}
+
+// In the app, the settings are read from its own store before anything uses them.
+async function begin() {
+  const warn = (sentence) => call('notice', sentence, 'warn');
+  const trouble = APP ? await openSettings(APP.app, warn) : null;
+  start();
+  if (trouble) warn(trouble);
 }
 
 // Start-up, when the screen is ready: everything it shows from the host, in this order.
