@@ -73,6 +73,11 @@ void with_settings(CommandServices& s, Reply& reply, SettingsWork work) {
   s.settings(std::move(work), std::move(reply));
 }
 
+void ask_keyring(CommandServices& s, KeyringAsk ask, Reply& reply) {
+  if (!s.keyring) return reply(Result::fail("Tolvane has no keyring to keep keys in here."));
+  s.keyring(std::move(ask), std::move(reply));
+}
+
 constexpr int kMostItems = 2000;  // messages one call gives back
 
 int limit_of(const Args& a) { return int(std::clamp(a.number_or("limit", kMostItems), 1.0, double(kMostItems))); }
@@ -185,6 +190,18 @@ const std::vector<Command>& commands() {
            return store.put(name, value);
          });
        }},
+      {"key_find", {{"name", Kind::string}},
+       [](CommandServices& s, const Args& a, Reply& reply) {
+         ask_keyring(s, {KeyringAsk::Act::find, a.text("name"), "", ""}, reply);
+       }},
+      {"key_keep", {{"name", Kind::string}, {"label", Kind::string}, {"value", Kind::string}},
+       [](CommandServices& s, const Args& a, Reply& reply) {
+         ask_keyring(s, {KeyringAsk::Act::keep, a.text("name"), a.text("label"), a.text("value")}, reply);
+       }},
+      {"key_forget", {{"name", Kind::string}},
+       [](CommandServices& s, const Args& a, Reply& reply) {
+         ask_keyring(s, {KeyringAsk::Act::forget, a.text("name"), "", ""}, reply);
+       }},
       {"history_save", {{"name", Kind::string}, {"text", Kind::string}},
        [](CommandServices& s, const Args& a, Reply& reply) {
          reply(save_markdown(s.downloads ? s.downloads() : downloads_folder(), a.text("name"), a.text("text")));
@@ -274,7 +291,8 @@ CommandServices machine_services(platform::Window& window) {
           [store, settings](SettingsWork work, Reply reply) {
             store->run([settings, work = std::move(work)](ConversationStore&) { return work(*settings); },
                        std::move(reply));
-          }};
+          },
+          desktop_keyring};
 }
 
 // ---- page events ------------------------------------------------------------------

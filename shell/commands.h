@@ -5,6 +5,7 @@
 
 #include "platform/view.h"
 #include "result.h"
+#include "secrets.h"
 #include "settings_store.h"
 #include "store_thread.h"
 
@@ -40,6 +41,8 @@ struct CommandServices {
   // What the user sets, kept beside the conversation: runs work on the settings' store and
   // replies on the main thread; empty where nothing may be kept.
   std::function<void(SettingsWork, platform::Reply)> settings;
+  // The keys the user gives, in the desktop's keyring (secrets.h).
+  Keyring keyring;
 };
 
 // Runs one call. `reply` is called exactly once: at once, or later on the main thread

@@ -27,6 +27,8 @@ delete env.DBUS_SESSION_BUS_ADDRESS;
 
 // Under Wayland there is no X server to take pictures of the screen (xwd) or to press keys and
 // click (xdotool): the tests that need them run under X11 only.
+// The keyring's tests need the one tests/app/run.sh starts on a session bus of its own.
+const KEYRING = process.env.TOLVANE_TEST_SESSION_BUS ? {} : { skip: 'needs the keyring tests/app/run.sh starts' };
 const X_TOOLS = process.env.WAYLAND_DISPLAY && !process.env.DISPLAY ? { skip: 'needs an X server (xwd, xdotool)' } : {};
 
 // Page-side helpers, run in the main view.
@@ -861,6 +863,11 @@ describe('what the user sets', () => {
   const setting = async (app, name) => (await app.run(INVOKE, 'settings_open', {})).value?.values?.[name];
   after(() => removeTree(user));
 
+  // Every file under `dir` whose bytes hold `words`.
+  const filesHolding = (dir, words) => fs.readdirSync(dir, { withFileTypes: true, recursive: true })
+    .map((e) => path.join(e.parentPath ?? e.path, e.name))
+    .filter((file) => fs.lstatSync(file).isFile() && fs.readFileSync(file).includes(words));
+
   // A port held as another program would hold it, until `release`.
   const hold = (port) => new Promise((resolve, reject) => {
     const server = net.createServer();
@@ -903,16 +910,48 @@ describe('what the user sets', () => {
     } finally {
       await app.quit();
     }
-    const holding = [];
-    const look = (dir) => {
-      for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
-        const file = path.join(dir, entry.name);
-        if (entry.isDirectory()) look(file);
-        else if (entry.isFile() && fs.readFileSync(file).includes(MARKER)) holding.push(file);
-      }
+    assert.deepEqual(filesHolding(at('.local/share'), MARKER), []);
+  });
+
+  // A key an earlier version kept in local storage, moved over by the page's reload.
+  const giveKey = async (app, key) => {
+    await app.run(`localStorage.setItem('tolvane-demo-claude-key', JSON.stringify(arguments[0]));
+      window.__before = true; setTimeout(() => location.reload(), 0);`, key);
+    await until(() => app.run('return !window.__before && document.readyState === "complete"'), 'the page again');
+  };
+  const NOTICES = `return Array.from(document.querySelectorAll('#log > .notice'), (e) => e.textContent);`;
+
+  test('a key is kept in the desktop\'s keyring, and in no file of the app\'s folders', KEYRING, async () => {
+    const KEY = 'sk-ant-api03-Wombat8812';
+    const bus = { DBUS_SESSION_BUS_ADDRESS: process.env.TOLVANE_TEST_SESSION_BUS };
+    const lookup = () => {
+      try { return execFileSync('secret-tool', ['lookup', 'key', 'claude'], { env: { ...process.env, ...bus } }).toString(); } catch { return ''; }
     };
-    look(at('.local/share'));
-    assert.deepEqual(holding, []);
+    const app = await openPage({ ...ENV, ...bus });
+    try {
+      await giveKey(app, KEY);
+      await until(() => lookup() === KEY, 'the key in the keyring');
+      assert.deepEqual((await app.run(INVOKE, 'key_find', { name: 'claude' })).value, KEY);
+      assert.deepEqual(await app.run(NOTICES), []);
+    } finally {
+      await app.quit();
+    }
+    assert.deepEqual(filesHolding(user, KEY), []);
+    execFileSync('secret-tool', ['clear', 'key', 'claude'], { env: { ...process.env, ...bus } });
+  });
+
+  test('with no keyring, a key given is said to last this run only, and nothing is written in clear', async () => {
+    const KEY = 'sk-ant-api03-Numbat5521';
+    const app = await openPage(ENV);
+    try {
+      await giveKey(app, KEY);
+      const said = await until(async () => (await app.run(NOTICES)).length && app.run(NOTICES), 'the words');
+      assert.match(said[0], /^No keyring answered on this computer \(.+\), so Tolvane keeps the key only until it closes\.$/);
+      assert.equal((await app.run(INVOKE, 'settings_open', {})).value.values['tolvane-demo-claude-key'], undefined);
+    } finally {
+      await app.quit();
+    }
+    assert.deepEqual(filesHolding(at('.local/share/tolvane'), KEY), []);
   });
 });
 

@@ -111,3 +111,39 @@ test('in the app, a store of settings that fails is said, and local storage keep
   assert.deepEqual(host.errors, []);
   await host.close();
 });
+
+test('in the app, keys go to the keyring and only the rest of their settings to the app\'s store', async () => {
+  const SERVER = { address: 'http://127.0.0.1:9/v1', model: 'tiny' };
+  const NO_KEYRING = 'No keyring answered on this computer (no bus), so Tolvane keeps the key only until it closes.';
+  for (const keyring of [{ key_keep: true }, { key_keep: { reject: NO_KEYRING } }]) {
+    const host = await open(browser, {
+      setting: 'app',
+      shell: { settings_open: { values: {} }, ...keyring },
+      storage: { 'tolvane-demo-claude-key': 'sk-ant-moved', 'tolvane-demo-model-server': { ...SERVER, key: 'sk-server' } },
+    });
+    await host.waitFor('doneList');
+    assert.deepEqual((await host.shell('key_keep')).map((c) => c.args).sort((a, b) => (a.name < b.name ? -1 : 1)), [
+      { name: 'claude', label: 'Tolvane: Claude API key', value: 'sk-ant-moved' },
+      { name: 'model-server', label: 'Tolvane: key for the model server at http://127.0.0.1:9/v1', value: 'sk-server' },
+    ]);
+    // Nothing of a key in the app's store nor left in local storage; the page holds them for this run.
+    const puts = (await host.shell('settings_put')).map((c) => c.args);
+    assert.deepEqual(puts, [{ name: 'tolvane-demo-model-server', value: SERVER }]);
+    assert.deepEqual(await host.page.evaluate(() => Object.keys(localStorage)), []);
+    const said = async () => (await host.calls('notice')).map((c) => c.args[0]);
+    if (keyring.key_keep === true) assert.deepEqual(await said(), []);
+    else await host.page.waitForFunction((t) => window.__co.filter((c) => c.name === 'notice' && c.args[0] === t)
+      .length === 2, NO_KEYRING);
+    assert.deepEqual(host.errors, []);
+    await host.close();
+  }
+});
+
+test('in the app, a key found in the keyring joins its setting at start', async () => {
+  const host = await open(browser, { setting: 'app', shell: { key_find: 'sk-from-keyring',
+    settings_open: { values: { 'tolvane-demo-model-server': { address: 'http://127.0.0.1:9/v1', model: 'tiny' } } } } });
+  assert.deepEqual((await host.shell('key_find')).map((c) => c.args.name).sort(), ['claude', 'model-server']);
+  assert.equal((await host.calls('settings'))[0].args[1], 'Opus 5.5');
+  assert.deepEqual(host.errors, []);
+  await host.close();
+});

@@ -51,7 +51,11 @@ struct Bench {
           StoreWork work, platform::Reply reply) { reply(work(*store)); },
       [this] { return tree.at("Downloads"); },
       [store = std::make_shared<SettingsStore>(tree.at("data/settings.sqlite"))](
-          SettingsWork work, platform::Reply reply) { reply(work(*store)); }};
+          SettingsWork work, platform::Reply reply) { reply(work(*store)); },
+      [this](KeyringAsk ask, platform::Reply reply) {
+        work.push_back("keyring " + ask.name);
+        reply(nlohmann::ordered_json(nullptr));
+      }};
 
   // The answer, which must come exactly once.
   Result call(const std::string& command, const json& args, std::string_view caller = "main") {
@@ -94,6 +98,9 @@ TEST(Commands, EveryCommandRefusesAnyCallerButTheMainView) {
       {"history_save", {{"name", "x.md"}, {"text", "x"}}},
       {"settings_open", json::object()},
       {"settings_put", {{"name", "tolvane-demo-name"}, {"value", "Zanzibar"}}},
+      {"key_find", {{"name", "claude"}}},
+      {"key_keep", {{"name", "claude"}, {"label", "Tolvane: Claude"}, {"value", "sk-ant-x"}}},
+      {"key_forget", {{"name", "claude"}}},
   };
   for (const auto& [command, args] : calls) {
     Bench bench;

@@ -1,10 +1,11 @@
 // The screen's messages, by type; the sheets the host shows; start-up once the screen is ready.
 import { did } from './actions.js';
 import { nanoCheck, nanoDownload } from './answerers/built-in.js';
+import { recallKey } from './answerers/claude.js';
 import { connectClaude, forget } from './answerers/claude-turn.js';
 import { gemmaCheck, gemmaRemove, gemmaStart } from './answerers/gemma.js';
 import { modelChosen, serverChosen } from './answerers/server-connect.js';
-import { connecting, modelName, server, serverForget } from './answerers/server.js';
+import { connecting, modelName, recallServer, server, serverForget } from './answerers/server.js';
 import { stopTurn } from './answerers/turn.js';
 import { HERE } from './answers/here-words.js';
 import { ACCOUNTS, MESSAGES, PAGES, actionsList, openMessage } from './demo.js';
@@ -22,7 +23,7 @@ import { earCheck, earRemove, earStart } from './voice/better-ear.js';
 import { readAloud, startTalking } from './voice/voice.js';
 import { APP } from './where.js';
 import { QUIET } from '../shared/messages.js';
-import { KEYS, openSettings, store } from '../shared/storage.js';
+import { KEYS, openSettings, rememberKeys, store } from '../shared/storage.js';
 import { clip, errText, isObject, list, noop, now, own, str } from '../shared/text.js';
 
 export { hasStarted, handle, HANDLERS };
@@ -36,9 +37,9 @@ function accountsSheet() {
 }
 
 const SHEETS = {
-  claude: (values) => connectClaude(str(values.key).trim()),
+  claude: (values) => { rememberKeys(values.remember === true); return connectClaude(str(values.key).trim()); },
   'claude-off': () => { forget(); closeSheet(); did('Disconnected Claude'); },
-  server: (values) => serverChosen(values),
+  server: (values) => { rememberKeys(values.remember === true); return serverChosen(values); },
   'server-model': (values) => modelChosen(values),
   'server-off': () => {
     const name = modelName(server.model);
@@ -115,6 +116,8 @@ function handle(msg) {
 async function begin() {
   const warn = (sentence) => call('notice', sentence, 'warn');
   const trouble = APP ? await openSettings(APP.app, warn) : null;
+  recallKey();
+  recallServer();
   start();
   if (trouble) warn(trouble);
 }
