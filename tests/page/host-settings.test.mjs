@@ -121,7 +121,7 @@ test('in the app, keys go to the keyring and only the rest of their settings to 
       shell: { settings_open: { values: {} }, ...keyring },
       storage: { 'tolvane-demo-claude-key': 'sk-ant-moved', 'tolvane-demo-model-server': { ...SERVER, key: 'sk-server' } },
     });
-    await host.waitFor('doneList');
+    await host.page.waitForFunction(() => window.__shell.filter((c) => c.command === 'key_keep').length === 2);
     assert.deepEqual((await host.shell('key_keep')).map((c) => c.args).sort((a, b) => (a.name < b.name ? -1 : 1)), [
       { name: 'claude', label: 'Tolvane: Claude API key', value: 'sk-ant-moved' },
       { name: 'model-server', label: 'Tolvane: key for the model server at http://127.0.0.1:9/v1', value: 'sk-server' },
@@ -139,11 +139,11 @@ test('in the app, keys go to the keyring and only the rest of their settings to 
   }
 });
 
-test('in the app, a key found in the keyring joins its setting at start', async () => {
+test('in the app, a key found in the keyring joins its setting, and the greeting knows', async () => {
   const host = await open(browser, { setting: 'app', shell: { key_find: 'sk-from-keyring',
     settings_open: { values: { 'tolvane-demo-model-server': { address: 'http://127.0.0.1:9/v1', model: 'tiny' } } } } });
   assert.deepEqual((await host.shell('key_find')).map((c) => c.args.name).sort(), ['claude', 'model-server']);
-  assert.equal((await host.calls('settings'))[0].args[1], 'Opus 5.5');
+  await host.page.waitForFunction(() => window.__co.some((c) => c.name === 'settings' && c.args[1] === 'Opus 5.5'));
   assert.deepEqual(host.errors, []);
   await host.close();
 });

@@ -112,10 +112,19 @@ function handle(msg) {
   if (isObject(msg) && own(HANDLERS, msg.type)) HANDLERS[msg.type](msg);
 }
 
+// The keys kept in the desktop's keyring, once they are in: the answerers take them, and the screen says so.
+function keysIn() {
+  recallKey();
+  recallServer();
+  if (!started) return;
+  greetWith();
+  status();
+}
+
 // In the app, the settings are read from its own store before anything uses them.
 async function begin() {
   const warn = (sentence) => call('notice', sentence, 'warn');
-  const trouble = APP ? await openSettings(APP.app, warn) : null;
+  const trouble = APP ? await openSettings(APP.app, warn, keysIn) : null;
   recallKey();
   recallServer();
   start();

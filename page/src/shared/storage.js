@@ -114,10 +114,11 @@ const MOVED = Object.values(KEYS).filter((key) => key !== KEYS.greeting);
 
 // In the app, at start: the app's store read through `call` (the bridge), and what earlier versions kept in this
 // origin's local storage moved over, once: each value the app's store does not hold yet goes there, and every one
-// leaves local storage. Keys come from the keyring and go there. Resolves to the sentence to tell the user when the
-// app's store failed (local storage then keeps serving), or null; `trouble` is told the first write that fails, once,
-// and each key the keyring would not keep (the page then holds it until it closes).
-async function openSettings(call, trouble) {
+// leaves local storage. Keys come from the keyring and go there, without holding up the start (a locked keyring may
+// first ask the user to unlock it): `keysIn` is told once they are in. Resolves to the sentence to tell the user when
+// the app's store failed (local storage then keeps serving), or null; `trouble` is told the first write that fails,
+// once, and each key the keyring would not keep (the page then holds it until it closes).
+async function openSettings(call, trouble, keysIn) {
   let answer;
   try {
     answer = await call('settings_open', {});
@@ -132,8 +133,11 @@ async function openSettings(call, trouble) {
     told = true;
   });
   app.keep = (secret, value) => keepKey(call, secret, value).catch((e) => trouble(errText(e)));
-  await Promise.all(Object.keys(SECRETS).map((key) => findKey(call, key)));
-  MOVED.forEach(moveOver);
+  MOVED.filter((key) => !SECRETS[key]).forEach(moveOver);
+  Promise.all(Object.keys(SECRETS).map((key) => findKey(call, key))).then(() => {
+    Object.keys(SECRETS).forEach(moveOver);
+    keysIn();
+  });
   return null;
 }
 
