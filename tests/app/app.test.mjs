@@ -725,10 +725,11 @@ describe('a site that cannot load', () => {
   const SEND = `const input = document.getElementById('input'); input.value = arguments[0];
     input.dispatchEvent(new Event('input', { bubbles: true }));
     input.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, key: 'Enter', code: 'Enter' }));`;
+  // The Actions as the app keeps them, in its own store of settings.
   const SAID = `const answers = document.querySelectorAll('#log > .ai');
-    return { answering: document.body.classList.contains('answering'), content: document.body.classList.contains('content'),
-      text: answers[answers.length - 1]?.textContent,
-      done: (JSON.parse(localStorage.getItem('tolvane-app-done')) || []).map((d) => d.text) };`;
+    return shellBridge.invoke('settings_open', {}).then((kept) => ({ answering: document.body.classList.contains('answering'),
+      content: document.body.classList.contains('content'), text: answers[answers.length - 1]?.textContent,
+      done: (kept.values['tolvane-app-done'] || []).map((d) => d.text) }));`;
 
   test('is said in words and in Actions, and the conversation comes back', async () => {
     const app = await openPage();
