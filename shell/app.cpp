@@ -202,15 +202,15 @@ void App::open(const std::vector<std::string>& addresses) {
 namespace {
 
 // The user's data folder (XDG), the same whichever port the page is served from.
-std::string conversations_path() {
-  return std::string(g_get_user_data_dir()) + "/tolvane/conversations.sqlite";
-}
+std::string kept_path(const char* name) { return std::string(g_get_user_data_dir()) + "/tolvane/" + name; }
 
-// The services of this machine: the real file search, opener, user database, ears and store.
+// The services of this machine: the real file search, opener, user database, ears, stores and keyring.
 CommandServices machine_services(platform::Window& window) {
   // The ears and their listener last as long as the process, like the window.
   static const auto ears = platform::machine_ears();
   auto listener = std::make_shared<Listener>(*ears, [&window](json event) { send_page_event(window, event); });
+  auto store = std::make_shared<StoreThread>(std::make_unique<ConversationStore>(kept_path("conversations.sqlite")));
+  auto settings = std::make_shared<SettingsStore>(kept_path("settings.sqlite"));
   return {window,
           [](std::string query, platform::Reply reply) { search_files_async(std::move(query), std::move(reply)); },
           [](std::string path, platform::Reply reply) { open_file_async(std::move(path), std::move(reply)); },
@@ -220,11 +220,15 @@ CommandServices machine_services(platform::Window& window) {
             listener->start(ear, continuous, sound, grammar, std::move(reply));
           },
           [listener](double ear) { return listener->stop(ear); },
-          [store = std::make_shared<StoreThread>(std::make_unique<ConversationStore>(conversations_path()))](
-              StoreWork work, platform::Reply reply) { store->run(std::move(work), std::move(reply)); },
-          [] { return downloads_folder(); }};
+          [store](StoreWork work, platform::Reply reply) { store->run(std::move(work), std::move(reply)); },
+          [] { return downloads_folder(); },
+          // The settings' store is only ever used on the conversation's thread.
+          [store, settings](SettingsWork work, platform::Reply reply) {
+            store->run([settings, work = std::move(work)](ConversationStore&) { return work(*settings); },
+                       std::move(reply));
+          },
+          desktop_keyring};
 }
-
 
 }  // namespace
 

@@ -25,7 +25,7 @@ using platform::Reply;
 
 namespace {
 
-enum class Kind { string, number, number_or_null, boolean, boolean_or_missing, object };
+enum class Kind { string, number, number_or_null, boolean, boolean_or_missing, object, any };
 
 struct Param {
   std::string_view name;
@@ -42,6 +42,8 @@ class Args {
   // A missing flag is false.
   bool flag_or_false(const char* name) const { return object_.value(name, false); }
   const json& object(const char* name) const { return object_.at(name); }
+  // Any value; a missing one is null.
+  json value(const char* name) const { return object_.value(name, json()); }
   // A missing or null number stands for `otherwise`.
   double number_or(const char* name, double otherwise) const {
     const auto it = object_.find(name);
@@ -64,6 +66,16 @@ struct Command {
 void with_store(CommandServices& s, Reply& reply, StoreWork work) {
   if (!s.conversations) return reply(Result::fail("Tolvane keeps no conversation on this computer."));
   s.conversations(std::move(work), std::move(reply));
+}
+
+void with_settings(CommandServices& s, Reply& reply, SettingsWork work) {
+  if (!s.settings) return reply(Result::fail("Tolvane keeps no settings on this computer."));
+  s.settings(std::move(work), std::move(reply));
+}
+
+void ask_keyring(CommandServices& s, KeyringAsk ask, Reply& reply) {
+  if (!s.keyring) return reply(Result::fail("Tolvane has no keyring to keep keys in here."));
+  s.keyring(std::move(ask), std::move(reply));
 }
 
 constexpr int kMostItems = 2000;  // messages one call gives back
@@ -148,15 +160,47 @@ const std::vector<Command>& commands() {
            return c.find(query, limit);
          });
        }},
-      {"history_forget", {{"from", Kind::number}, {"to", Kind::number}},
+      // `aside`: the files once set aside as damaged go too.
+      {"history_forget", {{"from", Kind::number}, {"to", Kind::number}, {"aside", Kind::boolean_or_missing}},
        [](CommandServices& s, const Args& a, Reply& reply) {
-         with_store(s, reply, [from = a.number("from"), to = a.number("to")](ConversationStore& c) {
-           return c.forget(from, to);
-         });
+         with_store(s, reply,
+                    [from = a.number("from"), to = a.number("to"), aside = a.flag_or_false("aside")](
+                        ConversationStore& c) {
+                      Result forgotten = c.forget(from, to);
+                      if (!forgotten.ok() || !aside) return forgotten;
+                      Result removed = c.forget_set_aside();
+                      return removed.ok() ? forgotten : removed;
+                    });
        }},
       {"history_keep", {{"keep", Kind::boolean}},
        [](CommandServices& s, const Args& a, Reply& reply) {
          with_store(s, reply, [keep = a.flag("keep")](ConversationStore& c) { return c.set_keep(keep); });
+       }},
+      {"settings_open", {},
+       [](CommandServices& s, const Args&, Reply& reply) {
+         with_settings(s, reply, [](SettingsStore& store) -> Result {
+           Result values = store.all();
+           if (!values.ok()) return values;
+           return nlohmann::ordered_json{{"values", values.value()}};
+         });
+       }},
+      {"settings_put", {{"name", Kind::string}, {"value", Kind::any}},
+       [](CommandServices& s, const Args& a, Reply& reply) {
+         with_settings(s, reply, [name = a.text("name"), value = a.value("value")](SettingsStore& store) {
+           return store.put(name, value);
+         });
+       }},
+      {"key_find", {{"name", Kind::string}},
+       [](CommandServices& s, const Args& a, Reply& reply) {
+         ask_keyring(s, {KeyringAsk::Act::find, a.text("name"), "", ""}, reply);
+       }},
+      {"key_keep", {{"name", Kind::string}, {"label", Kind::string}, {"value", Kind::string}},
+       [](CommandServices& s, const Args& a, Reply& reply) {
+         ask_keyring(s, {KeyringAsk::Act::keep, a.text("name"), a.text("label"), a.text("value")}, reply);
+       }},
+      {"key_forget", {{"name", Kind::string}},
+       [](CommandServices& s, const Args& a, Reply& reply) {
+         ask_keyring(s, {KeyringAsk::Act::forget, a.text("name"), "", ""}, reply);
        }},
       {"history_save", {{"name", Kind::string}, {"text", Kind::string}},
        [](CommandServices& s, const Args& a, Reply& reply) {
@@ -176,6 +220,7 @@ bool fits(Kind kind, const json& value) {
     case Kind::object: return value.is_object();
     case Kind::number:
     case Kind::number_or_null: return value.is_number();
+    case Kind::any: return true;
   }
   return false;
 }
@@ -188,6 +233,7 @@ const char* wanted(Kind kind) {
     case Kind::object: return "an object";
     case Kind::number:
     case Kind::number_or_null: return "a number";
+    case Kind::any: return "a value";
   }
   return "";
 }
@@ -200,7 +246,7 @@ Status decoded(const Command& command, const json& args) {
     const auto it = args.find(param.name);
     const bool missing = it == args.end();
     if (param.kind == Kind::number_or_null && (missing || it->is_null())) continue;
-    if (param.kind == Kind::boolean_or_missing && missing) continue;
+    if ((param.kind == Kind::boolean_or_missing || param.kind == Kind::any) && missing) continue;
     if (missing) return Status::fail(who + " needs the argument " + std::string(param.name) + ".");
     if (!fits(param.kind, *it))
       return Status::fail(who + " needs " + std::string(param.name) + " to be " + wanted(param.kind) + ".");

@@ -4,6 +4,8 @@
 
 #include "platform/view.h"
 #include "result.h"
+#include "secrets.h"
+#include "settings_store.h"
 #include "store_thread.h"
 
 #include <nlohmann/json.hpp>
@@ -14,6 +16,8 @@
 #include <string_view>
 
 namespace tolvane {
+
+using SettingsWork = std::function<Result(SettingsStore&)>;
 
 // The commands' collaborators: the window they act on and the file work done elsewhere.
 struct CommandServices {
@@ -31,6 +35,11 @@ struct CommandServices {
   std::function<void(StoreWork, platform::Reply)> conversations;
   // Where an exported conversation goes: the user's Downloads folder.
   std::function<std::string()> downloads;
+  // What the user sets, kept beside the conversation: runs work on the settings' store and
+  // replies on the main thread; empty where nothing may be kept.
+  std::function<void(SettingsWork, platform::Reply)> settings;
+  // The keys the user gives, in the desktop's keyring (secrets.h).
+  Keyring keyring;
 };
 
 // Runs one call. `reply` is called exactly once: at once, or later on the main thread

@@ -6,6 +6,7 @@
 #include <glib/gstdio.h>
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cmath>
 #include <ctime>
 #include <string_view>
@@ -87,6 +88,8 @@ std::string text_of(const json& item, const char* name) {
   return it != item.end() && it->is_string() ? valid_utf8(it->get<std::string>()) : std::string();
 }
 
+constexpr const char* kAside = ".damaged-";
+
 // "conversations.sqlite" set aside as "conversations.damaged-20260301-142500.sqlite".
 std::string aside_path(const std::string& path) {
   char stamp[32];
@@ -99,7 +102,7 @@ std::string aside_path(const std::string& path) {
   const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
   const std::string stem = has_extension ? path.substr(0, dot) : path;
   const std::string extension = has_extension ? path.substr(dot) : "";
-  std::string aside = stem + ".damaged-" + stamp + extension;
+  std::string aside = stem + kAside + stamp + extension;
   for (int n = 1; g_file_test(aside.c_str(), G_FILE_TEST_EXISTS); ++n) {
     aside = stem + ".damaged-" + stamp + "-" + std::to_string(n) + extension;
   }
@@ -371,7 +374,36 @@ Result ConversationStore::set_keep(bool keep) {
   gone.integer(1, keep ? 1 : 0);
   if (!setting.run() || !gone.run() || !exec(db_, "COMMIT")) return failed("change");
   exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)");
+  if (!keep) {
+    if (Result r = forget_set_aside(); !r.ok()) return r;
+  }
   return ordered_json(keep);
+}
+
+// Every "conversations.damaged-….sqlite" beside the file, with its "-wal" and "-shm".
+Result ConversationStore::forget_set_aside() {
+  gchar* folder = g_path_get_dirname(path_.c_str());
+  gchar* base = g_path_get_basename(path_.c_str());
+  const std::string name(base);
+  const auto dot = name.rfind('.');
+  const std::string stem = (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + kAside;
+  GDir* dir = g_dir_open(folder, 0, nullptr);
+  std::vector<std::string> gone;
+  for (const char* entry = dir ? g_dir_read_name(dir) : nullptr; entry; entry = g_dir_read_name(dir)) {
+    if (g_str_has_prefix(entry, stem.c_str())) gone.push_back(std::string(folder) + "/" + entry);
+  }
+  if (dir) g_dir_close(dir);
+  g_free(base);
+  g_free(folder);
+  long long count = 0;
+  for (const std::string& path : gone) {
+    if (g_remove(path.c_str()) != 0) {
+      return Result::fail("Tolvane couldn't remove " + valid_utf8(path) +
+                          ", which holds conversations it once set aside: " + g_strerror(errno) + ".");
+    }
+    if (!g_str_has_suffix(path.c_str(), "-wal") && !g_str_has_suffix(path.c_str(), "-shm")) ++count;
+  }
+  return ordered_json(count);
 }
 
 }  // namespace tolvane

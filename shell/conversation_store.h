@@ -54,8 +54,11 @@ class ConversationStore {
   Result find(const std::string& query, int limit);
   // Removes the messages said in [from, to) for good, and says how many went.
   Result forget(double from, double to);
-  // Whether anything may be kept; turning it off forgets everything.
+  // Whether anything may be kept; turning it off forgets everything, the files set aside too.
   Result set_keep(bool keep);
+  // Removes for good every file once set aside as damaged, and says how many went: the
+  // words in them are the user's as much as the ones kept now.
+  Result forget_set_aside();
 
   // When the held rewrite of a streaming answer is due, on the clock; none when none is held.
   std::optional<double> held_until() const;

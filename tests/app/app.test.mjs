@@ -27,6 +27,8 @@ delete env.DBUS_SESSION_BUS_ADDRESS;
 
 // Under Wayland there is no X server to take pictures of the screen (xwd) or to press keys and
 // click (xdotool): the tests that need them run under X11 only.
+// The keyring's tests need the one tests/app/run.sh starts on a session bus of its own.
+const KEYRING = process.env.TOLVANE_TEST_SESSION_BUS ? {} : { skip: 'needs the keyring tests/app/run.sh starts' };
 const X_TOOLS = process.env.WAYLAND_DISPLAY && !process.env.DISPLAY ? { skip: 'needs an X server (xwd, xdotool)' } : {};
 
 // Page-side helpers, run in the main view.
@@ -723,10 +725,11 @@ describe('a site that cannot load', () => {
   const SEND = `const input = document.getElementById('input'); input.value = arguments[0];
     input.dispatchEvent(new Event('input', { bubbles: true }));
     input.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, key: 'Enter', code: 'Enter' }));`;
+  // The Actions as the app keeps them, in its own store of settings.
   const SAID = `const answers = document.querySelectorAll('#log > .ai');
-    return { answering: document.body.classList.contains('answering'), content: document.body.classList.contains('content'),
-      text: answers[answers.length - 1]?.textContent,
-      done: (JSON.parse(localStorage.getItem('tolvane-app-done')) || []).map((d) => d.text) };`;
+    return shellBridge.invoke('settings_open', {}).then((kept) => ({ answering: document.body.classList.contains('answering'),
+      content: document.body.classList.contains('content'), text: answers[answers.length - 1]?.textContent,
+      done: (kept.values['tolvane-app-done'] || []).map((d) => d.text) }));`;
 
   test('is said in words and in Actions, and the conversation comes back', async () => {
     const app = await openPage();
@@ -863,6 +866,112 @@ describe('the conversation kept on this computer', () => {
     } finally {
       await app.quit();
     }
+  });
+});
+
+// What the user sets, kept by the app beside the conversation: the same on whichever port the page is served,
+// and gone with the conversation when everything is forgotten.
+describe('what the user sets', () => {
+  const user = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-settings-')));
+  const at = (p) => path.join(user, p);
+  const ENV = { HOME: user, XDG_CONFIG_HOME: at('.config'), XDG_DATA_HOME: at('.local/share'), XDG_CACHE_HOME: at('.cache') };
+  const SEND = `const input = document.getElementById('input'); input.value = arguments[0];
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    input.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, key: 'Enter', code: 'Enter' }));`;
+  const POST = 'window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify(arguments[0]))';
+  const ANSWERS = `return Array.from(document.querySelectorAll('#log > .ai'), (e) => e.textContent);`;
+  const setting = async (app, name) => (await app.run(INVOKE, 'settings_open', {})).value?.values?.[name];
+  after(() => removeTree(user));
+
+  // Every file under `dir` whose bytes hold `words`.
+  const filesHolding = (dir, words) => fs.readdirSync(dir, { withFileTypes: true, recursive: true })
+    .map((e) => path.join(e.parentPath ?? e.path, e.name))
+    .filter((file) => fs.lstatSync(file).isFile() && fs.readFileSync(file).includes(words));
+
+  // A port held as another program would hold it, until `release`.
+  const hold = (port) => new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once('error', reject);
+    server.listen(port, '127.0.0.1', () => resolve(() => new Promise((done) => server.close(done))));
+  });
+
+  test('a setting survives a restart on another port', async () => {
+    let app = await openPage(ENV);
+    let release = null;
+    try {
+      const first = Number(await app.run('return location.port'));
+      await app.run(SEND, 'call me Zanzibar');
+      await until(async () => (await setting(app, 'tolvane-demo-name')) === 'Zanzibar', 'the name kept');
+      await app.quit();
+      release = await hold(first);
+      app = await openPage(ENV);
+      assert.notEqual(Number(await app.run('return location.port')), first);
+      await app.run(SEND, 'what is my name');
+      await until(async () => (await app.run(ANSWERS)).some((t) => t.includes('Zanzibar')), 'the name said');
+    } finally {
+      await app.quit();
+      if (release) await release();
+    }
+  });
+
+  test('after "Forget everything", a word said earlier is in no file of the app\'s data or web storage', async () => {
+    const MARKER = 'Quokkaberry4417';
+    let app = await openPage(ENV);
+    try {
+      await app.run(SEND, `remember ${MARKER} please`);
+      await until(async () => (await app.run(ANSWERS)).length > 0, 'the answer');
+      await app.run(POST, { type: 'feedback', id: '', good: false, on: true, text: `no, ${MARKER}`, prompt: MARKER });
+      await until(async () => JSON.stringify(await setting(app, 'tolvane-demo-feedback') || '').includes(MARKER),
+        'the feedback kept');
+      await app.run(POST, { type: 'command', id: 'kept-forget-all' });
+      await app.run(POST, { type: 'account', form: 'kept-forget-all', values: {} });
+      await until(async () => (await setting(app, 'tolvane-demo-feedback')) === undefined &&
+        (await app.run(INVOKE, 'history_find', { query: MARKER })).value?.length === 0, 'all forgotten');
+    } finally {
+      await app.quit();
+    }
+    assert.deepEqual(filesHolding(at('.local/share'), MARKER), []);
+  });
+
+  // A key an earlier version kept in local storage, moved over by the page's reload.
+  const giveKey = async (app, key) => {
+    await app.run(`localStorage.setItem('tolvane-demo-claude-key', JSON.stringify(arguments[0]));
+      window.__before = true; setTimeout(() => location.reload(), 0);`, key);
+    await until(() => app.run('return !window.__before && document.readyState === "complete"'), 'the page again');
+  };
+  const NOTICES = `return Array.from(document.querySelectorAll('#log > .notice'), (e) => e.textContent);`;
+
+  test('a key is kept in the desktop\'s keyring, and in no file of the app\'s folders', KEYRING, async () => {
+    const KEY = 'sk-ant-api03-Wombat8812';
+    const bus = { DBUS_SESSION_BUS_ADDRESS: process.env.TOLVANE_TEST_SESSION_BUS };
+    const lookup = () => {
+      try { return execFileSync('secret-tool', ['lookup', 'key', 'claude'], { env: { ...process.env, ...bus } }).toString(); } catch { return ''; }
+    };
+    const app = await openPage({ ...ENV, ...bus });
+    try {
+      await giveKey(app, KEY);
+      await until(() => lookup() === KEY, 'the key in the keyring');
+      assert.deepEqual((await app.run(INVOKE, 'key_find', { name: 'claude' })).value, KEY);
+      assert.deepEqual(await app.run(NOTICES), []);
+    } finally {
+      await app.quit();
+    }
+    assert.deepEqual(filesHolding(user, KEY), []);
+    execFileSync('secret-tool', ['clear', 'key', 'claude'], { env: { ...process.env, ...bus } });
+  });
+
+  test('with no keyring, a key given is said to last this run only, and nothing is written in clear', async () => {
+    const KEY = 'sk-ant-api03-Numbat5521';
+    const app = await openPage(ENV);
+    try {
+      await giveKey(app, KEY);
+      const said = await until(async () => (await app.run(NOTICES)).length && app.run(NOTICES), 'the words');
+      assert.match(said[0], /^No keyring answered on this computer \(.+\), so Tolvane keeps the key only until it closes\.$/);
+      assert.equal((await app.run(INVOKE, 'settings_open', {})).value.values['tolvane-demo-claude-key'], undefined);
+    } finally {
+      await app.quit();
+    }
+    assert.deepEqual(filesHolding(at('.local/share/tolvane'), KEY), []);
   });
 });
 

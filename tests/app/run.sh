@@ -10,7 +10,8 @@ bin=$(realpath "${1:-build/tolvane}")
 here=$(cd "$(dirname "$0")" && pwd)
 "$here/../need.sh" xvfb-run:xvfb xauth:xauth WebKitWebDriver:webkit2gtk-driver xdotool:xdotool xwd:x11-apps \
   xwininfo:x11-utils dbus-daemon:dbus-daemon weston:weston weston-screenshooter:weston flite:flite \
-  pulseaudio:pulseaudio paplay:pulseaudio-utils pactl:pulseaudio-utils
+  pulseaudio:pulseaudio paplay:pulseaudio-utils pactl:pulseaudio-utils gnome-keyring-daemon:gnome-keyring \
+  secret-tool:libsecret-tools
 
 if [[ -z ${TOLVANE_APP_TESTS_ISOLATED:-} && $(id -u) -eq 0 ]] && command -v ip >/dev/null && unshare -n true 2>/dev/null; then
   export TOLVANE_APP_TESTS_ISOLATED=1
@@ -25,7 +26,18 @@ pulseaudio -n --daemonize=no --use-pid-file=no --system=no --exit-idle-time=-1 -
   --load="module-native-protocol-unix socket=$sound/native auth-anonymous=1" \
   --load="module-null-sink sink_name=tolvane_speakers" >"$sound/log" 2>&1 &
 pulse=$!
-cleanup() { kill "$pulse" 2>/dev/null; wait "$pulse" 2>/dev/null; rm -rf "$sound"; }
+# A desktop's keyring, for the tests that keep keys in it (TOLVANE_TEST_SESSION_BUS): GNOME Keyring, unlocked, on a
+# D-Bus session bus of its own, with its files in a folder of its own. The other tests run with no session bus.
+keyring=$(mktemp -d)
+mkdir -m 700 "$keyring/home" "$keyring/run"
+{ read -r bus_address; read -r bus_pid; } < <(dbus-daemon --session --fork --print-address=1 --print-pid=1)
+printf tolvane | env HOME="$keyring/home" XDG_DATA_HOME="$keyring/home" XDG_RUNTIME_DIR="$keyring/run" \
+  DBUS_SESSION_BUS_ADDRESS="$bus_address" gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
+export TOLVANE_TEST_SESSION_BUS=$bus_address
+cleanup() {
+  kill "$pulse" 2>/dev/null; wait "$pulse" 2>/dev/null; rm -rf "$sound"
+  kill "$bus_pid" 2>/dev/null; rm -rf "$keyring"
+}
 trap cleanup EXIT
 export TOLVANE_TEST_PULSE_SERVER=unix:$sound/native
 for _ in $(seq 100); do pactl --server="$TOLVANE_TEST_PULSE_SERVER" info >/dev/null 2>&1 && break; sleep 0.1; done

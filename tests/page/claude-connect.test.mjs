@@ -23,7 +23,8 @@ test('the Connect sheet refuses sign-in tokens and other keys before anything is
   await host.waitFor('accountForm');
   const form = await host.sheet();
   assert.deepEqual([form.id, form.title, form.ok, form.error], ['claude', 'Connect Claude', 'Connect', '']);
-  assert.deepEqual(form.fields, [{ name: 'key', label: 'API key', type: 'password', value: '' }]);
+  assert.deepEqual(form.fields, [{ name: 'key', label: 'API key', type: 'password', value: '' },
+    { name: 'remember', label: 'Remember on this computer', type: 'checkbox', value: false }]);
   assert.match(form.text[0], /^Paste an API key from Claude Console \(console\.anthropic\.com\)/);
 
   const token = await submitKey(host, '  sk-ant-oat01-AbC  ');
@@ -135,5 +136,24 @@ test('the key goes only to the API, in its header, and shows nowhere over a whol
   assert.ok(!host.consoled.some((t) => t.includes(KEY)));
   const shown = (await host.calls()).filter((c) => c.name !== 'accountForm');
   assert.ok(!JSON.stringify(shown).includes(KEY));
+  await host.close();
+});
+
+test('in a browser tab the key lasts the tab\'s session unless "Remember on this computer" is ticked', async () => {
+  const host = await openWithApi(browser);
+  await host.post({ type: 'command', id: 'claude' });
+  await host.waitFor('accountForm');
+  assert.equal((await host.sheet()).text.at(-1), 'Unless you tick “Remember on this computer”, the key lasts only ' +
+    'until this tab closes. Remembered, it stays in this browser, where any program that serves this address later ' +
+    'could read it.');
+  const where = () => host.page.evaluate(() => [sessionStorage, localStorage]
+    .map((s) => JSON.parse(s.getItem('tolvane-demo-claude-key'))));
+  for (const [remember, kept] of [[false, [KEY, null]], [true, [null, KEY]], [false, [KEY, null]]]) {
+    api.reply(ok());
+    const shown = (await host.calls('accountForm')).length;
+    await host.post({ type: 'account', form: 'claude', values: { key: KEY, remember } });
+    await host.waitFor('accountForm', shown + 1);
+    assert.deepEqual(await where(), kept, `remember ${remember}`);
+  }
   await host.close();
 });

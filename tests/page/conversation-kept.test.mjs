@@ -234,3 +234,78 @@ test('a database that cannot be opened is set aside, said once, and a new one ke
   assert.deepEqual(await s.calls('notice'), []);  // said once
   await s.close();
 });
+
+// Feedback as the screen sends it for the answer it marks, handled once a search sent after it is answered.
+let searches = 100;
+async function mark(s, text) {
+  await s.post({ type: 'feedback', id: 'a1', good: false, on: true, text: text, prompt: 'Asked' });
+  const n = ++searches;
+  await s.post({ type: 'search', q: 'zz', n: n });
+  await s.page.waitForFunction((k) => window.__co.some((c) => c.name === 'searchResults' && c.args[0] === k), n);
+}
+
+const FORGET_ALL = ['Every conversation kept on this computer goes for good, with its Actions and the answers you ' +
+  'marked good or bad.', 'Your lists, your name and place, your connections and your settings stay.'];
+
+test('forgetting everything takes the feedback and a set-aside database; keeping nothing keeps no feedback', async () => {
+  // A database the page must set aside, made once in the tab, before the page's first load.
+  const newer = () => {
+    try {
+      if (sessionStorage.getItem('__newer')) return;
+      sessionStorage.setItem('__newer', '1');
+      indexedDB.open('tolvane-conversation', 9).onsuccess = (e) => e.target.result.close();
+    } catch (e) { /* a frame without storage */ }
+  };
+  const s = await open(browser, { init: [newer], storage: { 'tolvane-demo-lists': { Packing: ['socks'] } } });
+  await s.waitFor('notice');
+  await mark(s, 'my bank PIN is 4417');
+  assert.equal((await s.kept('tolvane-demo-feedback'))[0].answer, 'my bank PIN is 4417');
+  await s.post({ type: 'command', id: 'kept-forget-all' });
+  await s.waitFor('accountForm');
+  assert.deepEqual((await s.calls('accountForm'))[0].args[0].text, FORGET_ALL);
+  await s.post({ type: 'account', form: 'kept-forget-all', values: {} });
+  await s.waitFor('clear');
+  assert.equal(await s.kept('tolvane-demo-feedback'), null);
+  const names = await s.page.evaluate(async () => (await indexedDB.databases()).map((d) => d.name));
+  assert.deepEqual(names, [await s.page.evaluate(() => localStorage.getItem('tolvane-conversation-db'))]);
+  assert.deepEqual(await s.kept('tolvane-demo-lists'), { Packing: ['socks'] });  // the user's own, as said
+
+  await s.post({ type: 'command', id: 'kept-off' });
+  await s.waitFor('accountForm', 2);
+  await s.post({ type: 'account', form: 'kept-off', values: {} });
+  await s.waitFor('clear', 2);
+  await mark(s, 'Not to be kept');
+  await reload(s);
+  await mark(s, 'Nor after a reload');
+  await s.post({ type: 'send', text: 'hello' });
+  await s.answer('a1');
+  assert.equal(await s.kept('tolvane-demo-feedback'), null);
+  assert.deepEqual(s.errors, []);
+  await s.close();
+});
+
+test('in the app, forgetting everything takes the Actions, their pins and the files set aside', async () => {
+  const done = [{ id: 'dk1', ts: 1, text: 'Set your name to Zanzibar', prompt_id: '', prompt_ts: 1 }];
+  const s = await open(browser, { setting: 'app', storage: { 'tolvane-app-done': done,
+    'tolvane-demo-pins': { done: { dk1: 5 }, messages: { m1: 6 } }, 'tolvane-demo-feedback': [{ answer: 'x' }] } });
+  await s.post({ type: 'command', id: 'kept-forget-all' });
+  await s.waitFor('accountForm');
+  await s.post({ type: 'account', form: 'kept-forget-all', values: {} });
+  await s.waitFor('clear');
+  assert.deepEqual((await s.shell('history_forget')).map((c) => c.args), [{ from: 0, to: 1e12, aside: true }]);
+  assert.equal(await s.kept('tolvane-app-done'), null);
+  assert.equal(await s.kept('tolvane-demo-feedback'), null);
+  assert.deepEqual(await s.kept('tolvane-demo-pins'), { messages: { m1: 6 } });
+  assert.deepEqual((await s.calls('doneList')).at(-1).args, [[]]);
+
+  // Kept nothing, as the store said at start: no Action is recorded.
+  const off = await open(browser, { setting: 'app', shell: { history_open: { keep: false, notice: null, kept: 0 } } });
+  await off.post({ type: 'send', text: 'call me Zanzibar' });
+  await off.answer('a1');
+  await mark(off, 'Not to be kept');
+  assert.equal(await off.kept('tolvane-app-done'), null);
+  assert.equal(await off.kept('tolvane-demo-feedback'), null);
+  assert.deepEqual(s.errors.concat(off.errors), []);
+  await off.close();
+  await s.close();
+});

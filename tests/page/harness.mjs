@@ -163,7 +163,8 @@ export function hostDriver(frame) {
     // A message as the screen sends it: an object, or text that is sent as it is.
     post: (msg) => frame.evaluate((m) => window.webkit.messageHandlers.tolvane.postMessage(m),
       typeof msg === 'string' ? msg : JSON.stringify(msg)),
-    kept: (key) => frame.evaluate((k) => JSON.parse(localStorage.getItem(k)), key),
+    // A key not remembered on this computer is kept in the tab's session storage.
+    kept: (key) => frame.evaluate((k) => JSON.parse(sessionStorage.getItem(k) ?? localStorage.getItem(k)), key),
     // Resolves once the screen has been called with `name` at least `n` times in all.
     waitFor: (name, n = 1, timeout) => frame.waitForFunction(([k, m]) => window.__co.filter((c) => c.name === k)
       .length >= m, [name, n], { timeout }),

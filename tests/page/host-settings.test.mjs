@@ -80,3 +80,70 @@ test('the app makes nothing up, keeps its own Actions and greets by the account 
   assert.deepEqual(host.errors, []);
   await host.close();
 });
+
+test('in the app, settings come from the app\'s own store, and what local storage kept moves there once', async () => {
+  const host = await open(browser, {
+    setting: 'app',
+    shell: { settings_open: { values: { 'tolvane-demo-name': 'Zanzibar' } } },
+    storage: { 'tolvane-demo-name': 'Old', 'tolvane-demo-lists': { Packing: ['socks'] }, 'tolvane-greeting': 'hi' },
+  });
+  assert.deepEqual((await host.calls('settings'))[0].args, ['Zanzibar', '']);  // the app's own wins
+  const puts = async () => (await host.shell('settings_put')).map((c) => c.args);
+  assert.deepEqual(await puts(), [{ name: 'tolvane-demo-lists', value: { Packing: ['socks'] } }]);
+  const left = await host.page.evaluate(() => Object.keys(localStorage).sort());
+  assert.deepEqual(left, ['tolvane-greeting']);  // the screen's own stays
+
+  await host.post({ type: 'send', text: 'call me Zed' });
+  await host.answer('a1');
+  assert.deepEqual((await puts()).filter((p) => p.name === 'tolvane-demo-name'), [{ name: 'tolvane-demo-name', value: 'Zed' }]);
+  assert.equal(await host.page.evaluate(() => localStorage.getItem('tolvane-demo-name')), null);
+  assert.deepEqual(host.errors, []);
+  await host.close();
+});
+
+test('in the app, a store of settings that fails is said, and local storage keeps them meanwhile', async () => {
+  const host = await open(browser, { setting: 'app', shell: { settings_open: { reject: 'the disk is gone' } },
+    storage: { 'tolvane-demo-name': 'Old' } });
+  await host.waitFor('notice');
+  assert.deepEqual((await host.calls('notice'))[0].args,
+    ["Tolvane can't read the settings it kept, so it keeps them in this page for now: the disk is gone", 'warn']);
+  assert.deepEqual((await host.calls('settings')).at(-1).args.slice(0, 1), ['Old']);
+  assert.deepEqual(host.errors, []);
+  await host.close();
+});
+
+test('in the app, keys go to the keyring and only the rest of their settings to the app\'s store', async () => {
+  const SERVER = { address: 'http://127.0.0.1:9/v1', model: 'tiny' };
+  const NO_KEYRING = 'No keyring answered on this computer (no bus), so Tolvane keeps the key only until it closes.';
+  for (const keyring of [{ key_keep: true }, { key_keep: { reject: NO_KEYRING } }]) {
+    const host = await open(browser, {
+      setting: 'app',
+      shell: { settings_open: { values: {} }, ...keyring },
+      storage: { 'tolvane-demo-claude-key': 'sk-ant-moved', 'tolvane-demo-model-server': { ...SERVER, key: 'sk-server' } },
+    });
+    await host.page.waitForFunction(() => window.__shell.filter((c) => c.command === 'key_keep').length === 2);
+    assert.deepEqual((await host.shell('key_keep')).map((c) => c.args).sort((a, b) => (a.name < b.name ? -1 : 1)), [
+      { name: 'claude', label: 'Tolvane: Claude API key', value: 'sk-ant-moved' },
+      { name: 'model-server', label: 'Tolvane: key for the model server at http://127.0.0.1:9/v1', value: 'sk-server' },
+    ]);
+    // Nothing of a key in the app's store nor left in local storage; the page holds them for this run.
+    const puts = (await host.shell('settings_put')).map((c) => c.args);
+    assert.deepEqual(puts, [{ name: 'tolvane-demo-model-server', value: SERVER }]);
+    assert.deepEqual(await host.page.evaluate(() => Object.keys(localStorage)), []);
+    const said = async () => (await host.calls('notice')).map((c) => c.args[0]);
+    if (keyring.key_keep === true) assert.deepEqual(await said(), []);
+    else await host.page.waitForFunction((t) => window.__co.filter((c) => c.name === 'notice' && c.args[0] === t)
+      .length === 2, NO_KEYRING);
+    assert.deepEqual(host.errors, []);
+    await host.close();
+  }
+});
+
+test('in the app, a key found in the keyring joins its setting, and the greeting knows', async () => {
+  const host = await open(browser, { setting: 'app', shell: { key_find: 'sk-from-keyring',
+    settings_open: { values: { 'tolvane-demo-model-server': { address: 'http://127.0.0.1:9/v1', model: 'tiny' } } } } });
+  assert.deepEqual((await host.shell('key_find')).map((c) => c.args.name).sort(), ['claude', 'model-server']);
+  await host.page.waitForFunction(() => window.__co.some((c) => c.name === 'settings' && c.args[1] === 'Opus 5.5'));
+  assert.deepEqual(host.errors, []);
+  await host.close();
+});

@@ -35,7 +35,7 @@ test('connecting: "/" entry, address, a model from the server\'s list, one test 
   const first = await host.sheet();
   assert.deepEqual([first.id, first.title, first.ok, first.error], ['server', 'Connect a model server', 'Next', '']);
   assert.deepEqual(first.fields.map((f) => [f.name, f.type, f.value]),
-    [['address', 'text', 'http://127.0.0.1:11434/v1'], ['key', 'password', '']]);
+    [['address', 'text', 'http://127.0.0.1:11434/v1'], ['key', 'password', ''], ['remember', 'checkbox', false]]);
 
   // Typed without a scheme and with a slash at the end: the same server.
   const choose = await submit(host, 'server', { address: ` 127.0.0.1:${server.port}/v1/ `, key: '' });
@@ -108,7 +108,7 @@ test('every failure of the address sheet is told, with what was typed kept and n
     assert.equal(sheet.id, 'server', address);
     if (c.error instanceof RegExp) assert.match(sheet.error, c.error);
     else assert.equal(sheet.error, c.error);
-    assert.deepEqual(sheet.fields.map((f) => f.value), [address, c.key || '']);
+    assert.deepEqual(sheet.fields.map((f) => f.value), [address, c.key || '', false]);
   }
   // The last failure left no connection half made: a late answer for the model sheet closes it.
   assert.equal(await submit(host, 'server-model', { model: 'qwen2.5:7b' }), null);

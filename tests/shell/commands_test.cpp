@@ -50,7 +50,13 @@ struct Bench {
       },
       [store = std::make_shared<ConversationStore>(tree.at("data/conversations.sqlite"))](
           StoreWork work, platform::Reply reply) { reply(work(*store)); },
-      [this] { return tree.at("Downloads"); }};
+      [this] { return tree.at("Downloads"); },
+      [store = std::make_shared<SettingsStore>(tree.at("data/settings.sqlite"))](
+          SettingsWork work, platform::Reply reply) { reply(work(*store)); },
+      [this](KeyringAsk ask, platform::Reply reply) {
+        work.push_back("keyring " + ask.name);
+        reply(nlohmann::ordered_json(nullptr));
+      }};
 
   // The answer, which must come exactly once.
   Result call(const std::string& command, const json& args, std::string_view caller = "main") {
@@ -91,6 +97,11 @@ TEST(Commands, EveryCommandRefusesAnyCallerButTheMainView) {
       {"history_find", {{"query", "x"}}},
       {"history_forget", {{"from", 0}, {"to", 1}}},
       {"history_save", {{"name", "x.md"}, {"text", "x"}}},
+      {"settings_open", json::object()},
+      {"settings_put", {{"name", "tolvane-demo-name"}, {"value", "Zanzibar"}}},
+      {"key_find", {{"name", "claude"}}},
+      {"key_keep", {{"name", "claude"}, {"label", "Tolvane: Claude"}, {"value", "sk-ant-x"}}},
+      {"key_forget", {{"name", "claude"}}},
   };
   for (const auto& [command, args] : calls) {
     Bench bench;
@@ -174,6 +185,18 @@ TEST(Commands, SiteMediaWithoutValueOrNullSetsFullVolume) {
     ASSERT_EQ(scripts.size(), 1u);
     EXPECT_NE(scripts[0].find("m.volume = 1;"), std::string::npos) << scripts[0];
   }
+}
+
+TEST(Commands, SettingsAreKeptByNameAndNullOrNoValueRemovesOne) {
+  Bench bench;
+  EXPECT_EQ(bench.call("settings_open", nullptr).value(), (nlohmann::ordered_json{{"values", json::object()}}));
+  ASSERT_TRUE(bench.call("settings_put", {{"name", "tolvane-demo-name"}, {"value", "Zanzibar"}}).ok());
+  ASSERT_TRUE(bench.call("settings_put", {{"name", "tolvane-demo-pins"}, {"value", {{"done", {{"d1", 5}}}}}}).ok());
+  ASSERT_TRUE(bench.call("settings_put", {{"name", "tolvane-demo-scale"}, {"value", 1.25}}).ok());
+  ASSERT_TRUE(bench.call("settings_put", {{"name", "tolvane-demo-scale"}}).ok());
+  ASSERT_TRUE(bench.call("settings_put", {{"name", "tolvane-demo-pins"}, {"value", nullptr}}).ok());
+  EXPECT_EQ(bench.call("settings_open", nullptr).value().dump(), R"({"values":{"tolvane-demo-name":"Zanzibar"}})");
+  EXPECT_EQ(bench.call("settings_put", {{"value", 1}}).error(), "The command settings_put needs the argument name.");
 }
 
 TEST(PageEvents, AreCompactJsonWithKeysInAscendingOrder) {

@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 
 namespace tolvane {
 namespace {
@@ -176,6 +178,35 @@ std::vector<std::string> set_aside_in(const FileTree& tree) {
   for (const auto& entry : std::filesystem::directory_iterator(tree.root()))
     if (entry.path().filename().string().find("damaged") != std::string::npos) names.push_back(entry.path().filename());
   return names;
+}
+
+// Forgetting everything, or keeping nothing, removes the files once set aside with their
+// logs; the file in use, and another program's files, stay.
+TEST(ConversationStore, ForgettingEverythingRemovesWhatWasSetAside) {
+  const std::vector<std::pair<const char*, std::function<Result(ConversationStore&)>>> ways{
+      {"forget_set_aside", [](ConversationStore& c) { return c.forget_set_aside(); }},
+      {"set_keep(false)", [](ConversationStore& c) { return c.set_keep(false); }},
+  };
+  for (const auto& [way, forget] : ways) {
+    SCOPED_TRACE(way);
+    FileTree tree;
+    const std::string path = tree.at("c.sqlite");
+    {
+      std::ofstream junk(path, std::ios::binary);
+      junk << "my bank PIN is 4417" << std::string(8192, 'x');
+    }
+    ConversationStore store(path);
+    ASSERT_TRUE(store.open().ok());
+    ASSERT_EQ(set_aside_in(tree).size(), 1u);
+    { std::ofstream wal(tree.at(set_aside_in(tree)[0] + "-wal")); }
+    { std::ofstream other(tree.at("notes.damaged-1.sqlite")); }
+    ASSERT_TRUE(store.put(message("u1", 1, "fresh")).ok());
+    const Result r = forget(store);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(set_aside_in(tree), std::vector<std::string>{"notes.damaged-1.sqlite"});
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_TRUE(store.open().ok());
+  }
 }
 
 TEST(ConversationStore, AStreamingAnswerIsWrittenAtMostOnceASecondAndAlwaysItsLast) {

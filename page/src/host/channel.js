@@ -1,10 +1,11 @@
 // The screen's messages, by type; the sheets the host shows; start-up once the screen is ready.
 import { did } from './actions.js';
 import { nanoCheck, nanoDownload } from './answerers/built-in.js';
+import { recallKey } from './answerers/claude.js';
 import { connectClaude, forget } from './answerers/claude-turn.js';
 import { gemmaCheck, gemmaRemove, gemmaStart } from './answerers/gemma.js';
 import { modelChosen, serverChosen } from './answerers/server-connect.js';
-import { connecting, modelName, server, serverForget } from './answerers/server.js';
+import { connecting, modelName, recallServer, server, serverForget } from './answerers/server.js';
 import { stopTurn } from './answerers/turn.js';
 import { HERE } from './answers/here-words.js';
 import { ACCOUNTS, MESSAGES, PAGES, actionsList, openMessage } from './demo.js';
@@ -22,7 +23,7 @@ import { earCheck, earRemove, earStart } from './voice/better-ear.js';
 import { readAloud, startTalking } from './voice/voice.js';
 import { APP } from './where.js';
 import { QUIET } from '../shared/messages.js';
-import { KEYS, store } from '../shared/storage.js';
+import { KEYS, openSettings, rememberKeys, store } from '../shared/storage.js';
 import { clip, errText, isObject, list, noop, now, own, str } from '../shared/text.js';
 
 export { hasStarted, handle, HANDLERS };
@@ -36,9 +37,9 @@ function accountsSheet() {
 }
 
 const SHEETS = {
-  claude: (values) => connectClaude(str(values.key).trim()),
+  claude: (values) => { rememberKeys(values.remember === true); return connectClaude(str(values.key).trim()); },
   'claude-off': () => { forget(); closeSheet(); did('Disconnected Claude'); },
-  server: (values) => serverChosen(values),
+  server: (values) => { rememberKeys(values.remember === true); return serverChosen(values); },
   'server-model': (values) => modelChosen(values),
   'server-off': () => {
     const name = modelName(server.model);
@@ -85,7 +86,7 @@ function openFile(m) {
 
 // The screen's messages (shared/messages.js), by type.
 const HANDLERS = {
-  ready: () => start(),
+  ready: () => begin(),
   send: (m) => send(str(m.text)),
   stop: (m) => stopTurn(m.id == null ? '' : str(m.id)),
   hole: (m) => setHole({ x: Number(m.x) || 0, y: Number(m.y) || 0, w: Number(m.w) || 0, h: Number(m.h) || 0 }),
@@ -110,6 +111,25 @@ const HANDLERS = {
 
 function handle(msg) {
   if (isObject(msg) && own(HANDLERS, msg.type)) HANDLERS[msg.type](msg);
+}
+
+// The keys kept in the desktop's keyring, once they are in: the answerers take them, and the screen says so.
+function keysIn() {
+  recallKey();
+  recallServer();
+  if (!started) return;
+  greetWith();
+  status();
+}
+
+// In the app, the settings are read from its own store before anything uses them.
+async function begin() {
+  const warn = (sentence) => call('notice', sentence, 'warn');
+  const trouble = APP ? await openSettings(APP.app, warn, keysIn) : null;
+  recallKey();
+  recallServer();
+  start();
+  if (trouble) warn(trouble);
 }
 
 // Start-up, when the screen is ready: everything it shows from the host, in this order.

@@ -2,7 +2,7 @@
 import { KEYS, store } from '../shared/storage.js';
 import { isObject, now, own } from '../shared/text.js';
 
-export { pin, pinned, withPin };
+export { pin, pinned, withPin, unpinAll };
 
 // Pins are kept by list ("done", "messages"), each mapping an item's id to when it was pinned.
 function pinsIn(list) {
@@ -15,6 +15,14 @@ function pin(list, id, on) {
   if (!own(pins, list) || !isObject(pins[list])) pins[list] = {};
   if (on) pins[list][id] = now();
   else delete pins[list][id];
+  store(KEYS.pins, pins);
+}
+
+// Every pin of a list goes, with the items it pinned.
+function unpinAll(list) {
+  const pins = store(KEYS.pins);
+  if (!isObject(pins) || !own(pins, list)) return;
+  delete pins[list];
   store(KEYS.pins, pins);
 }
 

@@ -42,7 +42,8 @@ function showForm(f) {
 
 const showError = (text) => fill($('sheet-error'), text ? [text] : []);
 
-// A text input, or for the type "select" a list to choose one of its `options` (texts) from.
+// A text input, or for the type "select" a list to choose one of its `options` (texts) from; a "checkbox" is
+// ticked by a true `value`, and its value sent is whether it is ticked.
 function formField(field) {
   const label = make('label', '', str(field && (field.label || field.name)));
   const select = !!field && field.type === 'select';
@@ -51,7 +52,8 @@ function formField(field) {
   const option = (o) => Object.assign(make('option', '', str(o)), { value: str(o) });
   if (select) box.append(...list(field.options).map(option));
   else box.type = str(field && field.type) || 'text';
-  box.value = str(field && field.value);
+  if (box.type === 'checkbox') box.checked = field.value === true;
+  else box.value = str(field && field.value);
   box.autocomplete = 'off';
   box.spellcheck = false;
   if (field && field.placeholder) box.setAttribute('aria-describedby', 'sheet-text');
@@ -75,7 +77,9 @@ function submitForm(e) {
   e.preventDefault();
   if (!form || body.classList.contains('sheet-busy')) return;
   const values = {};
-  for (const field of $('sheet-fields').querySelectorAll('input, select')) values[field.name] = field.value;
+  for (const field of $('sheet-fields').querySelectorAll('input, select')) {
+    values[field.name] = field.type === 'checkbox' ? field.checked : field.value;
+  }
   body.classList.add('sheet-busy');
   showError('');
   post({ type: 'account', form: str(form.id), values });

@@ -10,6 +10,7 @@ import { CLAUDE_VOICE, systemPrompt } from './prompt.js';
 import { HERE } from '../answers/here-words.js';
 import { retrying, silentWords } from './streaming.js';
 import { status } from '../hints.js';
+import { rememberField, rememberWords } from '../remembering.js';
 import { HOSTS } from '../hosts.js';
 import { call, closeSheet } from '../screen.js';
 import { greetWith } from '../user.js';
@@ -103,8 +104,9 @@ function keyForm(error, key) {
       'The key stays ' + HERE.keptIn + ' and goes only to Anthropic. ' +
         'What you use is billed to your Console account.',
       "A Claude Pro or Max plan can't be used here: Anthropic doesn't let other apps sign in with one.",
+      ...rememberWords(),
     ],
-    fields: [{ name: 'key', label: 'API key', type: 'password', value: str(key) }],
+    fields: [{ name: 'key', label: 'API key', type: 'password', value: str(key) }, ...rememberField()],
     error: str(error),
   });
 }

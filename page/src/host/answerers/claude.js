@@ -7,7 +7,7 @@ import { clip, isObject, str } from '../../shared/text.js';
 
 export {
   MODEL, MODEL_NAME, MAX_TOKENS, MAX_REQUESTS, KEY_PREFIX, API_KEY_PREFIX, PLAN_TOKEN_PREFIX, SETTING, claude,
-  keepKey, forgetKey, goWithoutSearch, clock, sent, trimTalk, failure, apiError, bodyWords, bodyText, post
+  keepKey, forgetKey, recallKey, goWithoutSearch, clock, sent, trimTalk, failure, apiError, bodyWords, bodyText, post
 };
 
 // Claude: once the user connects their own API key, every turn goes to Anthropic's Messages API.
@@ -35,6 +35,9 @@ function keepKey(key) {
   store(KEY, key);
   answererChanged();
 }
+
+// The key as kept, read again once the app's settings are in (the page may load before them).
+function recallKey() { claude.key = keptKey(); }
 
 function forgetKey() {
   Object.assign(claude, { key: '', talk: [] });

@@ -7,6 +7,7 @@ import {
   serverCall, serverError, serverHost, serverOn,
 } from './server.js';
 import { HERE } from '../answers/here-words.js';
+import { rememberField, rememberWords } from '../remembering.js';
 import { patient, retrying } from './streaming.js';
 import { call, closeSheet } from '../screen.js';
 import { isObject, noop, str } from '../../shared/text.js';
@@ -25,10 +26,12 @@ function serverForm(error, address, key) {
         'on this computer, on your network, or hosted.',
       'A key is only needed when the server asks for one. It stays ' + HERE.keptIn +
         ' and goes only to that server.',
+      ...rememberWords(),
     ],
     fields: [
       { name: 'address', label: 'Server address', type: 'text', value: str(address) },
       { name: 'key', label: 'Key (if it needs one)', type: 'password', value: str(key) },
+      ...rememberField(),
     ],
     error: str(error),
   });

@@ -12,7 +12,7 @@ import { KEYS, store } from '../../shared/storage.js';
 import { clip, errText, isObject, list, own, str, uid } from '../../shared/text.js';
 
 export {
-  connecting, keepServer,
+  connecting, keepServer, recallServer,
   SERVER_ADDRESS, LIST_MS, TEST_MS, server, serverOn, modelName, serverHost, serverCall, answersAt, originWords,
   noCreditWords, serverError, serverAnswerer, serverForget
 };
@@ -43,6 +43,9 @@ const FRESH = () => ({ talk: [], system: '', tools: true, unopened: false, limit
   pending: null });
 const server = Object.assign(FRESH(), { queue: Promise.resolve() }, keptServer());
 const serverOn = () => !!server.model;
+
+// The server as kept, read again once the app's settings are in (the page may load before them).
+function recallServer() { Object.assign(server, keptServer()); }
 
 // A connection being made (its address, key and models), or none.
 const connecting = (pending) => { server.pending = pending; };

@@ -12,7 +12,8 @@ function appStore() {
     between: (from, to, limit) => app('history_between', { from: from, to: to, limit: limit }),
     lastBefore: (before) => app('history_last', { before: before }),
     find: (query, limit) => app('history_find', { query: query, limit: limit }),
-    forget: (from, to) => app('history_forget', { from: from, to: to }),
+    // `aside`: the conversations once set aside as damaged go too.
+    forget: (from, to, aside) => app('history_forget', { from: from, to: to, aside: !!aside }),
     setKeep: (keep) => app('history_keep', { keep: keep }),
   };
 }

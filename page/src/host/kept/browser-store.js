@@ -131,8 +131,17 @@ function browserStore() {
     return items.filter(Boolean).map(plain);
   }
 
-  async function forget(from, to) {
+  // The databases once set aside: every one of this page's but the one in use.
+  async function forgetSetAside() {
+    const all = typeof indexedDB.databases === 'function' ? await indexedDB.databases() : [];
+    const mine = (n) => n === NAME || str(n).startsWith(NAME + '-');
+    const aside = all.map((d) => d.name).filter((n) => mine(n) && n !== db.name);
+    await Promise.all(aside.map((n) => done(indexedDB.deleteDatabase(n))));
+  }
+
+  async function forget(from, to, aside) {
     const d = await open();
+    if (aside) await forgetSetAside();
     const tx = d.transaction(MESSAGES, 'readwrite');
     const gone = index.filter((m) => m.ts >= from && m.ts < to);
     gone.forEach((m) => tx.objectStore(MESSAGES).delete(m.id));
@@ -148,6 +157,7 @@ function browserStore() {
     if (!keep) tx.objectStore(MESSAGES).clear();
     await finished(tx);
     if (!keep) index = [];
+    if (!keep) await forgetSetAside();
     return keep;
   }
 

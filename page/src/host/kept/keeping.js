@@ -9,9 +9,11 @@ import { DAY_END, KEEP_AT_MOST, NEAR_BOUND, asMarkdown, boundWords, dayBounds, f
 import { did } from '../actions.js';
 import { forgetAll, resumeAll } from '../answerers/order.js';
 import { whenText } from '../dates.js';
-import { EARLIER } from '../demo.js';
+import { EARLIER, actionsList } from '../demo.js';
+import { unpinAll } from '../pins.js';
 import { call, closeSheet, sheet, watchCalls } from '../screen.js';
 import { APP } from '../where.js';
+import { forgetSaid, keepSaid } from '../../shared/storage.js';
 import { errText, isObject, list, now, num, str, uid } from '../../shared/text.js';
 
 export { startKeeping, earlierDay, keptSearch, isKeptSearch, keptCommand, KEPT_ENTRIES, KEPT_SHEETS, kept };
@@ -77,6 +79,7 @@ async function openStore() {
   }
   kept.open = true;
   kept.keep = state.keep !== false;
+  keepSaid(kept.keep);
   kept.count = num(state.kept) || 0;
   kept.oldest = num(state.oldest);
   kept.warned = 0;
@@ -314,7 +317,8 @@ function download(name, text) {
 
 // Forgetting: the turns under way stop and show nothing more, and no answerer keeps anything of them; the
 // answers being written are written no more; the writes already under way land, then the store forgets, and
-// the screen.
+// the screen. Everything forgotten takes what was said beside it too: the Actions, the feedback, and the
+// conversations once set aside as damaged.
 async function forget(all) {
   forgetAll();
   answers.forEach((a) => { a.dropped = true; });
@@ -325,19 +329,30 @@ async function forget(all) {
   await kept.writes;
   const day = all ? [0, DAY_END] : await latestDay();
   if (day) {
-    kept.count = Math.max(0, kept.count - (num(await kept.store.forget(day[0], day[1])) || 0));
+    kept.count = Math.max(0, kept.count - (num(await kept.store.forget(day[0], day[1], all)) || 0));
     kept.warned = nearness(kept.count);
     if (!kept.count) kept.oldest = null;
   }
+  if (all) forgetBeside();
   call('clear');
   kept.from = now();
+}
+
+function forgetBeside() {
+  forgetSaid();
+  unpinAll('done');
+  call('doneList', actionsList());
 }
 
 async function setKeep(keep) {
   await kept.store.setKeep(keep);
   kept.keep = keep;
+  keepSaid(keep);
   if (!keep) await forget(true);
 }
+
+// What forgetting everything leaves: what the user made and chose, not what was said.
+const STAYS = 'Your lists, your name and place, your connections and your settings stay.';
 
 const asked = (id, title, text, ok) => () => call('accountForm', sheet(id, title, text, ok));
 
@@ -348,9 +363,11 @@ const KEPT_COMMANDS = {
   'kept-forget': asked('kept-forget', 'Forget this conversation?',
     ['Everything said today, or on the last day anything was said, goes from this computer for good.'], 'Forget'),
   'kept-forget-all': asked('kept-forget-all', 'Forget everything?',
-    ['Every conversation kept on this computer goes for good.'], 'Forget everything'),
+    ['Every conversation kept on this computer goes for good, with its Actions and the answers you marked good or bad.',
+      STAYS], 'Forget everything'),
   'kept-off': asked('kept-off', 'Keep nothing?',
-    ['Tolvane forgets every conversation it kept, and keeps nothing of what is said from now on.'], 'Keep nothing'),
+    ['Tolvane forgets every conversation it kept, its Actions and the answers you marked, and keeps none of them ' +
+      'from now on.', STAYS], 'Keep nothing'),
   'kept-on': () => setKeep(true).then(() => call('notice', 'Conversations are kept on this computer again.')),
 };
 
