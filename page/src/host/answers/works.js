@@ -18,10 +18,12 @@ const KINDS_OF_WORK = [
 const WORK_WORDS = String.raw`(?:tv |television |video )?(?:shows?|series|programmes?|movies?|films?|documentar(?:y|ies)|` +
   String.raw`trailers?|books?|novels?|essays?|textbooks?|sagas?|chronicles?|poems?|albums?|soundtracks?|games?|` +
   String.raw`paintings?|pictures?|photographs?|sculptures?|artworks?)`;
-// A kind of work named: "show me" asks, it names no show.
+// A work asked for: a kind of work named ("show me" asks, it names no show), or a name written as a title is
+// (a capital or a digit past the first word: "find Five Came Back", not "show me oslo").
 const SHOW_ME = /\bshow (?:me|us)\b\s*/gi;
 const WORK_NAMED = new RegExp(String.raw`\b${WORK_WORDS}\b`, 'i');
-const WORK_SAID = { test: (text) => WORK_NAMED.test(str(text).replace(SHOW_ME, '')) };
+const TITLE = /\s\S*[\p{Lu}\d]/u;
+const WORK_SAID = { test: (text) => WORK_NAMED.test(str(text).replace(SHOW_ME, '')) || TITLE.test(str(text).trim()) };
 // Looking for a work: the asking, then the kind of work, named before the work's name or after it.
 const ASKING = String.raw`(?:find|search(?: for)?|look(?:ing)? for|look up|locate(?: me)?|show(?: me)?|get me|read|` +
   String.raw`(?:see|watch)|creativ\w* (?:of|called|named)|` +
