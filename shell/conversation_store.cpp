@@ -182,16 +182,16 @@ void ConversationStore::set_aside(const std::string& why) {
 
 // Open, or opened again after a damaged file was set aside; the sentence when neither works.
 // Nothing is set aside for a disk that is full or failing: the file is kept for the next try.
-std::optional<std::string> ConversationStore::ensure_open() {
-  if (db_) return std::nullopt;
+Status ConversationStore::ensure_open() {
+  if (db_) return {};
   auto problem = begin_file();
   if (problem && is_damage(problem->code)) {
     set_aside(problem->why);
     problem = begin_file();
   }
-  if (!problem) return std::nullopt;
+  if (!problem) return {};
   close();
-  return cannot_keep(problem->code, problem->why);
+  return Status::fail(cannot_keep(problem->code, problem->why));
 }
 
 // A statement that failed: a damaged file is set aside so the next call starts afresh.
@@ -206,7 +206,7 @@ Result ConversationStore::failed(const char* doing) {
 
 Result ConversationStore::open() {
   (void)write_held();
-  if (auto problem = ensure_open()) return Result::fail(*problem);
+  if (const Status opened = ensure_open(); !opened.ok()) return Result::fail(opened.error());
   Statement state(db_, "SELECT (SELECT value FROM settings WHERE name = 'keep'), (SELECT count(*) FROM messages), "
                        "(SELECT ts FROM messages ORDER BY seq LIMIT 1)");
   if (state.step() != SQLITE_ROW) return failed("read");
@@ -257,7 +257,7 @@ Result ConversationStore::write_held() {
 
 // One message in one transaction, which reads the user's choice first.
 Result ConversationStore::write(const json& item) {
-  if (auto problem = ensure_open()) return Result::fail(*problem);
+  if (const Status opened = ensure_open(); !opened.ok()) return Result::fail(opened.error());
   const std::string id = text_of(item, "id");
   const std::string text = text_of(item, "text");
   const auto cut = item.find("cut");
@@ -306,7 +306,7 @@ bool ConversationStore::keep_to_bound() {
 
 Result ConversationStore::between(double from, double to, int limit) {
   (void)write_held();
-  if (auto problem = ensure_open()) return Result::fail(*problem);
+  if (const Status opened = ensure_open(); !opened.ok()) return Result::fail(opened.error());
   Statement rows(db_, R"sql(
     SELECT * FROM (SELECT id, role, ts, text, cut, extra, seq FROM messages WHERE ts >= ?1 AND ts < ?2
                    ORDER BY ts DESC, seq DESC LIMIT ?3)
@@ -321,7 +321,7 @@ Result ConversationStore::between(double from, double to, int limit) {
 
 Result ConversationStore::last_before(double before) {
   (void)write_held();
-  if (auto problem = ensure_open()) return Result::fail(*problem);
+  if (const Status opened = ensure_open(); !opened.ok()) return Result::fail(opened.error());
   Statement row(db_, "SELECT max(ts) FROM messages WHERE ts < ?1");
   row.number(1, before);
   if (row.step() != SQLITE_ROW) return failed("read");
@@ -330,7 +330,7 @@ Result ConversationStore::last_before(double before) {
 
 Result ConversationStore::find(const std::string& query, int limit) {
   (void)write_held();
-  if (auto problem = ensure_open()) return Result::fail(*problem);
+  if (const Status opened = ensure_open(); !opened.ok()) return Result::fail(opened.error());
   std::vector<std::string> words = lower_words(query);
   if (words.size() > kMaxWords) words.resize(kMaxWords);
   if (words.empty()) return ordered_json::array();
@@ -350,7 +350,7 @@ Result ConversationStore::find(const std::string& query, int limit) {
 
 Result ConversationStore::forget(double from, double to) {
   if (Result r = write_held(); !r.ok()) return r;
-  if (auto problem = ensure_open()) return Result::fail(*problem);
+  if (const Status opened = ensure_open(); !opened.ok()) return Result::fail(opened.error());
   if (!exec(db_, "BEGIN IMMEDIATE")) return failed("forget");
   Statement gone(db_, "DELETE FROM messages WHERE ts >= ?1 AND ts < ?2");
   gone.number(1, from).number(2, to);
@@ -365,7 +365,7 @@ Result ConversationStore::forget(double from, double to) {
 Result ConversationStore::set_keep(bool keep) {
   if (!keep) held_.reset();
   if (Result r = write_held(); !r.ok()) return r;
-  if (auto problem = ensure_open()) return Result::fail(*problem);
+  if (const Status opened = ensure_open(); !opened.ok()) return Result::fail(opened.error());
   if (!exec(db_, "BEGIN IMMEDIATE")) return failed("change");
   Statement setting(db_, "INSERT INTO settings(name, value) VALUES('keep', ?1) "
                          "ON CONFLICT(name) DO UPDATE SET value = excluded.value");

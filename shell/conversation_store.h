@@ -82,7 +82,7 @@ class ConversationStore {
     double at;
   };
 
-  std::optional<std::string> ensure_open();
+  Status ensure_open();
   std::optional<Problem> begin_file();
   void set_aside(const std::string& why);
   void close();

@@ -48,8 +48,8 @@ SettingsStore::~SettingsStore() {
 
 // The file opened and its table made; the sentence when that cannot be done. Only the user
 // may read it.
-std::optional<std::string> SettingsStore::ensure_open() {
-  if (db_) return std::nullopt;
+Status SettingsStore::ensure_open() {
+  if (db_) return {};
   gchar* folder = g_path_get_dirname(path_.c_str());
   g_mkdir_with_parents(folder, 0700);
   g_free(folder);
@@ -60,13 +60,13 @@ std::optional<std::string> SettingsStore::ensure_open() {
     sqlite3_busy_timeout(db_, 2000);
     if (sqlite3_exec(db_, "PRAGMA secure_delete=ON", nullptr, nullptr, nullptr) == SQLITE_OK &&
         sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK) {
-      return std::nullopt;
+      return {};
     }
   }
   const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
   sqlite3_close(db_);
   db_ = nullptr;
-  return "Tolvane can't keep your settings on this computer: " + valid_utf8(why) + ".";
+  return Status::fail("Tolvane can't keep your settings on this computer: " + valid_utf8(why) + ".");
 }
 
 Result SettingsStore::failed(const char* doing) {
@@ -78,7 +78,7 @@ Result SettingsStore::failed(const char* doing) {
 }
 
 Result SettingsStore::all() {
-  if (auto problem = ensure_open()) return Result::fail(*problem);
+  if (const Status opened = ensure_open(); !opened.ok()) return Result::fail(opened.error());
   Prepared rows(db_, "SELECT name, value FROM settings ORDER BY name");
   ordered_json values = ordered_json::object();
   int step;
@@ -92,7 +92,7 @@ Result SettingsStore::all() {
 }
 
 Result SettingsStore::put(const std::string& name, const json& value) {
-  if (auto problem = ensure_open()) return Result::fail(*problem);
+  if (const Status opened = ensure_open(); !opened.ok()) return Result::fail(opened.error());
   if (value.is_null()) {
     Prepared gone(db_, "DELETE FROM settings WHERE name = ?1");
     if (!gone.bind(1, name) || gone.step() != SQLITE_DONE) return failed("change");

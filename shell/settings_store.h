@@ -31,7 +31,7 @@ class SettingsStore {
   const std::string& path() const { return path_; }
 
  private:
-  std::optional<std::string> ensure_open();
+  Status ensure_open();
   Result failed(const char* doing);
 
   std::string path_;
