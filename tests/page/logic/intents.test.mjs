@@ -102,6 +102,7 @@ test('requests answered from a look-up, or left to an AI', () => {
     ['', AI],
     // Read by the reader as music or as a work, but naming neither
     ['open sesame', AI],
+    ['open youtube please', AI],
     ['show me oslo', AI],
     ['show me the film heat', LATER],
   ];

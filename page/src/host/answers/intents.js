@@ -663,13 +663,13 @@ const ANOTHER = /^(?:(?:and|also|now|then)\s+)?(?:one|another)\b/i;
 // Kinds read only where a word of theirs is said: a rating gives a score ("give the dice a whirl" is no rating),
 // the weather is asked of a time or of how it is ("what's in these boxes" is no forecast), a booking is for a
 // table or a meal ("is a bar close to my church" asks the way), music is played, heard or named ("open sesame"
-// plays nothing), a work is named by its kind ("show me oslo" looks for no show). Where it is not, the likeliest
-// of the other kinds is read.
+// plays nothing, "open youtube please" asks for the site), a work is named by its kind or as a title ("show me
+// oslo" looks for no show). Where it is not, the likeliest of the other kinds is read.
 const MUSIC_SAID = new RegExp(String.raw`\b(?:play\w*|hear|listen\w*|music\w*|songs?|tunes?|tracks?|albums?|` +
   String.raw`artists?|bands?|put on|spin|sing\w*|radio|playlists?|piano|jazz|rock|pop|hip ?hop|rap|classical|` +
   String.raw`blues|soul|funk|metal|punk|country|folk|reggae|techno|disco|sound\w*|records?|singles?|ep|` +
   String.raw`symphon\w*|concerto|opera|melod\w*|beats?|ballads?|stereo|by|spotify|deezer|pandora|itunes|` +
-  String.raw`youtube|groove\w*|last ?fm|napster|zvooq|soundcloud|lp|cds?|vinyl)\b`, 'i');
+  String.raw`groove\w*|last ?fm|napster|zvooq|soundcloud|lp|cds?|vinyl)\b`, 'i');
 const SAID_FOR = {
   music: MUSIC_SAID,
   creative_work: WORK_SAID,
