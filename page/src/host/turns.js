@@ -1,6 +1,6 @@
 // A turn: the user's words show at once, and the answer comes from whoever answers now.
 import { answererFor } from './answerers/order.js';
-import { newTurn } from './answerers/turn.js';
+import { endWords, newTurn } from './answerers/turn.js';
 import { answer } from './answers/intents.js';
 import { readerReady } from './answers/reading.js';
 import { rememberAsked } from './answers/topics.js';
@@ -9,7 +9,7 @@ import { deliver } from './delivery.js';
 import { middle } from './middle.js';
 import { call } from './screen.js';
 import { siteAnswer } from './sites.js';
-import { now, uid } from '../shared/text.js';
+import { errText, now, uid } from '../shared/text.js';
 
 export { send };
 
@@ -35,16 +35,26 @@ function ask(words) {
   if (answererFor(t)) return answerBy(t);
   // The intent reader's weights come once the page has painted: a request sent before then waits for them (a few
   // milliseconds from the page's own server), so it is read as any later one is.
-  readerReady().then(() => {
+  answered(t, () => readerReady().then(() => {
     t.reading = answer(words) || {};
     rememberAsked(words);
-    setTimeout(() => answerBy(t), READING_MS);
-  });
+    return new Promise((resolve) => setTimeout(resolve, READING_MS));
+  }).then(() => answerBy(t)));
 }
 
 function answerBy(t) {
   t.answerer = answererFor(t);
-  return t.answerer.answer(t);
+  return answered(t, () => t.answerer.answer(t));
+}
+
+// Whatever becomes of an answer, its turn is over after it, so the turns sent later are never held up: one that
+// throws ends in words instead.
+function answered(t, work) {
+  return Promise.resolve().then(work).catch((e) => {
+    t.put(endWords(t.said ? t.said() : '', 'I couldn\'t finish this answer: ' + errText(e).replace(/\.$/, '') + '.'));
+    t.close();
+    t.end('failed');
+  }).finally(() => t.end());
 }
 
 // A typed address: its answer is made first, while the key that sent it still lets a new tab open.
@@ -52,7 +62,7 @@ function visit(words, u) {
   const a = siteAnswer(u);
   const t = beginTurn(words);
   const made = Promise.resolve(a.later ? a.later() : a);
-  setTimeout(() => Promise.all([made, t.inTurn]).then(([r]) => deliver(r || {}, t)), VISIT_MS);
+  setTimeout(() => answered(t, () => Promise.all([made, t.inTurn]).then(([r]) => deliver(r || {}, t))), VISIT_MS);
 }
 
 // What the user typed or said: a web address alone opens its site; anything else is asked.

@@ -181,3 +181,24 @@ test('things said straight after each other are answered in the order said, each
     assert.ok(shown(runs[0]).length > 4 * shown(runs[1]).length, 'the first answer is the long one');
     assert.match(shown(runs[1]), /\d:\d\d/);
   });
+
+test('an answer that throws ends in words, and the turns after it are answered', async (t) => {
+  Object.assign(server, { address: '', model: '' });
+  t.mock.timers.enable({ apis: ['setTimeout', 'Date'] });
+  const { send } = await import('../../../page/src/host/turns.js');
+  const { ANSWERERS } = await import('../../../page/src/host/answerers/order.js');
+  // An answerer with a fault in it takes the first turn only.
+  ANSWERERS.unshift({ name: 'a faulty one', kind: 'model', on: () => false, takes: (turn) => turn.words === 'hello there',
+    answer: (turn) => { turn.start(); return Promise.reject(new Error('Something broke.')); } });
+  t.after(() => ANSWERERS.shift());
+  const said = ['hello there', 'what time is it'];
+  said.forEach(send);
+  const done = () => screen.filter(([name]) => name === 'aiDone').map(([, id]) => id);
+  while (done().length < said.length) {
+    t.mock.timers.tick(5);
+    await new Promise(setImmediate);
+  }
+  const [failed, time] = done();
+  assert.equal(shown(failed), 'I couldn\'t finish this answer: Something broke.');
+  assert.match(shown(time), /\d:\d\d/);
+});

@@ -44,9 +44,10 @@ function newTurn(t) {
     settle(why);
   };
   turn.end = (state = 'ended') => {
-    if (!turn.why) turn.state = state;
     const at = live.indexOf(turn);
-    if (at >= 0) live.splice(at, 1);
+    if (at < 0) return;   // over already
+    if (!turn.why) turn.state = state;
+    live.splice(at, 1);
     finished();
   };
   // What the answer shows: its start, its words, its activity lines, and its end (once).
