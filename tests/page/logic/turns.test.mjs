@@ -188,7 +188,8 @@ test('an answer that throws ends in words, and the turns after it are answered',
   const { send } = await import('../../../page/src/host/turns.js');
   const { ANSWERERS } = await import('../../../page/src/host/answerers/order.js');
   // An answerer with a fault in it takes the first turn only.
-  ANSWERERS.unshift({ name: 'a faulty one', kind: 'model', on: () => false, takes: (turn) => turn.words === 'hello there',
+  ANSWERERS.unshift({ name: 'a faulty one', kind: 'model', on: () => false,
+    takes: (turn) => turn.words === 'hello there',
     answer: (turn) => { turn.start(); return Promise.reject(new Error('Something broke.')); } });
   t.after(() => ANSWERERS.shift());
   const said = ['hello there', 'what time is it'];
