@@ -33,6 +33,7 @@ const without = option('--without');
 const judgeFile = option('--judge');
 const [binary = 'build/tolvane', corpusPath = '../shared/corpora/everyday-requests.json'] = args;
 const BATCH = 60;
+const PAGE_HOUR = 3600;  // seconds of the page's clock a batch may take: far past any answer's look-ups
 
 const server = judgeFile ? null : await serve(binary);
 const { launch, wikiPages, forecastOf } = await import('../tests/page/answers-fixture.mjs');
@@ -143,16 +144,23 @@ async function openPage(browser) {
   });
   if (weights) await context.route('**/demo/reader-weights.json', (route) => route.fulfill({ contentType: 'application/json', body: weights }));
   await context.addInitScript(recordScreen);
+  await context.clock.install();
   const page = await context.newPage();
   await page.goto(PAGE_URL);
   await page.waitForFunction(() => window.__co.some((c) => c.name === 'doneList'));
   return { context, page };
 }
 
-// Every request of a batch at once; then each answer's words and the Actions entries made for it.
+// Every request of a batch at once; then each answer's words and the Actions entries made for it. Answers are
+// delivered one after another, each after a moment's thought and streamed in pieces: the page's clock is moved on
+// between looks, so a batch takes as long as its look-ups, not as long as its answers would take to read.
+const answered = (page) => page.evaluate(() => window.__co.filter((c) => c.name === 'aiDone').length);
 async function answerAll(page, texts) {
   for (const text of texts) await page.evaluate((t) => window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify({ type: 'send', text: t })), text);
-  await page.waitForFunction((n) => window.__co.filter((c) => c.name === 'aiDone').length >= n, texts.length, { timeout: 600_000, polling: 500 });
+  for (let seconds = 0; await answered(page) < texts.length; seconds++) {
+    if (seconds > PAGE_HOUR) throw new Error('An hour on the page\'s clock, and still unanswered after ' + await answered(page) + ': ' + texts.join(' | '));
+    await page.clock.runFor(1000);
+  }
   return page.evaluate((n) => {
     const you = window.__co.filter((c) => c.name === 'user').map((c) => c.args[0]);
     return Array.from({ length: n }, (_, i) => ({
