@@ -2,7 +2,7 @@
 // tickets, posts), answered honestly with the nearest thing it can do; and lists, which it keeps: "add milk to
 // my shopping list", "what's on my shopping list", "take milk off it", "clear my to-do list".
 import { anyOf, or } from './patterns.js';
-import { TIMER_INSTEAD } from './asks.js';
+import { TIMER_INSTEAD } from './timers.js';
 import { address } from '../addresses.js';
 import { siteAnswer } from '../sites.js';
 import { KEYS, store } from '../../shared/storage.js';

@@ -1,6 +1,6 @@
 // Words said by a row of the intents table and by the reader's kind alike, and the rows that only say something.
-import { TIMER_INSTEAD } from './asks.js';
 import { JOKES, REAL } from './texts.js';
+import { TIMER_INSTEAD } from './timers.js';
 
 export { WORDS, joke, justWords };
 

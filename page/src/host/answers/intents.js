@@ -1,11 +1,11 @@
 // The intents table: the written answer for a text, from the first row whose pattern matches and whose
 // operation answers.
 import {
-  addToPlaylist, alarm, closeIt, countdown, directions, findFile, forParent, mail, messages, packingList, playPiano,
-  playlist, reply, secondsIn, siteNamed, textSize, timerAsked, videoSearch, volume, whoAnswers, whoMade,
+  closeIt, findFile, forParent, mail, messages, packingList, reply, siteNamed, textSize, whoAnswers, whoMade,
 } from './asks.js';
 import { coin, dice } from './chance.js';
 import { DAY_ASKED, dateOf, dayOfDate, daysUntil } from './dates.js';
+import { directions } from './directions.js';
 import { ERRAND, LIST_TALK, errand, listAnswer } from './errands.js';
 import { GOODBYE, GREETING, HOW_ARE_YOU, THANKFUL, THANKS, WHAT_TO_ASK, hello } from './greetings.js';
 import { HERE } from './here-words.js';
@@ -20,6 +20,7 @@ import {
   FORGET_NAME, FORGET_PLACE, LIVE_IN, MY_NAME_ASKED, NAME_CHANGE, NAME_IS, NAME_TO, WHERE_I_LIVE, WHO_AM_I, forgetName,
   forgetPlace, livesIn, myName, nameAsked, nameIs, whereILive, whoAmI,
 } from './names.js';
+import { addToPlaylist, playPiano, playlist, videoSearch, volume } from './playing.js';
 import { fromReader } from './reader-kinds.js';
 import { SHORT_REPLY, noteAnswer, shortReply } from './replies.js';
 import { sameActs } from './same-acts.js';
@@ -28,6 +29,7 @@ import { sum } from './sums.js';
 import {
   FACTS, FRESH, LOOK_IT_UP, MASH, NOT_CAUGHT, OPEN_ENDED, OTHER, REAL, SEARCH_FOR, TRANSLATING, TRY, language,
 } from './texts.js';
+import { alarm, countdown, secondsIn, timerAsked } from './timers.js';
 import { lookUp, topicOf } from './topics.js';
 import { conversion } from './units.js';
 import { definition, funFact, spelling, traffic, whereAmI } from './words.js';

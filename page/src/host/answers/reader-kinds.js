@@ -1,17 +1,18 @@
 // Where no row of the intents table answers: the intent reader's kind of request picks the answer.
-import {
-  alarm, countdown, directions, playPiano, playlist, secondsIn, videoSearch, volume, whoAnswers, whoMade,
-} from './asks.js';
+import { whoAnswers, whoMade } from './asks.js';
 import { coin, dice } from './chance.js';
 import { dateOf } from './dates.js';
+import { directions } from './directions.js';
 import { errandOfKind, listOfKind } from './errands.js';
 import { hello } from './greetings.js';
 import { VIDEO, WEATHER_WORD } from './intent-patterns.js';
 import { WORDS, joke, justWords } from './intent-words.js';
 import { myName, nameIs, whoAmI } from './names.js';
+import { playPiano, playlist, videoSearch, volume } from './playing.js';
 import { readIntent, readKinds } from './reading.js';
 import { replyOfKind } from './replies.js';
 import { FACTUAL } from './texts.js';
+import { alarm, countdown, secondsIn } from './timers.js';
 import { conversion } from './units.js';
 import { definition, funFact, spelling, traffic, whereAmI } from './words.js';
 import { WORK_SAID, work } from './works.js';
