@@ -6,7 +6,7 @@ import '../tests/page/logic/browser-stand-in.mjs';
 import { readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 
-const { readIntent } = await import('../page/src/host/answers/reading.js');
+const { readIntent } = await import('../page/src/host/written/reading.js');
 const folder = process.argv[2] || new URL('../../shared/corpora', import.meta.url).pathname;
 const texts = ['everyday-requests.json', 'requests-all-intents.json', 'requests-third-crowd.json']
   .flatMap((file) => JSON.parse(readFileSync(join(folder, file), 'utf8')).cases.map(([text]) => text));

@@ -19,7 +19,7 @@
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { BUCKETS, featuresOf, hashOf } from '../page/src/host/answers/features.js';
+import { BUCKETS, featuresOf, hashOf } from '../page/src/host/written/features.js';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const args = process.argv.slice(2);

@@ -7,7 +7,7 @@ import { gemmaCheck, gemmaRemove, gemmaStart } from './answerers/gemma.js';
 import { modelChosen, serverChosen } from './answerers/server-connect.js';
 import { connecting, modelName, recallServer, server, serverForget } from './answerers/server.js';
 import { stopTurn } from './answerers/turn.js';
-import { HERE } from './answers/here-words.js';
+import { HERE } from './written/here-words.js';
 import { ACCOUNTS, MESSAGES, PAGES, actionsList, openMessage } from './demo.js';
 import { status } from './hints.js';
 import { KEPT_SHEETS, earlierDay, isKeptSearch, keptSearch, startKeeping } from './kept/keeping.js';

@@ -6,8 +6,8 @@
 import { nano, nanoOffer } from './answerers/built-in.js';
 import { gemmaOffers } from './answerers/gemma.js';
 import { pageModel } from './answerers/order.js';
-import { tellAnswers } from './answers/context.js';
-import { loadReader } from './answers/reading.js';
+import { tellAnswers } from './written/context.js';
+import { loadReader } from './written/reading.js';
 import { handle, hasStarted } from './channel.js';
 import { useHints } from './hints.js';
 import { followLink } from './links.js';

@@ -6,7 +6,7 @@ import { GEMMA, gemma, gemmaButton, gemmaRemoveButton, gemmaSize } from './answe
 import { serverButton } from './answerers/server-connect.js';
 import { answersBefore, connected } from './answerers/order.js';
 import { modelName, server, serverAnswerer, serverHost, serverOn } from './answerers/server.js';
-import { AI } from './answers/texts.js';
+import { AI } from './written/texts.js';
 import { searchFiles } from './computer-files.js';
 import { whenText } from './dates.js';
 import { files, wordsOf } from './demo.js';

@@ -2,7 +2,7 @@
 // the timings the video player keeps. Browsers let a page play sound only after the user has acted on it, so a
 // video may start muted and get its sound at the first click, tap or key.
 import { did } from './actions.js';
-import { HERE } from './answers/here-words.js';
+import { HERE } from './written/here-words.js';
 import { middle, show } from './middle.js';
 import { page } from './pages.js';
 

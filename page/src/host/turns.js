@@ -1,9 +1,9 @@
 // A turn: the user's words show at once, and the answer comes from whoever answers now.
 import { answererFor } from './answerers/order.js';
 import { endWords, newTurn } from './answerers/turn.js';
-import { answer } from './answers/intents.js';
-import { readerReady } from './answers/reading.js';
-import { rememberAsked } from './answers/topics.js';
+import { answer } from './written/intents.js';
+import { readerReady } from './written/reading.js';
+import { rememberAsked } from './written/topics.js';
 import { address } from './addresses.js';
 import { deliver } from './delivery.js';
 import { middle } from './middle.js';

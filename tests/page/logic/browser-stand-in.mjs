@@ -39,5 +39,5 @@ globalThis.fetch = async (address) => {
 };
 
 // The page as it is once it has painted: the reader's weights are here.
-const { loadReader } = await import('../../../page/src/host/answers/reading.js');
+const { loadReader } = await import('../../../page/src/host/written/reading.js');
 await loadReader();

@@ -2,8 +2,8 @@
 import './browser-stand-in.mjs';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { dateOf, daysUntil } from '../../../page/src/host/answers/dates.js';
-import { answer } from '../../../page/src/host/answers/intents.js';
+import { dateOf, daysUntil } from '../../../page/src/host/written/dates.js';
+import { answer } from '../../../page/src/host/written/intents.js';
 
 globalThis.CO = new Proxy({}, { get: () => () => {} });
 

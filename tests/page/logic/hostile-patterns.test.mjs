@@ -14,9 +14,9 @@ RegExp.prototype.exec = function (s) {
   used.set(this.source + '/' + this.flags, this);
   return exec.call(this, s);
 };
-const { answer } = await import('../../../page/src/host/answers/intents.js');
-const { fallback, topicOf } = await import('../../../page/src/host/answers/topics.js');
-const { REQUEST_MAX } = await import('../../../page/src/host/answers/slips.js');
+const { answer } = await import('../../../page/src/host/written/intents.js');
+const { fallback, topicOf } = await import('../../../page/src/host/written/topics.js');
+const { REQUEST_MAX } = await import('../../../page/src/host/written/slips.js');
 const { address } = await import('../../../page/src/host/addresses.js');
 // Every way typed text comes in: the address check, the written answer, the fall-back, a model's topic.
 const ENTRIES = { address, answer, fallback, topicOf };

@@ -3,7 +3,7 @@
 import './browser-stand-in.mjs';
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { answer } from '../../../page/src/host/answers/intents.js';
+import { answer } from '../../../page/src/host/written/intents.js';
 
 globalThis.CO = new Proxy({}, { get: () => () => {} });
 // Monday 10 March 2025, mid-afternoon.

@@ -3,7 +3,7 @@
 import './browser-stand-in.mjs';
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { forgetName, nameIs, whoAmI } from '../../../page/src/host/answers/names.js';
+import { forgetName, nameIs, whoAmI } from '../../../page/src/host/written/names.js';
 import { KEYS, store } from '../../../page/src/shared/storage.js';
 import { cleanName } from '../../../page/src/shared/text.js';
 

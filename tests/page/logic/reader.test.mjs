@@ -3,8 +3,8 @@
 import './browser-stand-in.mjs';
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { answer } from '../../../page/src/host/answers/intents.js';
-import { readIntent } from '../../../page/src/host/answers/reading.js';
+import { answer } from '../../../page/src/host/written/intents.js';
+import { readIntent } from '../../../page/src/host/written/reading.js';
 
 globalThis.CO = new Proxy({}, { get: () => () => {} });
 beforeEach(() => localStorage.clear());

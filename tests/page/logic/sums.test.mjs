@@ -3,7 +3,7 @@
 import './browser-stand-in.mjs';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { sum } from '../../../page/src/host/answers/sums.js';
+import { sum } from '../../../page/src/host/written/sums.js';
 
 // Each case is [typed, the answer's words or null for no sum]; a table fails showing every case that differs.
 const said = (cases) => cases.map(([typed]) => [typed, sum(typed)?.text ?? null]);

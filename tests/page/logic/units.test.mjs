@@ -3,7 +3,7 @@
 import './browser-stand-in.mjs';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { conversion } from '../../../page/src/host/answers/units.js';
+import { conversion } from '../../../page/src/host/written/units.js';
 
 const said = (cases) => cases.map(([typed]) => [typed, conversion(typed)?.text ?? null]);
 

@@ -3,7 +3,7 @@
 import './browser-stand-in.mjs';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { timeIn, timeZone } from '../../../page/src/host/answers/zones.js';
+import { timeIn, timeZone } from '../../../page/src/host/written/zones.js';
 
 const WINTER = Date.UTC(2025, 0, 15, 12, 0);
 const SUMMER = Date.UTC(2025, 6, 15, 12, 0);

@@ -7,7 +7,7 @@ import {
 } from './claude.js';
 import { conversationTurn, resumeTalk, unrun } from './conversation.js';
 import { CLAUDE_VOICE, systemPrompt } from './prompt.js';
-import { HERE } from '../answers/here-words.js';
+import { HERE } from '../written/here-words.js';
 import { retrying, silentWords } from './streaming.js';
 import { status } from '../hints.js';
 import { rememberField, rememberWords } from '../remembering.js';

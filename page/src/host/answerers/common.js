@@ -1,7 +1,7 @@
 // What the built-in model and Gemma share: shortening, the look-ups that feed them, the written fall-back.
 import { did } from '../actions.js';
-import { FACTS } from '../answers/texts.js';
-import { fallback } from '../answers/topics.js';
+import { FACTS } from '../written/texts.js';
+import { fallback } from '../written/topics.js';
 import { deliver } from '../delivery.js';
 import { lookup } from '../lookups/findings.js';
 import { isObject, list, str } from '../../shared/text.js';

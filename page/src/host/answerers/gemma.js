@@ -5,7 +5,7 @@ import { clock } from './claude.js';
 import { deliverFallback, factsOf, leftToAI, lookupFor, shorten, wantsOf } from './common.js';
 import { cutOffWords } from './streaming.js';
 import { endWords } from './turn.js';
-import { topicOf } from '../answers/topics.js';
+import { topicOf } from '../written/topics.js';
 import { status } from '../hints.js';
 import { HOSTS } from '../hosts.js';
 import { endStopped } from '../delivery.js';

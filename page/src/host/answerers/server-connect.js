@@ -6,7 +6,7 @@ import {
   LIST_MS, SERVER_ADDRESS, TEST_MS, answersAt, connecting, keepServer, modelName, noCreditWords, originWords, server,
   serverCall, serverError, serverHost, serverOn,
 } from './server.js';
-import { HERE } from '../answers/here-words.js';
+import { HERE } from '../written/here-words.js';
 import { rememberField, rememberWords } from '../remembering.js';
 import { patient, retrying } from './streaming.js';
 import { call, closeSheet } from '../screen.js';

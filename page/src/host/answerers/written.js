@@ -1,6 +1,6 @@
 // The answers written in advance: the page's own answer to what it read of the request, after a moment's
 // thought, however quick its look-up was, and after the answers to what was said before it.
-import { fallback, rememberAsked } from '../answers/topics.js';
+import { fallback, rememberAsked } from '../written/topics.js';
 import { deliver } from '../delivery.js';
 import { str } from '../../shared/text.js';
 

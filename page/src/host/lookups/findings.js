@@ -3,7 +3,7 @@ import { googleSearch } from './places.js';
 import {
   AIRY, BBC_NEWS, JUST_NEWS, NEWSY, STORIES, STORY_MAX, air, airPlace, news, tried, wikipedia,
 } from './services.js';
-import { HERE } from '../answers/here-words.js';
+import { HERE } from '../written/here-words.js';
 import { show } from '../middle.js';
 import { link } from '../pages.js';
 import { clip, list, str, title } from '../../shared/text.js';

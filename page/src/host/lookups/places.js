@@ -1,5 +1,5 @@
 // The weather and maps: where asked, else at home, else where the time zone says.
-import { HERE } from '../answers/here-words.js';
+import { HERE } from '../written/here-words.js';
 import { HOSTS, bare } from '../hosts.js';
 import { CITIES, asTyped, hereName, homeName, placeIn } from './place-names.js';
 import { HERE_FRESH_S, NOT_FOUND, forecast, isNumber, place_, skyOf } from './services.js';

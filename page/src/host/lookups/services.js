@@ -2,7 +2,7 @@
 // looked up (or a place's name, then its position) leave the browser; every failure ends in words.
 import { HOSTS } from '../hosts.js';
 import { hereName, homeName, placeIn } from './place-names.js';
-import { slips } from '../answers/slips.js';
+import { slips } from '../written/slips.js';
 import { isObject, list, own, str } from '../../shared/text.js';
 
 export {
