@@ -1,5 +1,5 @@
 // The Actions list: every thing done is told to the screen, and in the app kept, the latest 200.
-import { call } from './screen.js';
+import { call } from './to-screen.js';
 import { APP } from './where.js';
 import { KEYS, store } from '../shared/storage.js';
 import { list, now, uid } from '../shared/text.js';

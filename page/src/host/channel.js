@@ -14,7 +14,7 @@ import { KEPT_SHEETS, earlierDay, isKeptSearch, keptSearch, startKeeping } from 
 import { sayHere } from './lookups/places.js';
 import { close, covered, layout, scrollOpen, setHole, setScale, show } from './middle.js';
 import { pin, withPin } from './pins.js';
-import { call, closeSheet } from './screen.js';
+import { call, closeSheet } from './to-screen.js';
 import { sizing } from './sizing.js';
 import { appSearch, search, slashCommand } from './slash.js';
 import { send } from './turns.js';

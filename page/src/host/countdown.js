@@ -4,7 +4,7 @@
 import { did } from './actions.js';
 import { middle, onClosed, show } from './middle.js';
 import { player } from './player.js';
-import { call } from './screen.js';
+import { call } from './to-screen.js';
 import { timer } from './sound.js';
 import { own } from '../shared/text.js';
 

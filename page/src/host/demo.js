@@ -1,10 +1,10 @@
 // The made-up life of a browser visit: messages, files, earlier days and their pages. The app makes nothing up.
-import { when, whenText } from './dates.js';
+import { when, whenText } from './when.js';
 import { HOSTS, bare } from './hosts.js';
 import { show } from './middle.js';
 import { NOTE_CSS, doc, page } from './pages.js';
 import { pinned, withPin } from './pins.js';
-import { call } from './screen.js';
+import { call } from './to-screen.js';
 import { APP, START } from './where.js';
 import { KEYS, store } from '../shared/storage.js';
 import { esc, isObject, list, own, str } from '../shared/text.js';

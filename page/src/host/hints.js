@@ -1,5 +1,5 @@
 // The message box's hint: the first thing going on that it should tell, else the box's own hint.
-import { call } from './screen.js';
+import { call } from './to-screen.js';
 
 export { useHints, status };
 

@@ -13,7 +13,7 @@ import { useHints } from './hints.js';
 import { followLink } from './links.js';
 import { downloaded, layout, middle, show, siteFailed, siteMoved, siteView } from './middle.js';
 import { hostOf } from './pages.js';
-import { call } from './screen.js';
+import { call } from './to-screen.js';
 import { HINTS, commands } from './slash.js';
 import { send } from './turns.js';
 import { appHeard } from './voice/app-ears.js';

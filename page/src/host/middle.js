@@ -1,7 +1,7 @@
 // The middle: one thing open at a time, in an inline frame or, in the app, for a site, the site view.
 import { did } from './actions.js';
 import { hostOf, titleOf } from './pages.js';
-import { call } from './screen.js';
+import { call } from './to-screen.js';
 import { keepScale, measure } from './sizing.js';
 import { APP, quietly } from './where.js';
 import { clip, errText, isWeb, own, str } from '../shared/text.js';

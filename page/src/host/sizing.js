@@ -1,5 +1,5 @@
 // The text size of the screen and of every page the host writes. It follows the screen, not the window.
-import { call } from './screen.js';
+import { call } from './to-screen.js';
 import { SHELL } from './where.js';
 import { KEYS, store } from '../shared/storage.js';
 import { clamp } from '../shared/text.js';

@@ -7,7 +7,7 @@ import { rememberAsked } from './written/topics.js';
 import { address } from './addresses.js';
 import { deliver } from './delivery.js';
 import { middle } from './middle.js';
-import { call } from './screen.js';
+import { call } from './to-screen.js';
 import { siteAnswer } from './sites.js';
 import { errText, now, uid } from '../shared/text.js';
 

@@ -1,7 +1,7 @@
 // The user: the name they go by and where they live, and the greeting that follows them.
 import { MODEL_NAME, claude } from './answerers/claude.js';
 import { sayHere } from './lookups/places.js';
-import { call } from './screen.js';
+import { call } from './to-screen.js';
 import { APP } from './where.js';
 import { KEYS, store } from '../shared/storage.js';
 import { cleanName, isObject, noop, str } from '../shared/text.js';

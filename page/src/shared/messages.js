@@ -1,6 +1,6 @@
 // The messages between the screen and the host, declared once, each way with its fields. The screen posts only
 // these (screen/dom.js) and the host handles every one (host/channel.js); the host calls only these on the
-// screen (host/screen.js), each a function of window.CO (screen/index.js).
+// screen (host/to-screen.js), each a function of window.CO (screen/index.js).
 export { TO_HOST, TO_SCREEN, QUIET };
 
 // What the screen posts, by type: the fields each carries.

@@ -8,8 +8,8 @@ import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 
 const { startKeeping, keptCommand } = await import('../../../page/src/host/kept/keeping.js');
-const { dayBounds } = await import('../../../page/src/host/kept/words.js');
-const { call } = await import('../../../page/src/host/screen.js');
+const { dayBounds } = await import('../../../page/src/host/kept/as-text.js');
+const { call } = await import('../../../page/src/host/to-screen.js');
 
 const screen = [];
 globalThis.CO = new Proxy({}, { get: (_, name) => (...args) => { screen.push([name, ...args]); } });

@@ -1,7 +1,7 @@
 // The kept conversation saved as Markdown: its days and speakers are the file's own, whatever was said.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { asMarkdown } from '../../../page/src/host/kept/words.js';
+import { asMarkdown } from '../../../page/src/host/kept/as-text.js';
 
 const at = (hours) => Date.UTC(2024, 0, 1, hours) / 1000;
 const structure = (markdown) => markdown.split('\n').filter((line) => /^(#|\*\*|- )/.test(line));

@@ -13,7 +13,7 @@ import { newsWords, wikiWords } from '../lookups/findings.js';
 import { mapOf } from '../lookups/places.js';
 import { wordsOnly } from '../middle.js';
 import { player, youtubeSearch } from '../player.js';
-import { call, closeSheet, sheet } from '../screen.js';
+import { call, closeSheet, sheet } from '../to-screen.js';
 import { piano } from '../sound.js';
 import { say } from '../voice/voice.js';
 import { clamp, isObject, list, noop, own, str } from '../../shared/text.js';

@@ -12,7 +12,7 @@ import { retrying, silentWords } from './streaming.js';
 import { status } from '../hints.js';
 import { rememberField, rememberWords } from '../remembering.js';
 import { HOSTS } from '../hosts.js';
-import { call, closeSheet } from '../screen.js';
+import { call, closeSheet } from '../to-screen.js';
 import { greetWith } from '../user.js';
 import { clip, errText, own, str } from '../../shared/text.js';
 

@@ -10,7 +10,7 @@ import { status } from '../hints.js';
 import { HOSTS } from '../hosts.js';
 import { endStopped } from '../delivery.js';
 import { wordsOnly } from '../middle.js';
-import { call, sheet } from '../screen.js';
+import { call, sheet } from '../to-screen.js';
 import { deviceWord } from '../sizing.js';
 import { say } from '../voice/voice.js';
 import { downloadProgress, loadKit, unreached, unreachedWords } from '../model-kit.js';

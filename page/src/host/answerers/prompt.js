@@ -1,6 +1,6 @@
 // The system prompt the models that keep a conversation are given.
 import { SETTING } from './claude.js';
-import { when } from '../dates.js';
+import { when } from '../when.js';
 import { FILES, MESSAGES, THREADS } from '../demo.js';
 import { HOSTS } from '../hosts.js';
 import { homeName } from '../lookups/place-names.js';

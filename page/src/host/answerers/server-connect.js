@@ -9,7 +9,7 @@ import {
 import { HERE } from '../written/here-words.js';
 import { rememberField, rememberWords } from '../remembering.js';
 import { patient, retrying } from './streaming.js';
-import { call, closeSheet } from '../screen.js';
+import { call, closeSheet } from '../to-screen.js';
 import { isObject, noop, str } from '../../shared/text.js';
 
 export { serverButton, serverChosen, modelChosen };

@@ -4,7 +4,7 @@ import { GOOGLE_DOMAIN, VIDEO_ID, framed, parseUrl } from '../addresses.js';
 import { SETTING, claude } from './claude.js';
 import { searchFiles } from '../computer-files.js';
 import { makeTimer } from '../countdown.js';
-import { whenText } from '../dates.js';
+import { whenText } from '../when.js';
 import { FILES, MESSAGES, PAGES, THREADS, openMessage } from '../demo.js';
 import { HOSTS, bare } from '../hosts.js';
 import { map } from '../lookups/places.js';

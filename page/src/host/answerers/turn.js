@@ -6,7 +6,7 @@
 // Everything its answer shows goes through the turn, so a forgotten turn shows nothing more, and so is kept
 // nowhere and never sent again. Turns are answered in the order sent: `inTurn` settles once the turns sent before
 // this one are over (or this one is stopped), and whoever answers waits for it before acting or showing words.
-import { call } from '../screen.js';
+import { call } from '../to-screen.js';
 
 export { newTurn, stopTurn, answererChanged, forgetTurns, STOPPED_WORDS, endWords };
 

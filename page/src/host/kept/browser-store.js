@@ -1,7 +1,7 @@
 // The kept conversation in a browser tab: IndexedDB, one record a message. The same calls as the app's store
 // (app-store.js). A database that cannot be opened, or is not as this page made it, is left as it is and a new
 // one is begun under another name, which local storage remembers; the page is told once.
-import { KEEP_AT_MOST } from './words.js';
+import { KEEP_AT_MOST } from './as-text.js';
 import { recall, remember } from '../../shared/storage.js';
 import { str } from '../../shared/text.js';
 

@@ -5,13 +5,13 @@
 import { appStore } from './app-store.js';
 import { browserStore } from './browser-store.js';
 import { DAY_END, KEEP_AT_MOST, NEAR_BOUND, asMarkdown, boundWords, dayBounds, fileName, partWords, shownText, snippet }
-  from './words.js';
+  from './as-text.js';
 import { did } from '../actions.js';
 import { forgetAll, resumeAll } from '../answerers/order.js';
-import { whenText } from '../dates.js';
+import { whenText } from '../when.js';
 import { EARLIER, actionsList } from '../demo.js';
 import { unpinAll } from '../pins.js';
-import { call, closeSheet, sheet, watchCalls } from '../screen.js';
+import { call, closeSheet, sheet, watchCalls } from '../to-screen.js';
 import { APP } from '../where.js';
 import { forgetSaid, keepSaid } from '../../shared/storage.js';
 import { errText, isObject, list, now, num, str, uid } from '../../shared/text.js';

@@ -4,7 +4,7 @@ import { HOSTS, bare } from '../hosts.js';
 import { CITIES, asTyped, hereName, homeName, placeIn } from './place-names.js';
 import { HERE_FRESH_S, NOT_FOUND, forecast, isNumber, place_, skyOf } from './services.js';
 import { show } from '../middle.js';
-import { call } from '../screen.js';
+import { call } from '../to-screen.js';
 import { KEYS, store } from '../../shared/storage.js';
 import { clip, isObject, list, now, own, title } from '../../shared/text.js';
 

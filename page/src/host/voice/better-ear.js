@@ -6,7 +6,7 @@
 import { did } from '../actions.js';
 import { status } from '../hints.js';
 import { downloadProgress, loadKit, unreached, unreachedWords } from '../model-kit.js';
-import { call, percent, sheet } from '../screen.js';
+import { call, percent, sheet } from '../to-screen.js';
 import { APP } from '../where.js';
 import { KEYS, store } from '../../shared/storage.js';
 import { clip, errText, noop, str } from '../../shared/text.js';

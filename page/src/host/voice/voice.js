@@ -2,7 +2,7 @@
 import { did } from '../actions.js';
 import { status } from '../hints.js';
 import { HOSTS } from '../hosts.js';
-import { call, sheet } from '../screen.js';
+import { call, sheet } from '../to-screen.js';
 import { AppRecognizer, NOT_HEARING } from './app-ears.js';
 import { betterWords, earListens, earStart } from './better-ear.js';
 import { TALK } from './talk-words.js';

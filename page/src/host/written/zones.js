@@ -1,7 +1,7 @@
 // Written answers about the time in other places.
 import { or } from './patterns.js';
 import { tidy, tooLong } from './slips.js';
-import { timeWords } from '../dates.js';
+import { timeWords } from '../when.js';
 import { place_ } from '../lookups/services.js';
 import { deviceWord } from '../sizing.js';
 import { own, title } from '../../shared/text.js';
