@@ -129,7 +129,8 @@ const TIMING = `window.__said = [];
     }
   }).observe(document.getElementById('log'), { childList: true });`;
 
-const TALK = `window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify({ type: 'command', id: 'airpods' }))`;
+const TALK = 'window.webkit.messageHandlers.tolvaneHost.postMessage(' +
+  `JSON.stringify({ type: 'command', id: 'airpods' }))`;
 
 // Each app with a home of its own: nothing kept from a run before, nothing left in the user's.
 async function launch(env) {
@@ -196,7 +197,7 @@ for (const better of [false, true]) {
   try {
     if (better) {
       await app.run(KIT, modelHost);
-      await app.run(`window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify({ type: 'command', id: 'ear' }))`);
+      await app.run(`window.webkit.messageHandlers.tolvaneHost.postMessage(JSON.stringify({ type: 'command', id: 'ear' }))`);
       await until(() => app.run(`return document.getElementById('sheet-title').textContent === 'Download Moonshine'`), 'the sheet');
       await app.run(`document.getElementById('sheet-ok').click()`);
       await until(() => app.run(`return document.getElementById('done-list').textContent.includes('Turned on Moonshine')`), 'the download', 900000, 500);

@@ -156,7 +156,7 @@ async function openPage(browser) {
 // between looks, so a batch takes as long as its look-ups, not as long as its answers would take to read.
 const answered = (page) => page.evaluate(() => window.__co.filter((c) => c.name === 'aiDone').length);
 async function answerAll(page, texts) {
-  for (const text of texts) await page.evaluate((t) => window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify({ type: 'send', text: t })), text);
+  for (const text of texts) await page.evaluate((t) => window.webkit.messageHandlers.tolvaneHost.postMessage(JSON.stringify({ type: 'send', text: t })), text);
   for (let seconds = 0; await answered(page) < texts.length; seconds++) {
     if (seconds > PAGE_HOUR) throw new Error('An hour on the page\'s clock, and still unanswered after ' + await answered(page) + ': ' + texts.join(' | '));
     await page.clock.runFor(1000);

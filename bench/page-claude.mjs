@@ -75,7 +75,7 @@ async function openPage(reducedMotion) {
     const done = window.CO.aiDone;
     window.CO.aiDone = (id) => { done(id); window.__done = performance.timeOrigin + performance.now(); };
   });
-  const send = (text) => page.evaluate((t) => { window.__done = 0; window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify({ type: 'send', text: t })); }, text);
+  const send = (text) => page.evaluate((t) => { window.__done = 0; window.webkit.messageHandlers.tolvaneHost.postMessage(JSON.stringify({ type: 'send', text: t })); }, text);
   const done = () => page.waitForFunction(() => window.__done, null, { timeout: 300_000, polling: 50 }).then((h) => h.jsonValue());
   return { context, page, send, done };
 }

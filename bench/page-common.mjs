@@ -69,7 +69,7 @@ export async function serverPage(browser, address) {
     const done = window.CO.aiDone;
     window.CO.aiDone = (id) => { done(id); window.__done = performance.timeOrigin + performance.now(); };
   });
-  const send = (text) => page.evaluate((t) => { window.__done = 0; window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify({ type: 'send', text: t })); }, text);
+  const send = (text) => page.evaluate((t) => { window.__done = 0; window.webkit.messageHandlers.tolvaneHost.postMessage(JSON.stringify({ type: 'send', text: t })); }, text);
   const done = (timeout = 300_000) => page.waitForFunction(() => window.__done, null, { timeout, polling: 50 });
   return { context, page, send, done };
 }

@@ -38,7 +38,7 @@ const searchMs = (page, q, n) => page.evaluate(([words, num]) => new Promise((re
   const co = window.CO;
   const drawn = co.searchResults;
   co.searchResults = (...args) => { co.searchResults = drawn; resolve(performance.now() - t0); };
-  window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify({ type: 'search', q: words, n: num }));
+  window.webkit.messageHandlers.tolvaneHost.postMessage(JSON.stringify({ type: 'search', q: words, n: num }));
 }), [q, n]);
 
 async function scripting(s) {

@@ -298,7 +298,7 @@ describe('what the window draws', () => {
     { bubbles: true, cancelable: true, key: 'Enter', code: 'Enter' }));`;
   const KEY = `document.getElementById('input').dispatchEvent(new KeyboardEvent('keydown',
     { bubbles: true, cancelable: true, key: arguments[0], code: arguments[0] }));`;
-  const COMMAND = `window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify({ type: 'command', id: arguments[0] }))`;
+  const COMMAND = `window.webkit.messageHandlers.tolvaneHost.postMessage(JSON.stringify({ type: 'command', id: arguments[0] }))`;
   const RECT = `const el = document.querySelector(arguments[0]); return el && el.getBoundingClientRect().toJSON()`;
   const CLASSES = 'return document.body.className';
   const has = (app, cls) => app.run(`return document.body.classList.contains(arguments[0])`, cls);
@@ -509,7 +509,7 @@ describe('talking', () => {
   };
   // Chooses Start talking in the "/" list and starts talking from its sheet.
   const startTalking = async (app) => {
-    await app.run(`window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify({ type: 'command', id: 'airpods' }))`);
+    await app.run(`window.webkit.messageHandlers.tolvaneHost.postMessage(JSON.stringify({ type: 'command', id: 'airpods' }))`);
     await until(() => app.run(`return document.body.classList.contains('sheet') &&
       document.getElementById('sheet-title').textContent === 'Talk through your microphone'`), 'the talk sheet');
     await app.run(`document.getElementById('sheet-ok').click()`);
@@ -603,7 +603,7 @@ describe('talking', () => {
     try {
       await app.run(`const [origin] = arguments;
         return import('/demo/lm/transformers.min.js').then((kit) => { kit.env.remoteHost = origin; })`, `${sites.origin}/`);
-      await app.run(`window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify({ type: 'command', id: 'ear' }))`);
+      await app.run(`window.webkit.messageHandlers.tolvaneHost.postMessage(JSON.stringify({ type: 'command', id: 'ear' }))`);
       await until(() => app.run(`return document.body.classList.contains('sheet') &&
         document.getElementById('sheet-title').textContent === 'Download Moonshine'`), 'the better ear\'s sheet');
       await app.run(`document.getElementById('sheet-ok').click()`);
@@ -669,7 +669,7 @@ describe('talking', () => {
       // Talking stayed off: the entry asks for the microphone again, rather than stopping.
       await app.run(`document.getElementById('sheet-ok').click()`);
       await until(async () => !(await sheet(app)), 'the sheet closed');
-      await app.run(`window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify({ type: 'command', id: 'airpods' }))`);
+      await app.run(`window.webkit.messageHandlers.tolvaneHost.postMessage(JSON.stringify({ type: 'command', id: 'airpods' }))`);
       await until(async () => (await sheet(app))?.title === 'Talking', 'the sheet again');
     } finally {
       await app.quit();
@@ -878,7 +878,7 @@ describe('what the user sets', () => {
   const SEND = `const input = document.getElementById('input'); input.value = arguments[0];
     input.dispatchEvent(new Event('input', { bubbles: true }));
     input.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, key: 'Enter', code: 'Enter' }));`;
-  const POST = 'window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify(arguments[0]))';
+  const POST = 'window.webkit.messageHandlers.tolvaneHost.postMessage(JSON.stringify(arguments[0]))';
   const ANSWERS = `return Array.from(document.querySelectorAll('#log > .ai'), (e) => e.textContent);`;
   const setting = async (app, name) => (await app.run(INVOKE, 'settings_open', {})).value?.values?.[name];
   after(() => removeTree(user));

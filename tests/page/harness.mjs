@@ -161,7 +161,7 @@ export function hostDriver(frame) {
     shell: (command) => frame.evaluate((c) => (window.__shell || []).filter((s) => !c || s.command === c),
       command ?? null),
     // A message as the screen sends it: an object, or text that is sent as it is.
-    post: (msg) => frame.evaluate((m) => window.webkit.messageHandlers.tolvane.postMessage(m),
+    post: (msg) => frame.evaluate((m) => window.webkit.messageHandlers.tolvaneHost.postMessage(m),
       typeof msg === 'string' ? msg : JSON.stringify(msg)),
     // A key not remembered on this computer is kept in the tab's session storage.
     kept: (key) => frame.evaluate((k) => JSON.parse(sessionStorage.getItem(k) ?? localStorage.getItem(k)), key),

@@ -386,7 +386,7 @@ test('two presses of Stop, a double click apart: the answer being written stops,
   await host.page.waitForFunction(() => window.__co.filter((c) => c.name === 'ai' && c.args[0] === 'a1').length >= 2);
   // The second press comes once the first answer is over on the screen, and the next one shows there instead.
   const stops = await host.frame.evaluate(async () => {
-    const channel = window.webkit.messageHandlers.tolvane;
+    const channel = window.webkit.messageHandlers.tolvaneHost;
     const posted = [];
     const post = channel.postMessage;
     channel.postMessage = (s) => { posted.push(JSON.parse(s)); return post.call(channel, s); };

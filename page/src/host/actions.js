@@ -8,9 +8,11 @@ export { did };
 
 const KEEP_APP_DONE = 200;
 
-function did(what, you, uts) {
+function did(what, promptId, promptAt) {
   const ts = now();
-  const entry = { id: uid('d'), ts: ts, text: what, prompt_id: you || '', prompt_ts: uts == null ? ts : uts };
+  const entry = {
+    id: uid('d'), ts: ts, text: what, prompt_id: promptId || '', prompt_ts: promptAt == null ? ts : promptAt,
+  };
   call('done', entry);
   if (APP) store(KEYS.appDone, list(store(KEYS.appDone)).concat([entry]).slice(-KEEP_APP_DONE));
 }

@@ -1,6 +1,6 @@
 // The screen's messages, by type; the sheets the host shows; start-up once the screen is ready.
 import { did } from './actions.js';
-import { nanoCheck, nanoDownload } from './answerers/built-in.js';
+import { builtInCheck, builtInDownload } from './answerers/built-in.js';
 import { recallKey } from './answerers/claude.js';
 import { connectClaude, forget } from './answerers/claude-turn.js';
 import { gemmaCheck, gemmaRemove, gemmaStart } from './answerers/gemma.js';
@@ -48,7 +48,7 @@ const SHEETS = {
     did('Disconnected ' + name);
   },
   talk: () => { closeSheet(); startTalking(); },
-  nano: () => nanoDownload(),
+  builtIn: () => builtInDownload(),
   gemma: () => { closeSheet(); Promise.resolve().then(() => gemmaStart(true)).catch(noop); },
   'gemma-remove': () => { closeSheet(); gemmaRemove(); },
   ear: () => { closeSheet(); Promise.resolve().then(() => earStart(true)).catch(noop); },
@@ -146,6 +146,6 @@ function start() {
   call('messagesList', MESSAGES.map(withPin), ACCOUNTS);
   status();
   startKeeping();
-  Promise.resolve().then(nanoCheck).catch(noop).then(gemmaCheck).catch(noop);
+  Promise.resolve().then(builtInCheck).catch(noop).then(gemmaCheck).catch(noop);
   earCheck().catch(noop);
 }

@@ -13,7 +13,7 @@ const DONE_MS = 30;  // from the last piece to the answer's end
 // A written answer to `turn` (turn.js), which it ends.
 function deliver(a, turn) {
   if (typeof a.act === 'function') a.act();
-  list(a.done).forEach((d) => did(d, turn.you, turn.uts));
+  list(a.done).forEach((d) => did(d, turn.promptId, turn.promptAt));
   const words = str(a.text);
   if (words && turn.since != null) wordsOnly(turn.since);
   return stream(turn, words, () => say(words));

@@ -1,9 +1,9 @@
 // The host: the computer behind the conversation screen. It tells where the page runs, handles every message the
 // screen posts, answers, shows things in the middle, and keeps the little that is remembered. This bundle loads
 // before the screen's, so the channel exists when the screen posts "ready"; it publishes only the channel
-// (window.webkit.messageHandlers.tolvane) and window.tolvaneApp, where the app's native half reports.
+// (window.webkit.messageHandlers.tolvaneHost) and window.tolvaneApp, where the app's native half reports.
 
-import { nano, nanoOffer } from './answerers/built-in.js';
+import { builtIn, builtInOffer } from './answerers/built-in.js';
 import { gemmaOffers } from './answerers/gemma.js';
 import { pageModel } from './answerers/order.js';
 import { tellAnswers } from './written/context.js';
@@ -23,8 +23,8 @@ import { clip, isObject, isWeb } from '../shared/text.js';
 
 // The parts that the parts they use cannot ask back: the written answers, the box's hint, and what is heard.
 tellAnswers({
-  modelNotes: () => [nanoOffer, ...gemmaOffers].map((note) => note()).join(''),
-  builtInAnswers: () => nano.state === 'available' && !!nano.session,
+  modelNotes: () => [builtInOffer, ...gemmaOffers].map((note) => note()).join(''),
+  builtInAnswers: () => builtIn.state === 'available' && !!builtIn.session,
   modelAnswering: () => { const model = pageModel(); return model ? model.fullName : ''; },
   commands,
 });
@@ -57,7 +57,7 @@ if (APP) {
 // The channel from the screen: JSON texts, each handled on its own turn of the event loop, in order.
 const channel = {
   messageHandlers: {
-    tolvane: {
+    tolvaneHost: {
       postMessage(s) {
         let msg;
         try { msg = JSON.parse(s); } catch (e) { return; }

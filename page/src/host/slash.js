@@ -1,5 +1,5 @@
 // The "/" list: entries for what can be connected, then files; and what choosing each does.
-import { nano, nanoButton } from './answerers/built-in.js';
+import { builtIn, builtInButton } from './answerers/built-in.js';
 import { claudeButton } from './answerers/claude-turn.js';
 import { MODEL_NAME, claude } from './answerers/claude.js';
 import { GEMMA, gemma, gemmaButton, gemmaRemoveButton, gemmaSize } from './answerers/gemma.js';
@@ -44,9 +44,10 @@ const COMMANDS = [
       where: ears.device ? 'Your AirPods are on' : 'Listening now' }
     : { command: 'airpods', icon: 'i-pods', name: TALK.entry, where: TALK.about }),
   () => earEntry(),
-  () => (!connected() && OFFERED.includes(nano.state) ? {
+  () => (!connected() && OFFERED.includes(builtIn.state) ? {
     command: 'gemini', icon: 'i-spark',
-    name: nano.state === 'downloading' ? 'Downloading ' + AI.short + percent(nano.progress) : 'Download ' + AI.short,
+    name: builtIn.state === 'downloading' ? 'Downloading ' + AI.short + percent(builtIn.progress)
+      : 'Download ' + AI.short,
     where: AI.browser + "'s built-in AI: free answers, on this device",
   } : null),
   () => (!connected() && OFFERED.includes(gemma.state) ? {
@@ -93,7 +94,7 @@ const SLASH = {
   claude: () => claudeButton(),
   server: () => serverButton(),
   airpods: () => talkButton(),
-  gemini: () => nanoButton(),
+  gemini: () => builtInButton(),
   gemma: () => gemmaButton(),
   'gemma-remove': () => gemmaRemoveButton(),
   ear: () => earButton(),
@@ -108,7 +109,7 @@ function slashCommand(id) {
 // The empty box's hint: the first thing going on that it should tell, else the box's own hint.
 const HINTS = [
   () => ears.on && (ears.device ? 'AirPods on: talk, or type' : 'Listening: talk, or type'),
-  () => nano.state === 'downloading' && 'Downloading ' + AI.short + percent(nano.progress) + '…',
+  () => builtIn.state === 'downloading' && 'Downloading ' + AI.short + percent(builtIn.progress) + '…',
   () => gemma.state === 'downloading' && 'Downloading ' + GEMMA.name + percent(gemma.progress) + '…',
   () => gemma.state === 'starting' && 'Starting ' + GEMMA.name + '…',
   ...earHints,

@@ -23,8 +23,8 @@ let turns = 0;
 // streams in.
 function beginTurn(words) {
   turns += 1;
-  const t = newTurn({ you: uid('u'), uts: now(), id: 'a' + turns, words: words, since: middle.acted });
-  call('user', t.you, words, true);
+  const t = newTurn({ promptId: uid('u'), promptAt: now(), id: 'a' + turns, words: words, since: middle.acted });
+  call('user', t.promptId, words, true);
   return t;
 }
 

@@ -35,7 +35,7 @@ function fill(el, nodes) {
 function post(msg) {
   if (!own(TO_HOST, msg.type)) throw new Error('The screen posted a message the host does not know: ' + msg.type);
   try {
-    window.webkit.messageHandlers.tolvane.postMessage(JSON.stringify(msg));
+    window.webkit.messageHandlers.tolvaneHost.postMessage(JSON.stringify(msg));
   } catch (_) { /* the host is not there or refused it: the screen goes on */ }
 }
 

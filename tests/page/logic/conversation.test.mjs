@@ -17,7 +17,7 @@ const shown = (id) => screen.filter(([name, to]) => name === 'ai' && to === id).
 const calls = (...names) => screen.filter(([name]) => names.includes(name));
 
 // A turn asked of `way`, as turns.js makes one.
-const ask = (way, words, you, uts, id) => conversationTurn(way, newTurn({ id, you, uts, words }));
+const ask = (way, words, promptId, promptAt, id) => conversationTurn(way, newTurn({ id, promptId, promptAt, words }));
 
 // A request's end when its signal aborts, as fetch ends.
 const aborted = (signal) => new Promise((_, fail) => signal.addEventListener('abort', () => fail(new Error('aborted'))));
@@ -32,7 +32,7 @@ function transport(script) {
     on: () => way.connected,
     who: () => 'Claude',
     prompt: () => 'The system prompt.',
-    async request(onText, you, uts, from, attempt) {
+    async request(onText, promptId, promptAt, from, attempt) {
       const reply = script.shift();
       requests.push({ from, talk: way.state.talk.map((m) => m.role) });
       (reply.before ?? []).forEach(onText);

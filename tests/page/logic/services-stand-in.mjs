@@ -161,7 +161,7 @@ let turns = 0;
 // A turn sent to `answerer`, as turns.js sends one; resolves with its id once it is over.
 export function ask(answerer, words) {
   const id = 'a' + (turns += 1);
-  return { id, over: answerer.answer(newTurn({ id, you: 'u' + turns, uts: 1, words })).then(() => id) };
+  return { id, over: answerer.answer(newTurn({ id, promptId: 'u' + turns, promptAt: 1, words })).then(() => id) };
 }
 
 // The conversation a request sent, its system prompt and each question's clock taken off.

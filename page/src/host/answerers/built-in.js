@@ -18,32 +18,34 @@ import { piano } from '../sound.js';
 import { say } from '../voice/voice.js';
 import { clamp, isObject, list, noop, own, str } from '../../shared/text.js';
 
-export { nano, nanoCheck, nanoButton, nanoDownload, nanoFound, unsourced, nanoAnswerer, nanoOffer };
+export {
+  builtIn, builtInCheck, builtInButton, builtInDownload, builtInFound, unsourced, builtInAnswerer, builtInOffer,
+};
 
 // The browser's built-in model (the Prompt API): one session a visit, its work done in order. `turns`: the
 // answer being given and those waiting for it, so that answers (fall-backs too) come one at a time.
-const nano = { state: 'none', session: null, creating: null, progress: 0, queue: Promise.resolve(),
+const builtIn = { state: 'none', session: null, creating: null, progress: 0, queue: Promise.resolve(),
   turns: Promise.resolve() };
-const NANO_STATES = ['unavailable', 'downloadable', 'downloading', 'available'];
+const BUILT_IN_STATES = ['unavailable', 'downloadable', 'downloading', 'available'];
 
-const NANO_LANG = Object.freeze({
+const BUILT_IN_LANG = Object.freeze({
   expectedInputs: [{ type: 'text', languages: ['en'] }],
   expectedOutputs: [{ type: 'text', languages: ['en'] }],
 });
 
-const NANO_ACTIONS = ['none', 'search', 'show_map', 'play_music', 'youtube_search', 'open_website', 'open_message',
+const BUILT_IN_ACTIONS = ['none', 'search', 'show_map', 'play_music', 'youtube_search', 'open_website', 'open_message',
   'open_file', 'make_timer', 'set_volume', 'close'];
 const typed = (type, names) => Object.fromEntries(names.map((n) => [n, { type: type }]));
 
-const NANO_SCHEMA = Object.freeze({
+const BUILT_IN_SCHEMA = Object.freeze({
   type: 'object',
-  properties: Object.assign({ reply: { type: 'string' }, action: { type: 'string', enum: NANO_ACTIONS } },
+  properties: Object.assign({ reply: { type: 'string' }, action: { type: 'string', enum: BUILT_IN_ACTIONS } },
     typed('string', ['title', 'markdown', 'place', 'query', 'url', 'id', 'name']),
     typed('integer', ['minutes', 'percent'])),
   required: ['reply', 'action'],
 });
 
-const NANO_ANSWER = Object.freeze({
+const BUILT_IN_ANSWER = Object.freeze({
   type: 'object',
   properties: { reply: { type: 'string' }, action: { type: 'string', enum: ['none'] } },
   required: ['reply', 'action'],
@@ -60,17 +62,17 @@ const EVEREST = {
 };
 
 // Examples teach a small model the answer's shape, a look-up and an answer from what was found.
-const nanoExamples = () => [
+const builtInExamples = () => [
   ['What\'s the capital of Japan?', { reply: 'Tokyo.', action: 'none' }],
   [EVEREST_ASKED, { reply: 'Let me look that up.', action: 'search', query: 'Mount Everest height' }],
-  [nanoFound(EVEREST_ASKED, 'Mount Everest height', [EVEREST]),
+  [builtInFound(EVEREST_ASKED, 'Mount Everest height', [EVEREST]),
     { reply: 'It\'s 8,849 metres, measured again in 2020 by China and Nepal, according to Wikipedia.',
       action: 'none' }],
   ['write a haiku about coffee',
     { reply: 'Dark cup in my hands,\nsteam curling into morning,\nthe day starts with you.', action: 'none' }],
 ];
 
-function nanoSystem() {
+function builtInSystem() {
   return [
     'You answer on Tolvane\'s website (' + HOSTS.website + '), a demo of Tolvane\'s screen. You are ' + AI.model +
       ', ' + AI.browser + '\'s built-in AI, running on the visitor\'s device: you are not Claude. It\'s ' +
@@ -96,42 +98,43 @@ function nanoSystem() {
   ].join('\n\n');
 }
 
-function nanoPrompts() {
-  return [{ role: 'system', content: nanoSystem() }].concat(...nanoExamples().map(([asked, answered]) => [
+function builtInPrompts() {
+  return [{ role: 'system', content: builtInSystem() }].concat(...builtInExamples().map(([asked, answered]) => [
     { role: 'user', content: asked },
     { role: 'assistant', content: JSON.stringify(answered) },
   ]));
 }
 
-function nanoCheck() {
+function builtInCheck() {
   const LM = window.LanguageModel;
   if (!LM || typeof LM.availability !== 'function') return Promise.resolve();
-  return new Promise((resolve) => resolve(LM.availability(NANO_LANG))).then((a) => {
-    nano.state = NANO_STATES.includes(a) ? a : 'unavailable';
+  return new Promise((resolve) => resolve(LM.availability(BUILT_IN_LANG))).then((a) => {
+    builtIn.state = BUILT_IN_STATES.includes(a) ? a : 'unavailable';
     // Made now, so that the first answer does not wait for it.
-    if (nano.state === 'available') nanoSession().catch(noop);
-  }, () => { nano.state = 'unavailable'; }).then(status);
+    if (builtIn.state === 'available') builtInSession().catch(noop);
+  }, () => { builtIn.state = 'unavailable'; }).then(status);
 }
 
 // The one session; every caller waits for the same making, and a failed one is tried again next time.
-function nanoSession(monitor) {
-  if (nano.session) return Promise.resolve(nano.session);
-  if (!nano.creating) {
-    const options = Object.assign({ initialPrompts: nanoPrompts() }, NANO_LANG, monitor ? { monitor: monitor } : {});
-    nano.creating = new Promise((resolve) => resolve(window.LanguageModel.create(options))).then((session) => {
-      Object.assign(nano, { session: session, creating: null, state: 'available' });
+function builtInSession(monitor) {
+  if (builtIn.session) return Promise.resolve(builtIn.session);
+  if (!builtIn.creating) {
+    const options = Object.assign({ initialPrompts: builtInPrompts() }, BUILT_IN_LANG,
+      monitor ? { monitor: monitor } : {});
+    builtIn.creating = new Promise((resolve) => resolve(window.LanguageModel.create(options))).then((session) => {
+      Object.assign(builtIn, { session: session, creating: null, state: 'available' });
       status();
       return session;
     }, (e) => {
-      nano.creating = null;
+      builtIn.creating = null;
       throw e;
     });
   }
-  return nano.creating;
+  return builtIn.creating;
 }
 
-function nanoButton() {
-  if (nano.state === 'available' || (nano.state === 'downloading' && nano.creating)) return;
+function builtInButton() {
+  if (builtIn.state === 'available' || (builtIn.state === 'downloading' && builtIn.creating)) return;
   call('accountForm', sheet('nano', 'Download ' + AI.short, [
     AI.browser + ' has a small AI built in, ' + AI.model +
       ', that can answer here for free, and look things up on Wikipedia for you. ' +
@@ -142,16 +145,16 @@ function nanoButton() {
   ], 'Download it'));
 }
 
-function nanoDownload() {
+function builtInDownload() {
   closeSheet();
-  nano.state = 'downloading';
+  builtIn.state = 'downloading';
   status();
   const monitor = (m) => m.addEventListener('downloadprogress', (e) => {
-    nano.progress = Math.round(clamp(Number(e.loaded) || 0, 0, 1) * 100);
+    builtIn.progress = Math.round(clamp(Number(e.loaded) || 0, 0, 1) * 100);
     status();
   });
-  return nanoSession(monitor).then(() => did('Turned on ' + AI.browser + '\'s built-in AI'), (e) => {
-    nano.state = 'downloadable';
+  return builtInSession(monitor).then(() => did('Turned on ' + AI.browser + '\'s built-in AI'), (e) => {
+    builtIn.state = 'downloadable';
     status();
     call('accountForm', sheet('nano-no', AI.browser + '\'s AI didn\'t start', [
       AI.browser + ' said: ' + (shorten(e && e.message, 160) || 'it couldn\'t') + '.',
@@ -162,15 +165,15 @@ function nanoDownload() {
 }
 
 // The session's work, one piece at a time in the order asked; a failed piece does not stop the rest.
-function nanoDo(work) {
-  const run = nano.queue.then(() => nanoSession()).then(work);
-  nano.queue = run.catch(noop);
+function builtInDo(work) {
+  const run = builtIn.queue.then(() => builtInSession()).then(work);
+  builtIn.queue = run.catch(noop);
   return run;
 }
 
-function nanoForget() {
-  const s = nano.session;
-  nano.session = null;
+function builtInForget() {
+  const s = builtIn.session;
+  builtIn.session = null;
   try { if (s && typeof s.destroy === 'function') s.destroy(); } catch (e) { /* gone already */ }
 }
 
@@ -186,20 +189,20 @@ function parseAnswer(text) {
 
 // A conversation grown too long: a fresh session (what was said before is gone) and one more try.
 // `signal` aborts the prompt.
-function nanoPrompt(input, schema, signal) {
+function builtInPrompt(input, schema, signal) {
   const promptIn = (s) => s.prompt(input, signal ? { responseConstraint: schema, signal: signal }
     : { responseConstraint: schema });
-  return nanoDo((s) => new Promise((resolve) => resolve(promptIn(s))).catch((e) => {
+  return builtInDo((s) => new Promise((resolve) => resolve(promptIn(s))).catch((e) => {
     if (!OVERFLOW.test(str(e && e.name) + ' ' + str(e && e.message))) throw e;
-    nanoForget();
-    return nanoSession().then(promptIn);
+    builtInForget();
+    return builtInSession().then(promptIn);
   })).then(parseAnswer);
 }
 
 // A written answer, told to the session so that what is asked next makes sense to it.
-function nanoNote(asked, said) {
-  if (nano.state !== 'available' || !str(said).trim()) return;
-  nanoDo((s) => {
+function builtInNote(asked, said) {
+  if (builtIn.state !== 'available' || !str(said).trim()) return;
+  builtInDo((s) => {
     if (typeof s.append !== 'function') return;
     return s.append([
       { role: 'user', content: str(asked) },
@@ -213,7 +216,7 @@ const foundLimit = (x) => (x.air ? 300 : isStory(x) ? 260 : 700);
 const FOUND_MAX = 3600;
 
 // What was found, as the models read it: numbered lines under a budget, then how to answer.
-function nanoFound(asked, q, found) {
+function builtInFound(asked, q, found) {
   const lines = [];
   let size = 0;
   list(found).forEach((x, i) => {
@@ -265,36 +268,36 @@ const JSON_FENCE = /```json[\s\S]*?(?:```|$)/gi;
 
 // What the model's answer asks to be done on the screen, by its action: the tools' own runs, which every model
 // shares, and three of its own. Each reaches only its own answer: a place is only ever a map's place.
-const NANO_ACTS = {
-  show_map: (r, you, uts) => r.place && showOnly(mapOf('map of ' + str(r.place)), you, uts),
-  play_music: (r, you, uts) => {
+const BUILT_IN_ACTS = {
+  show_map: (r, promptId, promptAt) => r.place && showOnly(mapOf('map of ' + str(r.place)), promptId, promptAt),
+  play_music: (r, promptId, promptAt) => {
     piano(player.volume);
-    did('Played some calm piano', you, uts);
+    did('Played some calm piano', promptId, promptAt);
   },
-  youtube_search: (r, you, uts) => r.query && showOnly(youtubeSearch(str(r.query)), you, uts),
+  youtube_search: (r, promptId, promptAt) => r.query && showOnly(youtubeSearch(str(r.query)), promptId, promptAt),
 };
 const TOOL_ACTS = new Set(['open_website', 'open_message', 'open_file', 'make_timer', 'set_volume', 'close']);
 
-function nanoAct(r, you, uts) {
-  if (own(NANO_ACTS, r.action)) return Promise.resolve(NANO_ACTS[r.action](r, you, uts));
-  return Promise.resolve(TOOL_ACTS.has(r.action) ? run({ name: r.action, input: r }, you, uts) : null);
+function builtInAct(r, promptId, promptAt) {
+  if (own(BUILT_IN_ACTS, r.action)) return Promise.resolve(BUILT_IN_ACTS[r.action](r, promptId, promptAt));
+  return Promise.resolve(TOOL_ACTS.has(r.action) ? run({ name: r.action, input: r }, promptId, promptAt) : null);
 }
 
 // The first answer, or, when something is to be looked up, the answer from what was found.
-function nanoAnswer(text, you, uts, wants, signal) {
+function builtInAnswer(text, promptId, promptAt, wants, signal) {
   const w = wants || {};
   const first = w.news ? Promise.resolve({ action: 'search', query: w.query })
-    : nanoPrompt(text, NANO_SCHEMA, signal);
+    : builtInPrompt(text, BUILT_IN_SCHEMA, signal);
   return first.then((r) => {
     if (r.action !== 'search' && !w.search) return { r: r, looked: false };
     const q = shorten(str(r.query || w.query || topicOf(text)), 100);
     return lookupFor(q, text).then((got) => {
-      got.told.forEach((t) => did(t, you, uts));
+      got.told.forEach((t) => did(t, promptId, promptAt));
       if (signal.aborted) throw new Error('stopped');
-      return nanoPrompt(nanoFound(text, q, got.list), NANO_ANSWER, signal)
+      return builtInPrompt(builtInFound(text, q, got.list), BUILT_IN_ANSWER, signal)
         .catch((e) => {
           if (signal.aborted) throw e;
-          return nanoPrompt(nanoFound(text, q, lessOf(got.list)), NANO_ANSWER, signal);
+          return builtInPrompt(builtInFound(text, q, lessOf(got.list)), BUILT_IN_ANSWER, signal);
         })
         .then((a) => ({ r: a, looked: true }), () => ({ written: fromFound(got.list) }));
     });
@@ -302,24 +305,25 @@ function nanoAnswer(text, you, uts, wants, signal) {
 }
 
 // Stopped, the turn ends at once, whatever the model was doing, and what its answer asked is not done.
-function nanoTurn(turn, wants) {
+function builtInTurn(turn, wants) {
   turn.start();
-  const run = Promise.all([nano.turns, turn.inTurn]).then(() => nanoAnswered(turn, wants)).finally(() => turn.end());
-  nano.turns = run.catch(noop);
+  const run = Promise.all([builtIn.turns, turn.inTurn]).then(() => builtInAnswered(turn, wants))
+    .finally(() => turn.end());
+  builtIn.turns = run.catch(noop);
   return run;
 }
 
-function nanoAnswered(turn, wants) {
-  const { you, uts } = turn;
+function builtInAnswered(turn, wants) {
+  const { promptId, promptAt } = turn;
   const stopped = turn.halted.then(() => ({ stopped: true }));
-  const answer = turn.begin() ? nanoAnswer(turn.words, you, uts, wants, turn.signal) : stopped;
+  const answer = turn.begin() ? builtInAnswer(turn.words, promptId, promptAt, wants, turn.signal) : stopped;
   return Promise.race([answer, stopped]).then((out) => {
     if (out.stopped) return endStopped(turn, '');
     if (out.written) return deliver(out.written, turn);
     let words = str(out.r.reply).replace(JSON_FENCE, '').trim();
     if (!out.looked) words = unsourced(words);
     words = words || 'Done.';
-    return nanoAct(out.r, you, uts).then(() => {
+    return builtInAct(out.r, promptId, promptAt).then(() => {
       if (turn.since != null) wordsOnly(turn.since);
       return stream(turn, words, () => say(words));
     });
@@ -328,21 +332,21 @@ function nanoAnswered(turn, wants) {
 
 // Its memory is its session: forgotten, the next turn begins a new one. A session takes back nothing kept,
 // being made each visit for what is said in it.
-const nanoOn = () => nano.state === 'available';
-const nanoAnswerer = {
+const builtInOn = () => builtIn.state === 'available';
+const builtInAnswerer = {
   name: AI.short,
   fullName: AI.browser + '\'s built-in AI (' + AI.model + ')',
   kind: 'model',
-  on: nanoOn,
-  takes: (turn) => nanoOn() && leftToAI(turn),
-  answer: (turn) => nanoTurn(turn, wantsOf(turn)),
-  note: nanoNote,
+  on: builtInOn,
+  takes: (turn) => builtInOn() && leftToAI(turn),
+  answer: (turn) => builtInTurn(turn, wantsOf(turn)),
+  note: builtInNote,
   resume: noop,
-  forget: nanoForget,
+  forget: builtInForget,
 };
 
 // What the answers written in advance say of this model while it could be downloaded to answer instead.
-const nanoOffer = () => (['downloadable', 'downloading'].includes(nano.state)
+const builtInOffer = () => (['downloadable', 'downloading'].includes(builtIn.state)
   ? 'Your ' + AI.browser + ' has a free AI built in that can answer on your device: type / and choose “Download ' +
     AI.short + '”. '
   : '');

@@ -65,7 +65,7 @@ const STREAM_EVENTS = {
       if (read.invalid) r.invalid[b.id] = read.invalid;
     }
     if (b.type === 'server_tool_use' && b.input.query) {
-      did('Searched the web for “' + clip(b.input.query, 60) + '”', r.you, r.uts);
+      did('Searched the web for “' + clip(b.input.query, 60) + '”', r.promptId, r.promptAt);
     }
   },
   message_delta(r, e) {
@@ -126,7 +126,7 @@ async function readReply(response, r) {
 
 // One streamed request: every piece of text to onText as it comes; resolves with the blocks and the stop reason.
 // `signal` aborts it, and so does the silence watch, which every event but a ping keeps waiting.
-function message(onText, you, uts, from, signal) {
+function message(onText, promptId, promptAt, from, signal) {
   const key = claude.key;
   const body = {
     model: MODEL,
@@ -139,7 +139,7 @@ function message(onText, you, uts, from, signal) {
   return watched(signal, async (watch) => {
     const response = await post(key, body, watch.signal);
     if (!response.ok) throw apiError(response.status, await bodyText(response), key);
-    return readReply(response, { onText, you, uts, key, heard: watch.wait, blocks: new Map(), json: new Map(),
+    return readReply(response, { onText, promptId, promptAt, key, heard: watch.wait, blocks: new Map(), json: new Map(),
       invalid: {}, stop: null, failed: null });
   });
 }

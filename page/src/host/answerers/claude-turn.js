@@ -21,8 +21,8 @@ export { claudeAnswerer, claudeButton, connectClaude, forget };
 // A request refused for the web-search tool is made once more without it; the connection then goes without.
 const RETRIES = [{ when: (e) => e.noSearch && claude.search, change: goWithoutSearch }];
 
-function request(onText, you, uts, from, attempt) {
-  return retrying(() => message(onText, you, uts, from, attempt && attempt.signal), RETRIES, onText, attempt);
+function request(onText, promptId, promptAt, from, attempt) {
+  return retrying(() => message(onText, promptId, promptAt, from, attempt && attempt.signal), RETRIES, onText, attempt);
 }
 
 // The tool uses a reply asks to run, with why their input could not be read where it could not.

@@ -38,10 +38,10 @@ function deliverFallback(turn) {
 }
 
 // An answer that is only shown: its act and its Actions entries, its words not used.
-function showOnly(r, you, uts) {
+function showOnly(r, promptId, promptAt) {
   return Promise.resolve(r && r.later ? r.later() : r).then((a) => {
     if (!a) return;
     if (typeof a.act === 'function') a.act();
-    list(a.done).forEach((d) => did(d, you, uts));
+    list(a.done).forEach((d) => did(d, promptId, promptAt));
   });
 }

@@ -63,7 +63,7 @@ function toolResults(uses, turn) {
   const texts = Promise.all(uses.map((use) => {
     if (use.invalid) return 'The arguments were not valid JSON: ' + use.invalid;
     try {
-      return Promise.resolve(run(use, turn.you, turn.uts)).then(str, didNotWork);
+      return Promise.resolve(run(use, turn.promptId, turn.promptAt)).then(str, didNotWork);
     } catch (e) {
       return didNotWork(e);
     }
@@ -98,7 +98,7 @@ async function rounds(way, turn, question, words) {
     const from = talk().indexOf(question);
     if (from < 0) return 'gone';
     words.newRound();
-    const reply = await way.request(words.heard, turn.you, turn.uts, from, attempt);
+    const reply = await way.request(words.heard, turn.promptId, turn.promptAt, from, attempt);
     if (turn.why) return turn.why;
     if (!talk().includes(question)) return 'gone';
     const step = way.step(reply);

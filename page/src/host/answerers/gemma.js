@@ -1,6 +1,6 @@
 // Gemma, run in the page: downloaded once, kept by the browser, started when needed.
 import { did } from '../actions.js';
-import { nano, nanoFound, unsourced } from './built-in.js';
+import { builtIn, builtInFound, unsourced } from './built-in.js';
 import { clock } from './claude.js';
 import { deliverFallback, factsOf, leftToAI, lookupFor, shorten, wantsOf } from './common.js';
 import { cutOffWords } from './streaming.js';
@@ -56,7 +56,7 @@ function gemmaKept() {
 }
 
 function gemmaCheck() {
-  if (!['none', 'unavailable'].includes(nano.state)) return Promise.resolve();
+  if (!['none', 'unavailable'].includes(builtIn.state)) return Promise.resolve();
   return gemmaProbe().catch(noop).then(() => { gemma.checked = true; });
 }
 
@@ -295,13 +295,13 @@ function tokenPace(streamer) {
 
 // An answer that reached the most tokens it may have ends in words saying it was cut off.
 function gemmaAnswer(turn, wants) {
-  const { words: text, you, uts } = turn;
+  const { words: text, promptId, promptAt } = turn;
   const q = wants && wants.search ? shorten(str(wants.query || topicOf(text)), 100) : '';
   return gemmaStart(false)
     .then((gen) => (q ? lookupFor(q, text) : Promise.resolve({ list: [], told: [] })).then((got) => {
       if (turn.why) throw STOP;
-      got.told.forEach((t) => did(t, you, uts));
-      return gemmaGenerate(gen, q ? nanoFound(text, q, got.list) : text, turn);
+      got.told.forEach((t) => did(t, promptId, promptAt));
+      return gemmaGenerate(gen, q ? builtInFound(text, q, got.list) : text, turn);
     }))
     .then(({ said, full }) => {
       if (turn.why) return;

@@ -15,7 +15,7 @@
 //   note(asked, said) (the models) a written answer given instead, to keep in mind
 import { claudeAnswerer } from './claude-turn.js';
 import { gemmaAnswerer } from './gemma.js';
-import { nanoAnswerer } from './built-in.js';
+import { builtInAnswerer } from './built-in.js';
 import { serverAnswerer } from './server.js';
 import { forgetTurns } from './turn.js';
 import { writtenAnswers } from './written.js';
@@ -28,7 +28,7 @@ const written = writtenAnswers((asked, said) => {
   if (model) model.note(asked, said);
 });
 
-const ANSWERERS = [claudeAnswerer, serverAnswerer, nanoAnswerer, gemmaAnswerer, written];
+const ANSWERERS = [claudeAnswerer, serverAnswerer, builtInAnswerer, gemmaAnswerer, written];
 
 const answererFor = (turn) => ANSWERERS.find((a) => a.takes(turn)) || null;
 

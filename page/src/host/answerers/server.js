@@ -265,7 +265,7 @@ const RETRIES = [
   { when: (e) => e.badCall, note: 'A tool call came back garbled, so I asked again' },
 ];
 
-function serverRequest(onText, you, uts, from, attempt) {
+function serverRequest(onText, promptId, promptAt, from, attempt) {
   return retrying(() => serverMessage(onText, attempt && attempt.signal), RETRIES, onText, attempt);
 }
 

@@ -98,7 +98,7 @@ function mapBox(input) {
 }
 
 // A site Claude asks for: in the middle where it can show there, else a new tab, else a page with its link.
-function websiteTool(input, you, uts) {
+function websiteTool(input, promptId, promptAt) {
   // Browsers read some addresses with white space inside as hosts ("exa mple.io"); no real address has it.
   const typed = str(input.url).trim();
   const u = /\s/.test(typed) ? null : parseUrl(typed);
@@ -107,12 +107,12 @@ function websiteTool(input, you, uts) {
   const inPage = framed(u.href);
   if (inPage) {
     show({ src: inPage, title: clip(input.title, 80) || host });
-    did('Opened ' + host, you, uts);
+    did('Opened ' + host, promptId, promptAt);
     return host +
       " is on the screen, in the middle: they can scroll it and type in it (you can't see or use it from here).";
   }
   if (newTab(u.href)) {
-    did('Opened ' + host + ' in a new tab', you, uts);
+    did('Opened ' + host + ' in a new tab', promptId, promptAt);
     return TABS ? host + " opened in a new Chrome tab: they're looking at it there."
       : host + " opened in a new tab beside this page (most sites can't show inside it): they're looking at it there.";
   }
@@ -122,7 +122,7 @@ function websiteTool(input, you, uts) {
     ' in a new tab</a>';
   const body = '<article>' + heading(clip(input.title, 80) || host, note) + '<p>' + a + '</p></article>';
   show({ html: page(host, body, NOTE_CSS), title: host });
-  did('Showed a link to ' + host, you, uts);
+  did('Showed a link to ' + host, promptId, promptAt);
   return 'A link to ' + host + ' is on the screen (it opens in a new tab).';
 }
 
@@ -132,55 +132,55 @@ const ON_SCREEN = "It's on the screen.";
 const NOT_IN_PLACES = /[^\p{L}\p{M}'’ .,-]/gu;
 
 const RUNS = {
-  play_youtube(input, you, uts) {
+  play_youtube(input, promptId, promptAt) {
     const id = str(input.video_id).trim();
     if (!VIDEO_ID.test(id)) return "That isn't a YouTube video ID (11 letters, digits, - or _).";
     const start = Math.trunc(numberIn(input.start));
     youtube(id, start > 0 ? start : 0, clip(input.title, 80));
-    did('Played “' + (clip(input.title, 60) || 'a video') + '” on YouTube', you, uts);
+    did('Played “' + (clip(input.title, 60) || 'a video') + '” on YouTube', promptId, promptAt);
     return 'Playing between the sidebars. ' +
       "(If its owner doesn't allow it to play on other sites, YouTube says so there.)";
   },
-  show_map(input, you, uts) {
+  show_map(input, promptId, promptAt) {
     const box = mapBox(input);
     if (!box) return "That box isn't west < east, south < north, in degrees.";
     const place = clip(input.place, 60);
     map(box, place);
-    did('Opened ' + OSM, you, uts);
+    did('Opened ' + OSM, promptId, promptAt);
     return 'The map of ' + place + ' is on the screen.';
   },
-  show_page(input, you, uts) {
+  show_page(input, promptId, promptAt) {
     const name = clip(input.title, 80) || 'Page';
     show({ html: doc(name, str(input.markdown)), title: name });
-    did('Showed “' + (clip(input.title, 60) || 'a page') + '”', you, uts);
+    did('Showed “' + (clip(input.title, 60) || 'a page') + '”', promptId, promptAt);
     return ON_SCREEN;
   },
   open_website: websiteTool,
-  open_message(input, you, uts) {
+  open_message(input, promptId, promptAt) {
     const id = str(input.id);
     if (!own(THREADS, id)) return "There's no message " + id + '.';
     const m = openMessage(id);
-    did('Opened the message from ' + (m ? m.who : THREADS[id].title), you, uts);
+    did('Opened the message from ' + (m ? m.who : THREADS[id].title), promptId, promptAt);
     return ON_SCREEN;
   },
-  open_file(input, you, uts) {
+  open_file(input, promptId, promptAt) {
     const name = str(input.name);
     const f = FILES.find((x) => x.name.toLowerCase() === name.toLowerCase());
     if (!f || !own(PAGES, f.page)) return "There's no file called " + name + '.';
     show({ html: PAGES[f.page](), title: f.name });
-    did('Opened ' + f.name, you, uts);
+    did('Opened ' + f.name, promptId, promptAt);
     return ON_SCREEN;
   },
-  make_timer(input, you, uts) {
+  make_timer(input, promptId, promptAt) {
     const minutes = clamp(Math.trunc(numberIn(input.minutes)) || 10, 1, 180);
     makeTimer(minutes * 60);
-    did('Made a timer', you, uts);
+    did('Made a timer', promptId, promptAt);
     return 'A ' + minutes + '-minute timer is on the screen, with Start and Reset.';
   },
-  set_volume(input, you, uts) {
+  set_volume(input, promptId, promptAt) {
     if (!player.id && !player.coming) return 'Nothing is playing.';
     setVolume(numberIn(input.percent) || 0);
-    did('Set the volume to ' + player.volume + '%', you, uts);
+    did('Set the volume to ' + player.volume + '%', promptId, promptAt);
     return 'The volume is ' + player.volume + '%.';
   },
   close() {
@@ -188,16 +188,16 @@ const RUNS = {
     close();
     return open ? 'Closed.' : 'Nothing was open.';
   },
-  set_name(input, you, uts) {
+  set_name(input, promptId, promptAt) {
     const name = cleanName(input.name);
     setName(name);
-    did(name ? 'Set your name to ' + name : 'Forgot your name', you, uts);
+    did(name ? 'Set your name to ' + name : 'Forgot your name', promptId, promptAt);
     return name ? 'Kept: the greeting calls them ' + name + ' now.' : 'Forgotten.';
   },
-  set_place(input, you, uts) {
+  set_place(input, promptId, promptAt) {
     const place = cut(str(input.place).replace(NOT_IN_PLACES, '').trim(), 60);
     setPlace(place ? { name: place } : null);
-    did(place ? 'Set your place to ' + place : 'Forgot your place', you, uts);
+    did(place ? 'Set your place to ' + place : 'Forgot your place', promptId, promptAt);
     return place ? 'Kept: ' + place + '.' : "Forgotten: their time zone's city is used.";
   },
 };
@@ -214,9 +214,9 @@ const APP_RUNS = {
       return note ? found + '\n' + note : found;
     });
   },
-  open_file(input, you, uts) {
+  open_file(input, promptId, promptAt) {
     return APP.app('open_file', { path: str(input.path) }).then((name) => {
-      did('Opened ' + str(name), you, uts);
+      did('Opened ' + str(name), promptId, promptAt);
       return str(name) + ' is open, in its own app (not on this screen).';
     }, errText);
   },
@@ -226,9 +226,9 @@ const TOOL_RUNS = APP
   ? Object.assign(Object.fromEntries(Object.entries(RUNS).filter(([name]) => !DEMO_TOOLS.has(name))), APP_RUNS)
   : RUNS;
 
-function run(use, you, uts) {
+function run(use, promptId, promptAt) {
   const name = str(use && use.name);
   const input = isObject(use && use.input) ? use.input : {};
   const f = own(TOOL_RUNS, name) ? TOOL_RUNS[name] : null;
-  return f ? f(input, you, uts) : "There's no tool called " + name + ' here.';
+  return f ? f(input, promptId, promptAt) : "There's no tool called " + name + ' here.';
 }

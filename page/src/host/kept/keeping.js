@@ -122,7 +122,7 @@ function writeAnswer(a) {
 function answerFor(id) {
   let a = answers.get(id);
   if (!a) {
-    a = { id: uid('k'), ts: now(), text: '', you: lastUser, ended: false, writing: false, dirty: false };
+    a = { id: uid('k'), ts: now(), text: '', promptId: lastUser, ended: false, writing: false, dirty: false };
     answers.set(id, a);
   }
   return a;
