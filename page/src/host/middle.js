@@ -22,7 +22,7 @@ function setScale(s) {
   layout();
 }
 
-// The middle: one thing open at a time, in an inline frame or, in the app, for a site, the site view.
+// What the middle holds (`view`: the inline frame, when one is open) and how many times it changed (`acted`).
 const middle = { view: null, open: false, hole: null, acted: 0 };
 // `placed`: the rectangle the site view was last given, as its four numbers.
 const siteView = { on: false, hidden: false, url: '', placed: '' };

@@ -1,8 +1,5 @@
 // The message box: its size, sending, editing, the live bubble of what is heard, the hint that fits and the keys
 // the box takes itself. The "/" list is search.js; the room the box and a keyboard take, lift.js.
-export { fitInput, clearBox, sendNow, stopNow, isStopKey, editText, setLive, partial, fitHint, hint, composing, bare,
-  typesOne, isPaste, onBoxKey, listenBox };
-
 import { str } from '../shared/text.js';
 import { post, touchAlone } from './dom.js';
 import { focusBox } from './focus.js';
@@ -12,6 +9,9 @@ import { body, boxEl, input, liveText, resultsEl } from './page.js';
 import { checkSearch, chosenResult, markResult, searching, stepResult } from './search.js';
 import { timeTyping } from './typing-delays.js';
 import { reportHole } from './view.js';
+
+export { fitInput, clearBox, sendNow, stopNow, isStopKey, editText, setLive, partial, fitHint, hint, composing, bare,
+  typesOne, isPaste, onBoxKey, listenBox };
 
 const placeholder = input ? input.getAttribute('placeholder') || '' : '';
 // The box's own hints, longest first: all of it, without Escape, and its first words alone.

@@ -1,9 +1,9 @@
 // What shows above the middle: a sheet, a held message's menu. The app's site view is drawn above the whole page,
 // so the host is told whether any of them shows, and puts the site view aside meanwhile.
-export { cover };
-
 import { post } from './dom.js';
 import { body } from './page.js';
+
+export { cover };
 
 const COVERS = ['sheet', 'holding'];
 let covered = false;

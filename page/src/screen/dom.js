@@ -1,13 +1,12 @@
 // Small helpers for the page: what the device and the user's settings ask for, making elements, the channel to
 // the host, Markdown as nodes, the page's own symbols and listening to an element by id.
-export { scroller, reducedMotion, touchAlone, coarsePointer, rootPx, make, fill, post, renderNodes, fitPhone, symbol,
-  listen };
-
 import { TO_HOST } from '../shared/messages.js';
 import { own } from '../shared/text.js';
 import { $, body } from './page.js';
 
-// Small helpers
+export { scroller, reducedMotion, touchAlone, coarsePointer, rootPx, make, fill, post, renderNodes, fitPhone, symbol,
+  listen };
+
 const scroller = () => document.scrollingElement || document.documentElement;
 const media = (q) => window.matchMedia && window.matchMedia(q).matches;
 const reducedMotionQuery = window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)');

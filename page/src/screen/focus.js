@@ -2,11 +2,11 @@
 // message box. The lock and the sheet are shown by sheets.js, which sets them here. Tab goes round the controls
 // of whatever is open over the screen (the lock, a sheet, the reader, a held message's menu), or round the
 // screen's own, and never out of them; what had the focus before one of them opened gets it back after.
-export { locked, form, setLocked, setForm, focusBox, focusSheet, lockFocus, cycleFocus, holdFocus, giveFocusBack };
-
 import { scroller, touchAlone } from './dom.js';
 import { stopFollowing } from './follow.js';
 import { $, body, input } from './page.js';
+
+export { locked, form, setLocked, setForm, focusBox, focusSheet, lockFocus, cycleFocus, holdFocus, giveFocusBack };
 
 let locked = false;
 let form = null;                // the sheet's form, as the host gave it

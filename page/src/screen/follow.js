@@ -5,11 +5,11 @@
 // Only the user stops the following: a wheel or a finger moving the page up, a key that reads back, a drag of the
 // page's scrollbar. Scrolls the page makes itself (a glide, the browser holding the end as the page grows or
 // shrinks) never do, however long they take on a busy machine; reaching the end again resumes it.
-export { mode, stick, held, switchMode, setHeld, keepFollowing, stopFollowing, follow, jumpDown, pin,
-  scrollLog, listenFollowing };
-
 import { post, reducedMotion, scroller } from './dom.js';
 import { GLIDE_MS, NEAR_END_PX, body, column, log, room } from './page.js';
+
+export { mode, stick, held, switchMode, setHeld, keepFollowing, stopFollowing, follow, jumpDown, pin,
+  scrollLog, listenFollowing };
 
 // Following the end of the conversation and the room under the latest exchange
 let mode = 'chat';

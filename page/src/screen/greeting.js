@@ -1,7 +1,5 @@
 // The first words on an empty log: the logo, then "hello, world" and a greeting line chosen for the time, the
 // day, the user's name and where they are, with its weather.
-export { settings, setHere, greetings, hereGreetings, greet };
-
 import { KEYS, recall, remember } from '../shared/storage.js';
 import { cleanName, cleanPlace, num, str } from '../shared/text.js';
 import { follow } from './follow.js';
@@ -10,6 +8,8 @@ import {
   END_MS, HELLO, HELLO_ID, LOGO_FADE_MS, LOGO_MS, STEP_MS, GREETING_DOT_MS, WEATHER_STEP_MS, WEATHER_WAIT_MS, body, log,
 } from './page.js';
 import { aiDone, aiPiece, ensureAI } from './streaming.js';
+
+export { settings, setHere, greetings, hereGreetings, greet };
 
 // First words: the logo, then "hello, world" and a greeting line chosen for now
 const me = { name: '', claude: false };

@@ -1,7 +1,5 @@
 // The conversation put back and found again: the whole log from a transcript, an earlier day above it (also
 // when reading back past the oldest message shown), finding a message again, and clearing the log.
-export { history, earlier, firstTimed, findMessage, reveal, clearLog, listenReadBack };
-
 import { list, num, str } from '../shared/text.js';
 import { make, post, reducedMotion, renderNodes, scroller } from './dom.js';
 import { jumpDown, mode, stick, stopFollowing } from './follow.js';
@@ -10,6 +8,8 @@ import { forgetAll, keepUser, setMarks, setSaid, trim } from './log.js';
 import { addActs, makeLast } from './messages.js';
 import { FOUND_MS, log } from './page.js';
 import { dayHeader, dayKey, headed, today } from './times.js';
+
+export { history, earlier, firstTimed, findMessage, reveal, clearLog, listenReadBack };
 
 // Transcript items put back: the whole log, or an earlier day above it
 function itemElement(item) {

@@ -1,11 +1,11 @@
 // The menu of a message held on a phone: the message lifted over a shade, its menu placed beside it, and both
 // put away. What the menu's choices do is overlays.js.
-export { openHold, closeHold };
-
 import { cover } from './covers.js';
 import { rootPx } from './dom.js';
 import { follow, held, setHeld } from './follow.js';
 import { $, input } from './page.js';
+
+export { openHold, closeHold };
 
 const VIBRATE_MS = 8;
 

@@ -1,7 +1,5 @@
 // Keys for the whole page: every key looked at before its target (Tab going round, the lock, a sheet, typing
 // from anywhere into the box), and Escape once its target has had it.
-export { onPageKey, listenKeys };
-
 import { bare, clearBox, composing, isPaste, isStopKey, stopNow, typesOne } from './box.js';
 import { cycleFocus, focusBox, focusSheet, form, lockFocus, locked } from './focus.js';
 import { held } from './follow.js';
@@ -12,6 +10,8 @@ import { hideMessages } from './panels.js';
 import { searching } from './search.js';
 import { cancelForm } from './sheets.js';
 import { toggleFull } from './view.js';
+
+export { onPageKey, listenKeys };
 
 // Enter and Space press the control that has the focus; every other key that types still goes to the box.
 const CONTROLS = 'button, a[href], select, [tabindex]:not([tabindex="-1"])';

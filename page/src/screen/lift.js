@@ -1,10 +1,10 @@
 // The room the message box and an on-screen keyboard take at the bottom of the screen: the composer's height and
 // the keyboard's lift, set where the conversation, the welcome and the toast keep clear of them.
-export { fitComposer, listenLift };
-
 import { follow } from './follow.js';
 import { $, body, boxEl, column, composer } from './page.js';
 import { reportHole } from './view.js';
+
+export { fitComposer, listenLift };
 
 const LIFT_MIN_PX = 2;          // a smaller keyboard lift is noise
 const ZOOM_EPSILON = 0.01;      // a visual viewport scaled further than this is pinch-zoomed

@@ -1,10 +1,10 @@
 // The conversation's log: the words each message was made from, the user's messages and the answers being drawn,
 // both by id, and trimming the log with the body marks drawn from it.
-export { setMarks, trim, setSaid, saidIn, promptFor, userById, keepUser, answerById, keepAnswer, forgetAnswer,
-  forgetAll, answering, firstAnswering };
-
 import { stick } from './follow.js';
 import { HELLO_ID, MAX_ITEMS, body, log } from './page.js';
+
+export { setMarks, trim, setSaid, saidIn, promptFor, userById, keepUser, answerById, keepAnswer, forgetAnswer,
+  forgetAll, answering, firstAnswering };
 
 // The user's messages, remembered by id so the same id changes the words
 const users = new Map();

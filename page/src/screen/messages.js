@@ -1,6 +1,4 @@
 // The messages in the log: the user's own, and the row of actions under each message with what they do.
-export { addActs, makeLast, copyText, logMessage, onLogClick, showUser };
-
 import { now as nowSec } from '../shared/text.js';
 import { editText, setLive } from './box.js';
 import { coarsePointer, make, post } from './dom.js';
@@ -10,6 +8,8 @@ import { closeHold } from './hold.js';
 import { keepUser, promptFor, saidIn, setSaid, trim, userById } from './log.js';
 import { COPIED_MS, body, log } from './page.js';
 import { newDay, timeAgo } from './times.js';
+
+export { addActs, makeLast, copyText, logMessage, onLogClick, showUser };
 
 // The row of actions under each message
 const svg = (paths) => `<svg viewBox="0 0 24 24" aria-hidden="true">${paths}</svg>`;
@@ -75,7 +75,7 @@ function makeLast(row) {
   row.classList.add('last');
 }
 
-// The actions
+// The message's own buttons: copying its text, and the thumbs.
 async function copyText(text, btn) {
   let copied = false;
   try {

@@ -1,8 +1,6 @@
 // What opens over the conversation from a message: the choices of the menu of a message held on a phone, the
 // reader showing one message alone, and the toast. The hold menu itself is hold.js; the sheet and the lock are
 // sheets.js.
-export { reading, closeReader, listenOverlays };
-
 import { str } from '../shared/text.js';
 import { editText } from './box.js';
 import { listen, make, post, renderNodes } from './dom.js';
@@ -12,6 +10,8 @@ import { closeHold } from './hold.js';
 import { saidIn } from './log.js';
 import { copyText } from './messages.js';
 import { $, body } from './page.js';
+
+export { reading, closeReader, listenOverlays };
 
 const TOAST_MS = 1400;
 let toastTimer = 0;

@@ -4,7 +4,6 @@ export { MAX_ITEMS, NEAR_END_PX, GLIDE_MS, FADE_MS, FOUND_MS, COPIED_MS, LOGO_MS
   STEP_MS, END_MS, WEATHER_WAIT_MS, WEATHER_STEP_MS, SEARCH_MS, HELLO, HELLO_ID, STATES, $, body, log, room, column, input,
   composer, liveText, resultsEl, boxEl };
 
-// Constants
 const MAX_ITEMS = 400;          // elements kept in the log while following
 const NEAR_END_PX = 4;          // closer than this to the end counts as at the end
 const GLIDE_MS = 600;           // a smooth scroll to the top, which following waits for before catching up

@@ -1,9 +1,6 @@
 // The side panels: whether the screen has room for them, their switches, the Actions and Messages lists with
 // their pins, going back to the message an action came from, and the minute clock. The full view, which puts
 // the panels away, is view.js.
-export { fitPanel, panels, onSwitch, doneList, doneOne, messagesList, messageOne, showMessages, hideMessages,
-  listenPanels, tick };
-
 import { list, now as nowSec, str } from '../shared/text.js';
 import { fitHint } from './box.js';
 import { fill, listen, make, post, rootPx, symbol } from './dom.js';
@@ -12,6 +9,9 @@ import { findMessage, firstTimed, reveal } from './history.js';
 import { $, NEAR_END_PX, body } from './page.js';
 import { clockTime, dayKey, dayLabel, daysAgo, timeOfDay, today, wordTimes } from './times.js';
 import { full, reportHole, setMode } from './view.js';
+
+export { fitPanel, panels, onSwitch, doneList, doneOne, messagesList, messageOne, showMessages, hideMessages,
+  listenPanels, tick };
 
 // Side panels: their fit, the switches, Actions and Messages, pins and the clock
 const DONE_MAX = 300;

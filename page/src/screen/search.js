@@ -1,11 +1,11 @@
 // The "/" list: a "/" first in the box makes it a search of this computer. The search posted to the host, the
 // rows of its answer with the words found in bold, and the row chosen with the arrows.
-export { searching, checkSearch, searchResults, markResult, stepResult, chosenResult, askOf };
-
 import { list, str } from '../shared/text.js';
 import { fill, make, post, symbol } from './dom.js';
 import { SEARCH_MS, body, input, resultsEl } from './page.js';
 import { reportHole } from './view.js';
+
+export { searching, checkSearch, searchResults, markResult, stepResult, chosenResult, askOf };
 
 let searching = false;
 let searchN = 0;

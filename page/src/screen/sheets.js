@@ -1,7 +1,5 @@
 // The sheets over the whole screen: a form the host asks the user to fill in (an account to connect), and the
 // lock with its PIN pad and clock.
-export { showForm, submitForm, cancelForm, showLock, submitLock, listenLock };
-
 import { list, str } from '../shared/text.js';
 import { cover } from './covers.js';
 import { fill, make, listen, post } from './dom.js';
@@ -11,6 +9,8 @@ import { closeReader } from './overlays.js';
 import { $, body } from './page.js';
 import { hideMessages } from './panels.js';
 import { clockTime } from './times.js';
+
+export { showForm, submitForm, cancelForm, showLock, submitLock, listenLock };
 
 const PIN_MAX = 12;
 const LOCK_PAST_MS = 20;        // the lock's clock ticks this long after each second

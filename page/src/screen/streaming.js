@@ -6,8 +6,6 @@
 // drawn again; the ones before it are added once. Where blocks begin and end is the renderer's own
 // reading of the lines (renderMarkdown.blockAt and goesOn), so the answer ends up drawn exactly as
 // renderMarkdown draws its whole text.
-export { ensureAI, settled, aiPiece, activity, aiDone, notice };
-
 import { now as nowSec, str } from '../shared/text.js';
 import { make, reducedMotion, renderNodes } from './dom.js';
 import { follow } from './follow.js';
@@ -15,6 +13,8 @@ import { answerById, forgetAnswer, keepAnswer, setSaid, trim } from './log.js';
 import { addActs, makeLast } from './messages.js';
 import { $, FADE_MS, log } from './page.js';
 import { newDay } from './times.js';
+
+export { ensureAI, settled, aiPiece, activity, aiDone, notice };
 
 // Blocks that grow part by part: how many lines open them, the text that opens one for a part
 // rendered alone (the parts are then read as inside the block), and where their parts go.

@@ -1,10 +1,10 @@
 // Days and times as the screen words them: day names, the log's day headers, the times under messages
 // ("5 minutes ago"), clock times.
-export { daysAgo, dayKey, dayLabel, dayHeader, headed, newDay, timeAgo, wordTimes, clockTime, timeOfDay, today };
-
 import { now as nowSec } from '../shared/text.js';
 import { make } from './dom.js';
 import { log } from './page.js';
+
+export { daysAgo, dayKey, dayLabel, dayHeader, headed, newDay, timeAgo, wordTimes, clockTime, timeOfDay, today };
 
 // Day names and the times under messages
 function dayStart(date) {

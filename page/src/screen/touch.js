@@ -1,13 +1,13 @@
 // Touch gestures: the keyboard coming and going, pinching the text size, holding a message, double and triple
 // taps selecting words, moving the caret in a held box, swiping a panel item to show its pin, and swiping in
 // from the screen's edges.
-export { listenTouch };
-
 import { post, rootPx, touchAlone } from './dom.js';
 import { openHold } from './hold.js';
 import { logMessage } from './messages.js';
 import { $, body, boxEl, input, log } from './page.js';
 import { hideMessages, showMessages } from './panels.js';
+
+export { listenTouch };
 
 // Touch gestures: the keyboard, pinching the text size, holding, taps, the caret and swipes
 const HOLD_MS = 500;            // a touch kept still this long is held

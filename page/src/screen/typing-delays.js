@@ -1,8 +1,8 @@
 // How long a typed letter takes to show: from its key to two frames later, when it is on the screen. The delays
 // go to whoever listens on the channel (the benches) every few seconds; the host takes no action on them.
-export { timeTyping };
-
 import { post } from './dom.js';
+
+export { timeTyping };
 
 const KEYS_MS = 3000;  // typing delays are reported this often
 let delays = [];

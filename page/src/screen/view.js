@@ -1,11 +1,11 @@
 // The screen's views: the conversation alone (full) or with the side panels, and content mode, where what the
 // host opens shows in a hole left in the screen; the hole's place is reported to the host.
-export { full, toggleFull, setMode, frameTitle, openInPage, reportHole };
-
 import { str } from '../shared/text.js';
 import { post, rootPx } from './dom.js';
 import { follow, jumpDown, mode, switchMode } from './follow.js';
 import { $, body, composer } from './page.js';
+
+export { full, toggleFull, setMode, frameTitle, openInPage, reportHole };
 
 // The full view: the conversation alone, the panels away
 let full = false;
