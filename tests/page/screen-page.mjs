@@ -7,7 +7,7 @@ export { launch } from './harness.mjs';
 // The host's place taken by a recorder: every message the screen posts, parsed, in window.posted.
 const RECORDER = `
   window.posted = [];
-  window.webkit = { messageHandlers: { tolvane: {
+  window.webkit = { messageHandlers: { tolvaneHost: {
     postMessage(s) { window.posted.push(JSON.parse(s)); },
   } } };`;
 

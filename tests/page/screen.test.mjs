@@ -32,7 +32,7 @@ test('start-up: every function in order, "ready" posted once and last', async ()
 
 test('a handler that throws, or none at all, never stops the screen', async () => {
   const hosts = [
-    'window.webkit = { messageHandlers: { tolvane: { postMessage() { throw new Error("gone"); } } } };',
+    'window.webkit = { messageHandlers: { tolvaneHost: { postMessage() { throw new Error("gone"); } } } };',
     '',
   ];
   for (const host of hosts) {
