@@ -4,7 +4,7 @@
 // answer is kept (reading the bridge's message and handing it to the store's thread); and, with 100 000 kept,
 // "/find", an earlier day and opening the store. Goals: a search under 50 ms; the log under 4 MB and under
 // 0.5 s of CPU; under 16 ms held; with 100 000, "/find" p95 under 100 ms and an earlier day under 200 ms.
-#include "bridge.h"
+#include "lib/bridge.h"
 #include "conversation_store.h"
 #include "store_thread.h"
 

@@ -1,12 +1,12 @@
 #include "app.h"
 
-#include "downloads.h"
+#include "lib/downloads.h"
 #include "file_search.h"
 #include "listening.h"
 #include "opening.h"
 #include "page_events.h"
 #include "site_view.h"
-#include "web_address.h"
+#include "lib/web_address.h"
 
 #include <glib.h>
 

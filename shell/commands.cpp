@@ -1,7 +1,7 @@
 #include "commands.h"
 
-#include "bridge.h"
-#include "downloads.h"
+#include "lib/bridge.h"
+#include "lib/downloads.h"
 #include "file_search.h"
 #include "listening.h"
 #include "opening.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/view.h"
-#include "result.h"
+#include "lib/result.h"
 #include "secrets.h"
 #include "settings_store.h"
 #include "store_thread.h"

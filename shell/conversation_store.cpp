@@ -1,6 +1,6 @@
 #include "conversation_store.h"
 
-#include "unicode_text.h"
+#include "lib/unicode_text.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>

@@ -12,7 +12,7 @@
 // the answer ends.
 #pragma once
 
-#include "result.h"
+#include "lib/result.h"
 
 #include <nlohmann/json.hpp>
 

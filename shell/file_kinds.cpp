@@ -1,6 +1,6 @@
 #include "file_kinds.h"
 
-#include "unicode_text.h"
+#include "lib/unicode_text.h"
 
 #include <algorithm>
 #include <array>

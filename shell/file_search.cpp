@@ -2,7 +2,7 @@
 
 #include "file_kinds.h"
 #include "search_roots.h"
-#include "unicode_text.h"
+#include "lib/unicode_text.h"
 
 #include <dirent.h>
 #include <fcntl.h>

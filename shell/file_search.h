@@ -3,7 +3,7 @@
 // shown the user (the only ones that may later be opened).
 #pragma once
 
-#include "result.h"
+#include "lib/result.h"
 
 #include <nlohmann/json.hpp>
 

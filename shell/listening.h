@@ -12,7 +12,7 @@
 
 #include "platform/hearing.h"
 #include "platform/view.h"
-#include "result.h"
+#include "lib/result.h"
 
 #include <nlohmann/json.hpp>
 

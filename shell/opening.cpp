@@ -1,7 +1,7 @@
 #include "opening.h"
 
 #include "file_kinds.h"
-#include "unicode_text.h"
+#include "lib/unicode_text.h"
 
 #include <gio/gio.h>
 #include <pwd.h>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "file_search.h"
-#include "result.h"
+#include "lib/result.h"
 
 #include <functional>
 #include <optional>

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "assets.h"
-#include "result.h"
+#include "lib/result.h"
 
 #include <array>
 #include <atomic>

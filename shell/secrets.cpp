@@ -1,6 +1,6 @@
 #include "secrets.h"
 
-#include "unicode_text.h"
+#include "lib/unicode_text.h"
 
 #include <libsecret/secret.h>
 

@@ -1,6 +1,6 @@
 #include "settings_store.h"
 
-#include "unicode_text.h"
+#include "lib/unicode_text.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>

@@ -5,7 +5,7 @@
 // here: they go to the desktop's keyring (secrets.h).
 #pragma once
 
-#include "result.h"
+#include "lib/result.h"
 
 #include <nlohmann/json.hpp>
 

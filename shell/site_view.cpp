@@ -1,7 +1,7 @@
 #include "site_view.h"
 
 #include "site_media.h"
-#include "web_address.h"
+#include "lib/web_address.h"
 
 #include <gio/gio.h>
 

@@ -6,7 +6,7 @@
 
 #include "page_events.h"
 #include "platform/view.h"
-#include "result.h"
+#include "lib/result.h"
 
 #include <string>
 #include <string_view>

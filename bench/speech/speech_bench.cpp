@@ -7,7 +7,7 @@
 //
 // usage: speech_bench <folder of phrase WAVs and phrases.tsv (file, phrase, set) made by bench/speech.sh>
 #include "platform/hearing.h"
-#include "speech_grammar.h"
+#include "lib/speech_grammar.h"
 
 #include <glib.h>
 #include <sys/resource.h>

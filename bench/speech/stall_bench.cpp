@@ -6,7 +6,7 @@
 //
 // usage: stall_bench <long speech WAV>
 #include "platform/hearing.h"
-#include "speech_grammar.h"
+#include "lib/speech_grammar.h"
 
 #include <glib.h>
 

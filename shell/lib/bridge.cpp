@@ -1,7 +1,6 @@
-#include "bridge.h"
+#include "lib/bridge.h"
 
-#include "commands.h"
-#include "web_address.h"
+#include "lib/web_address.h"
 
 #include <sys/random.h>
 

@@ -8,7 +8,7 @@
 // the secret, or from a page at any other origin, is refused.
 #pragma once
 
-#include "result.h"
+#include "lib/result.h"
 
 #include <nlohmann/json.hpp>
 

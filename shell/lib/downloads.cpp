@@ -1,6 +1,6 @@
-#include "downloads.h"
+#include "lib/downloads.h"
 
-#include "unicode_text.h"
+#include "lib/unicode_text.h"
 
 #include <fcntl.h>
 #include <glib.h>

@@ -3,7 +3,7 @@
 // creating the file exclusively, so two downloads at once cannot take the same one.
 #pragma once
 
-#include "result.h"
+#include "lib/result.h"
 
 #include <string>
 #include <string_view>

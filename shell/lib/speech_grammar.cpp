@@ -1,4 +1,4 @@
-#include "speech_grammar.h"
+#include "lib/speech_grammar.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "unicode_text.h"
+#include "lib/unicode_text.h"
 
 #include <glib.h>
 

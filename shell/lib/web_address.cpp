@@ -1,4 +1,4 @@
-#include "web_address.h"
+#include "lib/web_address.h"
 
 #include <glib.h>
 

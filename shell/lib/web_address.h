@@ -2,7 +2,7 @@
 // environment hands in must pass, the origin test, and the small facts the handlers ask.
 #pragma once
 
-#include "result.h"
+#include "lib/result.h"
 
 #include <optional>
 #include <string>

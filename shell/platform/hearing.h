@@ -3,8 +3,8 @@
 // this interface; platform/speech/ implements it with PocketSphinx and GStreamer.
 #pragma once
 
-#include "result.h"
-#include "speech_grammar.h"
+#include "lib/result.h"
+#include "lib/speech_grammar.h"
 
 #include <cstdint>
 #include <functional>

@@ -4,7 +4,7 @@
 // tests drive them with fakes and no display.
 #pragma once
 
-#include "result.h"
+#include "lib/result.h"
 
 #include <nlohmann/json.hpp>
 

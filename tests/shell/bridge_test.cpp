@@ -1,5 +1,5 @@
 // The bridge's gate: which pages may call, which messages are calls, and the answers.
-#include "bridge.h"
+#include "lib/bridge.h"
 
 #include <gtest/gtest.h>
 

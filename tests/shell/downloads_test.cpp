@@ -1,6 +1,6 @@
 // Choosing where a download is saved: safe names, the first free numbered name, and
 // exclusive creation, on a real folder.
-#include "downloads.h"
+#include "lib/downloads.h"
 
 #include "file_tree.h"
 

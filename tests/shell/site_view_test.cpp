@@ -2,7 +2,7 @@
 // rectangle clamp, its handlers, how downloads are named and how failed loads are said.
 #include "fake_window.h"
 #include "site_view.h"
-#include "web_address.h"
+#include "lib/web_address.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>

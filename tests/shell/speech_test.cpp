@@ -2,7 +2,7 @@
 // the real recognizer (PocketSphinx through GStreamer) hearing speech that flite speaks.
 #include "listening.h"
 #include "platform/hearing.h"
-#include "speech_grammar.h"
+#include "lib/speech_grammar.h"
 
 #include "file_tree.h"
 

@@ -1,7 +1,7 @@
 #include "web_view.h"
 
-#include "bridge.h"
-#include "downloads.h"
+#include "lib/bridge.h"
+#include "lib/downloads.h"
 
 #include <glib/gstdio.h>
 
