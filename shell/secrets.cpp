@@ -22,6 +22,7 @@ const SecretSchema* schema() {
 // What became of the key when the keyring did not answer.
 constexpr const char* kNotKept = "so Tolvane keeps the key only until it closes";
 constexpr const char* kNotForgotten = "so a key Tolvane kept there may still be there";
+constexpr const char* kNotFound = "so Tolvane can't read the key it kept there";
 
 struct Asked {
   platform::Reply reply;
@@ -76,7 +77,7 @@ void desktop_keyring(KeyringAsk ask, platform::Reply reply) {
   const char* name = ask.name.c_str();
   switch (ask.act) {
     case KeyringAsk::Act::find:
-      secret_password_lookup(schema(), nullptr, found, hold(std::move(reply)), "key", name, nullptr);
+      secret_password_lookup(schema(), nullptr, found, hold(std::move(reply), kNotFound), "key", name, nullptr);
       return;
     case KeyringAsk::Act::keep:
       secret_password_store(schema(), SECRET_COLLECTION_DEFAULT, ask.label.c_str(), ask.value.c_str(), nullptr, kept,

@@ -199,6 +199,19 @@ TEST(Commands, SettingsAreKeptByNameAndNullOrNoValueRemovesOne) {
   EXPECT_EQ(bench.call("settings_put", {{"value", 1}}).error(), "The command settings_put needs the argument name.");
 }
 
+TEST(Commands, TheKeyringIsAskedOnlyForTheTwoKeysTolvaneKeeps) {
+  Bench bench;
+  for (const char* name : {"claude", "model-server"}) EXPECT_TRUE(bench.call("key_find", {{"name", name}}).ok()) << name;
+  for (const char* name : {"", "Claude", "model-server ", "login"}) {
+    EXPECT_EQ(bench.call("key_find", {{"name", name}}).error(),
+              std::string("Tolvane keeps no key called \u201C") + name + "\u201D.");
+  }
+  EXPECT_EQ(bench.call("key_keep", {{"name", "login"}, {"label", "x"}, {"value", "sk"}}).error(),
+            "Tolvane keeps no key called \u201Clogin\u201D.");
+  EXPECT_EQ(bench.call("key_forget", {{"name", "login"}}).error(), "Tolvane keeps no key called \u201Clogin\u201D.");
+  EXPECT_EQ(bench.work, (std::vector<std::string>{"keyring claude", "keyring model-server"}));
+}
+
 TEST(PageEvents, AreCompactJsonWithKeysInAscendingOrder) {
   EXPECT_EQ(page_event_script({{"ok", true}, {"downloaded", "report.pdf"}}),
             R"(window.tolvaneApp && window.tolvaneApp({"downloaded":"report.pdf","ok":true}))");
