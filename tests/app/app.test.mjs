@@ -933,8 +933,10 @@ describe('what the user sets', () => {
     assert.deepEqual(filesHolding(at('.local/share'), MARKER), []);
   });
 
-  // A key an earlier version kept in local storage, moved over by the page's reload.
+  // A key an earlier version kept in local storage, moved over by the page's reload as on the first start of an app
+  // that has moved nothing over yet.
   const giveKey = async (app, key) => {
+    await app.run(INVOKE, 'settings_put', { name: 'tolvane-moved-over', value: null });
     await app.run(`localStorage.setItem('tolvane-demo-claude-key', JSON.stringify(arguments[0]));
       window.__before = true; setTimeout(() => location.reload(), 0);`, key);
     await until(() => app.run('return !window.__before && document.readyState === "complete"'), 'the page again');

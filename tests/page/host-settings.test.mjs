@@ -89,7 +89,9 @@ test('in the app, settings come from the app\'s own store, and what local storag
   });
   assert.deepEqual((await host.calls('settings'))[0].args, ['Zanzibar', '']);  // the app's own wins
   const puts = async () => (await host.shell('settings_put')).map((c) => c.args);
-  assert.deepEqual(await puts(), [{ name: 'tolvane-demo-lists', value: { Packing: ['socks'] } }]);
+  await host.page.waitForFunction(() => window.__shell.some((c) => c.args.name === 'tolvane-moved-over'));
+  assert.deepEqual(await puts(), [{ name: 'tolvane-demo-lists', value: { Packing: ['socks'] } },
+    { name: 'tolvane-moved-over', value: true }]);
   const left = await host.page.evaluate(() => Object.keys(localStorage).sort());
   assert.deepEqual(left, ['tolvane-greeting']);  // the screen's own stays
 
@@ -128,7 +130,7 @@ test('in the app, keys go to the keyring and only the rest of their settings to 
     ]);
     // Nothing of a key in the app's store nor left in local storage; the page holds them for this run.
     const puts = (await host.shell('settings_put')).map((c) => c.args);
-    assert.deepEqual(puts, [{ name: 'tolvane-demo-model-server', value: SERVER }]);
+    assert.deepEqual(puts, [{ name: 'tolvane-demo-model-server', value: SERVER }, { name: 'tolvane-moved-over', value: true }]);
     assert.deepEqual(await host.page.evaluate(() => Object.keys(localStorage)), []);
     const said = async () => (await host.calls('notice')).map((c) => c.args[0]);
     if (keyring.key_keep === true) assert.deepEqual(await said(), []);

@@ -122,6 +122,10 @@ function store(key, value) {
 
 // The host's keys, which move to the app's store; the screen's own stay where the screen reads them.
 const MOVED = Object.values(KEYS).filter((key) => key !== KEYS.greeting);
+// Set in the app's store once what local storage held has moved there. The page may come from another port (so
+// another origin, with a local storage of its own) at each start: from then on what any of them still holds is
+// only cleared, never moved, so nothing the user removed in the app comes back.
+const MOVED_OVER = 'tolvane-moved-over';
 
 // In the app, at start: the app's store read through `call` (the bridge), and what earlier versions kept in this
 // origin's local storage moved over, once: each value the app's store does not hold yet goes there, and every one
@@ -145,9 +149,12 @@ async function openSettings(call, trouble, keysIn) {
   });
   app.keep = (name, value) => keepKey(call, name, value).catch((e) => trouble(errText(e)));
   app.find = (name) => call('key_find', { name: SECRETS[name].name });
-  MOVED.filter((key) => !SECRETS[key]).forEach(moveOver);
+  const moved = app.values.has(MOVED_OVER);
+  const take = moved ? clearLocal : moveOver;
+  MOVED.filter((key) => !SECRETS[key]).forEach(take);
   Promise.all(Object.keys(SECRETS).map((key) => findKey(call, key))).then(() => {
-    Object.keys(SECRETS).forEach(moveOver);
+    Object.keys(SECRETS).forEach(take);
+    if (!moved) APP_SIDE.set(MOVED_OVER, 'true');
     keysIn();
   });
   return null;
@@ -206,6 +213,10 @@ function moveOver(key) {
     const value = JSON.parse(text);
     if (value != null && !app.values.has(key)) APP_SIDE.set(key, JSON.stringify(value));
   } catch (e) { /* unreadable: nothing to move */ }
+  clearLocal(key);
+}
+
+function clearLocal(key) {
   try { localStorage.removeItem(key); } catch (e) { /* as good as gone: never read again here */ }
 }
 
