@@ -29,7 +29,11 @@ struct Asked {
   const char* otherwise;
 };
 
+// A locked keyring (its unlocking refused, or never shown) is said as such; any other failure is no keyring.
 std::string unanswered(GError* error, const char* otherwise) {
+  if (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED)) {
+    return std::string("The keyring on this computer is locked, ") + otherwise + ".";
+  }
   const std::string why = error && error->message ? valid_utf8(error->message) : "no reason given";
   return "No keyring answered on this computer (" + why + "), " + otherwise + ".";
 }

@@ -975,6 +975,43 @@ describe('what the user sets', () => {
     }
     assert.deepEqual(filesHolding(at('.local/share/tolvane'), KEY), []);
   });
+
+  // A keyring of its own, on a session bus of its own, its login collection locked as a desktop's is until the
+  // user unlocks it, and no display to ask the user on (what the bus starts has none); `stop` ends both.
+  const lockedKeyring = () => {
+    const home = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-locked-'));
+    const { DISPLAY, WAYLAND_DISPLAY, ...undisplayed } = process.env;
+    const [address, pid] = execFileSync('dbus-daemon', ['--session', '--fork', '--print-address=1', '--print-pid=1'],
+      { env: undisplayed }).toString().trim().split('\n');
+    const bus = { DBUS_SESSION_BUS_ADDRESS: address };
+    const env = { ...undisplayed, ...bus, HOME: home, XDG_DATA_HOME: home, XDG_RUNTIME_DIR: home };
+    execFileSync('gnome-keyring-daemon', ['--unlock', '--components=secrets', '--daemonize'],
+      { env, input: 'tolvane', stdio: ['pipe', 'ignore', 'ignore'] });
+    execFileSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.secrets', '--object-path', '/org/freedesktop/secrets',
+      '--method', 'org.freedesktop.Secret.Service.Lock', "['/org/freedesktop/secrets/collection/login']"], { env });
+    return { bus, home, stop: () => { process.kill(Number(pid)); removeTree(home); } };
+  };
+
+  test('with the keyring locked, a key given is said to last this run only, and nothing is written in clear', KEYRING,
+    async () => {
+      const KEY = 'sk-ant-api03-Quoll3307';
+      const keyring = lockedKeyring();
+      try {
+        const app = await openPage({ ...ENV, ...keyring.bus });
+        try {
+          await giveKey(app, KEY);
+          const said = await until(async () => (await app.run(NOTICES)).length && app.run(NOTICES), 'the words');
+          assert.match(said[0], /^The keyring on this computer is locked, so Tolvane keeps the key only until it closes\.$/);
+          assert.equal((await app.run(INVOKE, 'settings_open', {})).value.values['tolvane-demo-claude-key'], undefined);
+        } finally {
+          await app.quit();
+        }
+        assert.deepEqual(filesHolding(user, KEY), []);
+        assert.deepEqual(filesHolding(keyring.home, KEY), []);
+      } finally {
+        keyring.stop();
+      }
+    });
 });
 
 describe('a flood of slow connections to the page server', () => {
