@@ -189,8 +189,14 @@ const std::vector<Command>& commands() {
          with_settings(s, reply, [](SettingsStore& store) -> Result {
            Result values = store.all();
            if (!values.ok()) return values;
-           return nlohmann::ordered_json{{"values", values.value()}};
+           const std::optional<std::string> notice = store.take_notice();
+           return nlohmann::ordered_json{{"values", values.value()},
+                                         {"notice", notice ? nlohmann::ordered_json(*notice) : nullptr}};
          });
+       }},
+      {"settings_forget_aside", {},
+       [](CommandServices& s, const Args&, Reply& reply) {
+         with_settings(s, reply, [](SettingsStore& store) { return store.forget_set_aside(); });
        }},
       {"settings_put", {{"name", Kind::string}, {"value", Kind::any}},
        [](CommandServices& s, const Args& a, Reply& reply) {

@@ -31,11 +31,15 @@ const SAID = new Set([KEYS.feedback, KEYS.appDone]);
 let keepingSaid = true;
 
 function keepSaid(keep) { keepingSaid = !!keep; }
-function forgetSaid() { SAID.forEach((key) => store(key, null)); }
+function forgetSaid() {
+  SAID.forEach((key) => store(key, null));
+  if (app.values) app.forgetAside();
+}
 
 // The app's store, once it answered: its values as JSON text (each read gets a fresh copy), how a change is
-// written there, how a key is kept in the keyring or forgotten there, and how one is read back from it.
-const app = { values: null, write: null, keep: null, find: null };
+// written there, how a key is kept in the keyring or forgotten there, how one is read back from it, and how the
+// store's files once set aside as damaged are removed.
+const app = { values: null, write: null, keep: null, find: null, forgetAside: null };
 
 // Keys are never kept with the rest of what the user sets: in the app each goes to the desktop's keyring, under a
 // label the user recognises there, and only the rest of its setting (`rest`) to the app's store. The page never
@@ -131,8 +135,9 @@ const MOVED_OVER = 'tolvane-moved-over';
 // origin's local storage moved over, once: each value the app's store does not hold yet goes there, and every one
 // leaves local storage. Keys come from the keyring and go there, without holding up the start (a locked keyring may
 // first ask the user to unlock it): `keysIn` is told once they are in. Resolves to the sentence to tell the user when
-// the app's store failed (local storage then keeps serving), or null; `trouble` is told the first write that fails,
-// once, and each key the keyring would not keep (the page then holds it until it closes).
+// the app's store failed (local storage then keeps serving) or set its file aside as damaged, or null; `trouble` is
+// told the first write that fails, once, and each key the keyring would not keep (the page then holds it until it
+// closes).
 async function openSettings(call, trouble, keysIn) {
   let answer;
   try {
@@ -149,6 +154,7 @@ async function openSettings(call, trouble, keysIn) {
   });
   app.keep = (name, value) => keepKey(call, name, value).catch((e) => trouble(errText(e)));
   app.find = (name) => call('key_find', { name: SECRETS[name].name });
+  app.forgetAside = () => call('settings_forget_aside', {}).catch((e) => trouble(errText(e)));
   const moved = app.values.has(MOVED_OVER);
   const take = moved ? clearLocal : moveOver;
   MOVED.filter((key) => !SECRETS[key]).forEach(take);
@@ -157,7 +163,7 @@ async function openSettings(call, trouble, keysIn) {
     if (!moved) APP_SIDE.set(MOVED_OVER, 'true');
     keysIn();
   });
-  return null;
+  return typeof answer.notice === 'string' && answer.notice ? answer.notice : null;
 }
 
 // A key kept in the keyring, or forgotten there when its setting has none. The page holds it until the keyring
