@@ -697,8 +697,8 @@ describe('stopping an answer', () => {
     async () => {
       const app = await openPage();
       try {
-        await app.run(`localStorage.setItem(arguments[0], JSON.stringify({ address: arguments[1], model: 'looping' }));
-          window.__before = true; setTimeout(() => location.reload(), 0);`, SERVER, `${sites.origin}/v1`);
+        await app.run(INVOKE, 'settings_put', { name: SERVER, value: { address: `${sites.origin}/v1`, model: 'looping' } });
+        await app.run('window.__before = true; setTimeout(() => location.reload(), 0);');
         await until(() => app.run('return !window.__before && document.readyState === "complete"'), 'the page again');
         const REAL_KEY = () => pressKeys('ctrl+period');
         for (const stop of [STOP_BUTTON, STOP_KEY, ...(X_TOOLS.skip ? [] : [REAL_KEY])]) {
@@ -766,8 +766,8 @@ describe('the conversation kept on this computer', () => {
   test('an app killed in the middle of an answer keeps all before it, the answer marked cut off', async () => {
     let app = await openPage(ENV);
     try {
-      await app.run(`localStorage.setItem(arguments[0], JSON.stringify({ address: arguments[1], model: 'looping' }));
-        window.__before = true; setTimeout(() => location.reload(), 0);`, SERVER, `${sites.origin}/v1`);
+      await app.run(INVOKE, 'settings_put', { name: SERVER, value: { address: `${sites.origin}/v1`, model: 'looping' } });
+      await app.run('window.__before = true; setTimeout(() => location.reload(), 0);');
       await until(() => app.run('return !window.__before && document.readyState === "complete"'), 'the page again');
       await app.run(SEND, 'tell me everything');
       // Killed once the answer's words are both on the screen and kept.
