@@ -73,7 +73,15 @@ void with_settings(CommandServices& s, Reply& reply, SettingsWork work) {
   s.settings(std::move(work), std::move(reply));
 }
 
+std::string in_quotes(std::string_view text) { return "\u201C" + std::string(text) + "\u201D"; }
+
+// The keys Tolvane keeps: the page asks for no other, so the keyring is asked for no other.
+constexpr std::array<std::string_view, 2> kKeyNames{"claude", "model-server"};
+
 void ask_keyring(CommandServices& s, KeyringAsk ask, Reply& reply) {
+  if (std::find(kKeyNames.begin(), kKeyNames.end(), ask.name) == kKeyNames.end()) {
+    return reply(Result::fail("Tolvane keeps no key called " + in_quotes(ask.name) + "."));
+  }
   if (!s.keyring) return reply(Result::fail("Tolvane has no keyring to keep keys in here."));
   s.keyring(std::move(ask), std::move(reply));
 }
@@ -181,8 +189,14 @@ const std::vector<Command>& commands() {
          with_settings(s, reply, [](SettingsStore& store) -> Result {
            Result values = store.all();
            if (!values.ok()) return values;
-           return nlohmann::ordered_json{{"values", values.value()}};
+           const std::optional<std::string> notice = store.take_notice();
+           return nlohmann::ordered_json{{"values", values.value()},
+                                         {"notice", notice ? nlohmann::ordered_json(*notice) : nullptr}};
          });
+       }},
+      {"settings_forget_aside", {},
+       [](CommandServices& s, const Args&, Reply& reply) {
+         with_settings(s, reply, [](SettingsStore& store) { return store.forget_set_aside(); });
        }},
       {"settings_put", {{"name", Kind::string}, {"value", Kind::any}},
        [](CommandServices& s, const Args& a, Reply& reply) {
@@ -209,8 +223,6 @@ const std::vector<Command>& commands() {
   };
   return table;
 }
-
-std::string in_quotes(std::string_view text) { return "\u201C" + std::string(text) + "\u201D"; }
 
 bool fits(Kind kind, const json& value) {
   switch (kind) {

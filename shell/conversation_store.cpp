@@ -1,6 +1,7 @@
 #include "conversation_store.h"
 
 #include "lib/unicode_text.h"
+#include "set_aside.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -88,29 +89,6 @@ std::string text_of(const json& item, const char* name) {
   return it != item.end() && it->is_string() ? valid_utf8(it->get<std::string>()) : std::string();
 }
 
-constexpr const char* kAside = ".damaged-";
-
-// "conversations.sqlite" set aside as "conversations.damaged-20260301-142500.sqlite".
-std::string aside_path(const std::string& path) {
-  char stamp[32];
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  const auto dot = path.rfind('.');
-  const auto slash = path.rfind('/');
-  const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  const std::string stem = has_extension ? path.substr(0, dot) : path;
-  const std::string extension = has_extension ? path.substr(dot) : "";
-  std::string aside = stem + kAside + stamp + extension;
-  for (int n = 1; g_file_test(aside.c_str(), G_FILE_TEST_EXISTS); ++n) {
-    aside = stem + ".damaged-" + stamp + "-" + std::to_string(n) + extension;
-  }
-  return aside;
-}
-
-bool is_damage(int code) { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
-
 // A full or failing disk, or another window holding the file a while: worth trying again.
 bool is_passing(int code) { return code == SQLITE_FULL || code == SQLITE_IOERR || code == SQLITE_BUSY; }
 
@@ -168,16 +146,9 @@ std::optional<ConversationStore::Problem> ConversationStore::begin_file() {
 
 void ConversationStore::set_aside(const std::string& why) {
   close();
-  const std::string aside = aside_path(path_);
-  g_rename(path_.c_str(), aside.c_str());
-  for (const char* tail : {"-wal", "-shm"}) {
-    const std::string from = path_ + tail;
-    if (g_file_test(from.c_str(), G_FILE_TEST_EXISTS)) g_rename(from.c_str(), (aside + tail).c_str());
-  }
-  gchar* name = g_path_get_basename(aside.c_str());
+  const std::string name = set_file_aside(path_);
   notice_ = "Tolvane couldn't read the conversations it kept (" + valid_utf8(why) + "), so it set them aside as " +
-            valid_utf8(name) + " and keeps a new record from now on.";
-  g_free(name);
+            name + " and keeps a new record from now on.";
 }
 
 // Open, or opened again after a damaged file was set aside; the sentence when neither works.
@@ -381,29 +352,6 @@ Result ConversationStore::set_keep(bool keep) {
 }
 
 // Every "conversations.damaged-….sqlite" beside the file, with its "-wal" and "-shm".
-Result ConversationStore::forget_set_aside() {
-  gchar* folder = g_path_get_dirname(path_.c_str());
-  gchar* base = g_path_get_basename(path_.c_str());
-  const std::string name(base);
-  const auto dot = name.rfind('.');
-  const std::string stem = (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + kAside;
-  GDir* dir = g_dir_open(folder, 0, nullptr);
-  std::vector<std::string> gone;
-  for (const char* entry = dir ? g_dir_read_name(dir) : nullptr; entry; entry = g_dir_read_name(dir)) {
-    if (g_str_has_prefix(entry, stem.c_str())) gone.push_back(std::string(folder) + "/" + entry);
-  }
-  if (dir) g_dir_close(dir);
-  g_free(base);
-  g_free(folder);
-  long long count = 0;
-  for (const std::string& path : gone) {
-    if (g_remove(path.c_str()) != 0) {
-      return Result::fail("Tolvane couldn't remove " + valid_utf8(path) +
-                          ", which holds conversations it once set aside: " + g_strerror(errno) + ".");
-    }
-    if (!g_str_has_suffix(path.c_str(), "-wal") && !g_str_has_suffix(path.c_str(), "-shm")) ++count;
-  }
-  return ordered_json(count);
-}
+Result ConversationStore::forget_set_aside() { return remove_set_aside(path_, "conversations"); }
 
 }  // namespace tolvane

@@ -22,13 +22,18 @@ const SecretSchema* schema() {
 // What became of the key when the keyring did not answer.
 constexpr const char* kNotKept = "so Tolvane keeps the key only until it closes";
 constexpr const char* kNotForgotten = "so a key Tolvane kept there may still be there";
+constexpr const char* kNotFound = "so Tolvane can't read the key it kept there";
 
 struct Asked {
   platform::Reply reply;
   const char* otherwise;
 };
 
+// A locked keyring (its unlocking refused, or never shown) is said as such; any other failure is no keyring.
 std::string unanswered(GError* error, const char* otherwise) {
+  if (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED)) {
+    return std::string("The keyring on this computer is locked, ") + otherwise + ".";
+  }
   const std::string why = error && error->message ? valid_utf8(error->message) : "no reason given";
   return "No keyring answered on this computer (" + why + "), " + otherwise + ".";
 }
@@ -76,7 +81,7 @@ void desktop_keyring(KeyringAsk ask, platform::Reply reply) {
   const char* name = ask.name.c_str();
   switch (ask.act) {
     case KeyringAsk::Act::find:
-      secret_password_lookup(schema(), nullptr, found, hold(std::move(reply)), "key", name, nullptr);
+      secret_password_lookup(schema(), nullptr, found, hold(std::move(reply), kNotFound), "key", name, nullptr);
       return;
     case KeyringAsk::Act::keep:
       secret_password_store(schema(), SECRET_COLLECTION_DEFAULT, ask.label.c_str(), ask.value.c_str(), nullptr, kept,

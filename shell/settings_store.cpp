@@ -1,6 +1,7 @@
 #include "settings_store.h"
 
 #include "lib/unicode_text.h"
+#include "set_aside.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -38,6 +39,8 @@ struct Prepared {
   bool ok = false;
 };
 
+int primary_code(sqlite3* db) { return db ? sqlite3_extended_errcode(db) & 0xFF : SQLITE_NOMEM; }
+
 }  // namespace
 
 SettingsStore::SettingsStore(std::string path) : path_(std::move(path)) {}
@@ -46,36 +49,60 @@ SettingsStore::~SettingsStore() {
   if (db_) sqlite3_close(db_);
 }
 
-// The file opened and its table made; the sentence when that cannot be done. Only the user
-// may read it.
-Status SettingsStore::ensure_open() {
-  if (db_) return {};
+// The file opened and its table made, only the user able to read it: SQLITE_OK, or why not.
+int SettingsStore::begin_file() {
   gchar* folder = g_path_get_dirname(path_.c_str());
   g_mkdir_with_parents(folder, 0700);
   g_free(folder);
   const int opened =
       sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   g_chmod(path_.c_str(), 0600);
-  if (opened == SQLITE_OK) {
-    sqlite3_busy_timeout(db_, 2000);
-    if (sqlite3_exec(db_, "PRAGMA secure_delete=ON", nullptr, nullptr, nullptr) == SQLITE_OK &&
-        sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK) {
-      return {};
-    }
+  if (opened != SQLITE_OK) return primary_code(db_);
+  sqlite3_busy_timeout(db_, 2000);
+  if (sqlite3_exec(db_, "PRAGMA secure_delete=ON", nullptr, nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return primary_code(db_);
   }
+  return SQLITE_OK;
+}
+
+void SettingsStore::set_aside(const std::string& why) {
+  sqlite3_close(db_);
+  db_ = nullptr;
+  notice_ = "Tolvane couldn't read the settings it kept (" + valid_utf8(why) + "), so it set them aside as " +
+            set_file_aside(path_) + " and begins with fresh settings.";
+}
+
+// Open, or opened again after a damaged file was set aside; the sentence when neither works.
+Status SettingsStore::ensure_open() {
+  if (db_) return {};
+  int code = begin_file();
+  if (is_damage(code)) {
+    set_aside(sqlite3_errmsg(db_));
+    code = begin_file();
+  }
+  if (code == SQLITE_OK) return {};
   const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
   sqlite3_close(db_);
   db_ = nullptr;
   return Status::fail("Tolvane can't keep your settings on this computer: " + valid_utf8(why) + ".");
 }
 
+// The next call opens the file afresh, or a new one where it was damaged.
 Result SettingsStore::failed(const char* doing) {
   const std::string why = sqlite3_errmsg(db_);
-  // The next call opens the file afresh.
-  sqlite3_close(db_);
-  db_ = nullptr;
+  if (is_damage(primary_code(db_))) {
+    set_aside(why);
+  } else {
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
   return Result::fail(std::string("Tolvane couldn't ") + doing + " your settings: " + valid_utf8(why) + ".");
 }
+
+std::optional<std::string> SettingsStore::take_notice() { return std::exchange(notice_, std::nullopt); }
+
+Result SettingsStore::forget_set_aside() { return remove_set_aside(path_, "settings"); }
 
 Result SettingsStore::all() {
   if (const Status opened = ensure_open(); !opened.ok()) return Result::fail(opened.error());

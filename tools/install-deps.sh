@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 # Programs the tests start, by package: WebKitWebDriver (webkit2gtk-driver), xvfb-run (xvfb), xwd (x11-apps),
 # xwininfo (x11-utils), xdotool, dbus-daemon, weston and weston-screenshooter (both weston), flite, chromium; a
 # sound server as a desktop has one (pulseaudio, paplay and pactl from pulseaudio-utils), and GStreamer's way to it
-# (gstreamer1.0-pulseaudio); a desktop's keyring (gnome-keyring-daemon) and secret-tool (libsecret-tools) to look in it.
+# (gstreamer1.0-pulseaudio); a desktop's keyring (gnome-keyring-daemon), secret-tool (libsecret-tools) to look in it
+# and gdbus (libglib2.0-bin) to lock it.
 packages=(
   g++ cmake ninja-build pkg-config
   libbrotli-dev brotli nlohmann-json3-dev libsqlite3-dev
@@ -19,7 +20,7 @@ packages=(
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good flite weston
   pulseaudio pulseaudio-utils gstreamer1.0-pulseaudio
-  libsecret-1-dev gnome-keyring libsecret-tools
+  libsecret-1-dev gnome-keyring libsecret-tools libglib2.0-bin
 )
 # The benchmarks compare with nginx under wrk's load, fetching with curl; the speech bench also speaks
 # with espeak-ng and festival; the kept conversation's fills a store with sqlite3.

@@ -697,8 +697,8 @@ describe('stopping an answer', () => {
     async () => {
       const app = await openPage();
       try {
-        await app.run(`localStorage.setItem(arguments[0], JSON.stringify({ address: arguments[1], model: 'looping' }));
-          window.__before = true; setTimeout(() => location.reload(), 0);`, SERVER, `${sites.origin}/v1`);
+        await app.run(INVOKE, 'settings_put', { name: SERVER, value: { address: `${sites.origin}/v1`, model: 'looping' } });
+        await app.run('window.__before = true; setTimeout(() => location.reload(), 0);');
         await until(() => app.run('return !window.__before && document.readyState === "complete"'), 'the page again');
         const REAL_KEY = () => pressKeys('ctrl+period');
         for (const stop of [STOP_BUTTON, STOP_KEY, ...(X_TOOLS.skip ? [] : [REAL_KEY])]) {
@@ -766,8 +766,8 @@ describe('the conversation kept on this computer', () => {
   test('an app killed in the middle of an answer keeps all before it, the answer marked cut off', async () => {
     let app = await openPage(ENV);
     try {
-      await app.run(`localStorage.setItem(arguments[0], JSON.stringify({ address: arguments[1], model: 'looping' }));
-        window.__before = true; setTimeout(() => location.reload(), 0);`, SERVER, `${sites.origin}/v1`);
+      await app.run(INVOKE, 'settings_put', { name: SERVER, value: { address: `${sites.origin}/v1`, model: 'looping' } });
+      await app.run('window.__before = true; setTimeout(() => location.reload(), 0);');
       await until(() => app.run('return !window.__before && document.readyState === "complete"'), 'the page again');
       await app.run(SEND, 'tell me everything');
       // Killed once the answer's words are both on the screen and kept.
@@ -933,8 +933,10 @@ describe('what the user sets', () => {
     assert.deepEqual(filesHolding(at('.local/share'), MARKER), []);
   });
 
-  // A key an earlier version kept in local storage, moved over by the page's reload.
+  // A key an earlier version kept in local storage, moved over by the page's reload as on the first start of an app
+  // that has moved nothing over yet.
   const giveKey = async (app, key) => {
+    await app.run(INVOKE, 'settings_put', { name: 'tolvane-moved-over', value: null });
     await app.run(`localStorage.setItem('tolvane-demo-claude-key', JSON.stringify(arguments[0]));
       window.__before = true; setTimeout(() => location.reload(), 0);`, key);
     await until(() => app.run('return !window.__before && document.readyState === "complete"'), 'the page again');
@@ -973,6 +975,43 @@ describe('what the user sets', () => {
     }
     assert.deepEqual(filesHolding(at('.local/share/tolvane'), KEY), []);
   });
+
+  // A keyring of its own, on a session bus of its own, its login collection locked as a desktop's is until the
+  // user unlocks it, and no display to ask the user on (what the bus starts has none); `stop` ends both.
+  const lockedKeyring = () => {
+    const home = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvane-locked-'));
+    const { DISPLAY, WAYLAND_DISPLAY, ...undisplayed } = process.env;
+    const [address, pid] = execFileSync('dbus-daemon', ['--session', '--fork', '--print-address=1', '--print-pid=1'],
+      { env: undisplayed }).toString().trim().split('\n');
+    const bus = { DBUS_SESSION_BUS_ADDRESS: address };
+    const env = { ...undisplayed, ...bus, HOME: home, XDG_DATA_HOME: home, XDG_RUNTIME_DIR: home };
+    execFileSync('gnome-keyring-daemon', ['--unlock', '--components=secrets', '--daemonize'],
+      { env, input: 'tolvane', stdio: ['pipe', 'ignore', 'ignore'] });
+    execFileSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.secrets', '--object-path', '/org/freedesktop/secrets',
+      '--method', 'org.freedesktop.Secret.Service.Lock', "['/org/freedesktop/secrets/collection/login']"], { env });
+    return { bus, home, stop: () => { process.kill(Number(pid)); removeTree(home); } };
+  };
+
+  test('with the keyring locked, a key given is said to last this run only, and nothing is written in clear', KEYRING,
+    async () => {
+      const KEY = 'sk-ant-api03-Quoll3307';
+      const keyring = lockedKeyring();
+      try {
+        const app = await openPage({ ...ENV, ...keyring.bus });
+        try {
+          await giveKey(app, KEY);
+          const said = await until(async () => (await app.run(NOTICES)).length && app.run(NOTICES), 'the words');
+          assert.match(said[0], /^The keyring on this computer is locked, so Tolvane keeps the key only until it closes\.$/);
+          assert.equal((await app.run(INVOKE, 'settings_open', {})).value.values['tolvane-demo-claude-key'], undefined);
+        } finally {
+          await app.quit();
+        }
+        assert.deepEqual(filesHolding(user, KEY), []);
+        assert.deepEqual(filesHolding(keyring.home, KEY), []);
+      } finally {
+        keyring.stop();
+      }
+    });
 });
 
 describe('a flood of slow connections to the page server', () => {

@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 "$here/../need.sh" xvfb-run:xvfb xauth:xauth WebKitWebDriver:webkit2gtk-driver xdotool:xdotool xwd:x11-apps \
   xwininfo:x11-utils dbus-daemon:dbus-daemon weston:weston weston-screenshooter:weston flite:flite \
   pulseaudio:pulseaudio paplay:pulseaudio-utils pactl:pulseaudio-utils gnome-keyring-daemon:gnome-keyring \
-  secret-tool:libsecret-tools
+  secret-tool:libsecret-tools gdbus:libglib2.0-bin
 
 if [[ -z ${TOLVANE_APP_TESTS_ISOLATED:-} && $(id -u) -eq 0 ]] && command -v ip >/dev/null && unshare -n true 2>/dev/null; then
   export TOLVANE_APP_TESTS_ISOLATED=1

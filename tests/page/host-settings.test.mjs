@@ -89,7 +89,9 @@ test('in the app, settings come from the app\'s own store, and what local storag
   });
   assert.deepEqual((await host.calls('settings'))[0].args, ['Zanzibar', '']);  // the app's own wins
   const puts = async () => (await host.shell('settings_put')).map((c) => c.args);
-  assert.deepEqual(await puts(), [{ name: 'tolvane-demo-lists', value: { Packing: ['socks'] } }]);
+  await host.page.waitForFunction(() => window.__shell.some((c) => c.args.name === 'tolvane-moved-over'));
+  assert.deepEqual(await puts(), [{ name: 'tolvane-demo-lists', value: { Packing: ['socks'] } },
+    { name: 'tolvane-moved-over', value: true }]);
   const left = await host.page.evaluate(() => Object.keys(localStorage).sort());
   assert.deepEqual(left, ['tolvane-greeting']);  // the screen's own stays
 
@@ -112,6 +114,20 @@ test('in the app, a store of settings that fails is said, and local storage keep
   await host.close();
 });
 
+test('in the app, settings set aside as damaged are said once, and forgetting everything removes them', async () => {
+  const ASIDE = 'Tolvane couldn\'t read the settings it kept (file is not a database), so it set them aside as ' +
+    'settings.damaged-20260301-142500.sqlite and begins with fresh settings.';
+  const host = await open(browser, { setting: 'app', shell: { settings_open: { values: {}, notice: ASIDE } } });
+  await host.waitFor('notice');
+  assert.deepEqual((await host.calls('notice')).map((c) => c.args), [[ASIDE, 'warn']]);
+  assert.deepEqual(await host.shell('settings_forget_aside'), []);
+  await host.post({ type: 'command', id: 'kept-forget-all' });
+  await host.post({ type: 'account', form: 'kept-forget-all', values: {} });
+  await host.page.waitForFunction(() => window.__shell.some((c) => c.command === 'settings_forget_aside'));
+  assert.deepEqual(host.errors, []);
+  await host.close();
+});
+
 test('in the app, keys go to the keyring and only the rest of their settings to the app\'s store', async () => {
   const SERVER = { address: 'http://127.0.0.1:9/v1', model: 'tiny' };
   const NO_KEYRING = 'No keyring answered on this computer (no bus), so Tolvane keeps the key only until it closes.';
@@ -128,7 +144,7 @@ test('in the app, keys go to the keyring and only the rest of their settings to 
     ]);
     // Nothing of a key in the app's store nor left in local storage; the page holds them for this run.
     const puts = (await host.shell('settings_put')).map((c) => c.args);
-    assert.deepEqual(puts, [{ name: 'tolvane-demo-model-server', value: SERVER }]);
+    assert.deepEqual(puts, [{ name: 'tolvane-demo-model-server', value: SERVER }, { name: 'tolvane-moved-over', value: true }]);
     assert.deepEqual(await host.page.evaluate(() => Object.keys(localStorage)), []);
     const said = async () => (await host.calls('notice')).map((c) => c.args[0]);
     if (keyring.key_keep === true) assert.deepEqual(await said(), []);

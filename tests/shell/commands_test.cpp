@@ -99,6 +99,7 @@ TEST(Commands, EveryCommandRefusesAnyCallerButTheMainView) {
       {"history_save", {{"name", "x.md"}, {"text", "x"}}},
       {"settings_open", json::object()},
       {"settings_put", {{"name", "tolvane-demo-name"}, {"value", "Zanzibar"}}},
+      {"settings_forget_aside", json::object()},
       {"key_find", {{"name", "claude"}}},
       {"key_keep", {{"name", "claude"}, {"label", "Tolvane: Claude"}, {"value", "sk-ant-x"}}},
       {"key_forget", {{"name", "claude"}}},
@@ -189,14 +190,29 @@ TEST(Commands, SiteMediaWithoutValueOrNullSetsFullVolume) {
 
 TEST(Commands, SettingsAreKeptByNameAndNullOrNoValueRemovesOne) {
   Bench bench;
-  EXPECT_EQ(bench.call("settings_open", nullptr).value(), (nlohmann::ordered_json{{"values", json::object()}}));
+  EXPECT_EQ(bench.call("settings_open", nullptr).value(),
+            (nlohmann::ordered_json{{"values", json::object()}, {"notice", nullptr}}));
   ASSERT_TRUE(bench.call("settings_put", {{"name", "tolvane-demo-name"}, {"value", "Zanzibar"}}).ok());
   ASSERT_TRUE(bench.call("settings_put", {{"name", "tolvane-demo-pins"}, {"value", {{"done", {{"d1", 5}}}}}}).ok());
   ASSERT_TRUE(bench.call("settings_put", {{"name", "tolvane-demo-scale"}, {"value", 1.25}}).ok());
   ASSERT_TRUE(bench.call("settings_put", {{"name", "tolvane-demo-scale"}}).ok());
   ASSERT_TRUE(bench.call("settings_put", {{"name", "tolvane-demo-pins"}, {"value", nullptr}}).ok());
-  EXPECT_EQ(bench.call("settings_open", nullptr).value().dump(), R"({"values":{"tolvane-demo-name":"Zanzibar"}})");
+  EXPECT_EQ(bench.call("settings_open", nullptr).value().dump(),
+            R"({"values":{"tolvane-demo-name":"Zanzibar"},"notice":null})");
   EXPECT_EQ(bench.call("settings_put", {{"value", 1}}).error(), "The command settings_put needs the argument name.");
+}
+
+TEST(Commands, TheKeyringIsAskedOnlyForTheTwoKeysTolvaneKeeps) {
+  Bench bench;
+  for (const char* name : {"claude", "model-server"}) EXPECT_TRUE(bench.call("key_find", {{"name", name}}).ok()) << name;
+  for (const char* name : {"", "Claude", "model-server ", "login"}) {
+    EXPECT_EQ(bench.call("key_find", {{"name", name}}).error(),
+              std::string("Tolvane keeps no key called \u201C") + name + "\u201D.");
+  }
+  EXPECT_EQ(bench.call("key_keep", {{"name", "login"}, {"label", "x"}, {"value", "sk"}}).error(),
+            "Tolvane keeps no key called \u201Clogin\u201D.");
+  EXPECT_EQ(bench.call("key_forget", {{"name", "login"}}).error(), "Tolvane keeps no key called \u201Clogin\u201D.");
+  EXPECT_EQ(bench.work, (std::vector<std::string>{"keyring claude", "keyring model-server"}));
 }
 
 TEST(PageEvents, AreCompactJsonWithKeysInAscendingOrder) {

@@ -1,7 +1,7 @@
 // The "/" list: entries for what can be connected, then files; and what choosing each does.
 import { builtIn, builtInButton } from './answerers/built-in.js';
 import { claudeButton } from './answerers/claude-turn.js';
-import { MODEL_NAME, claude } from './answerers/claude.js';
+import { MODEL_NAME, claudeOn } from './answerers/claude.js';
 import { GEMMA, gemma, gemmaButton, gemmaRemoveButton, gemmaSize } from './answerers/gemma.js';
 import { serverButton } from './answerers/server-connect.js';
 import { answersBefore, connected } from './answerers/order.js';
@@ -30,7 +30,7 @@ const answersNow = (one) => {
 
 // Each row gives its entry now, or nothing when it does not apply.
 const COMMANDS = [
-  () => (claude.key
+  () => (claudeOn()
     ? { command: 'claude', icon: 'i-key', name: 'Disconnect Claude',
       where: 'Claude (' + MODEL_NAME + ') answers now, with your API key' }
     : { command: 'claude', icon: 'i-key', name: 'Connect Claude', where: 'Real Claude here, with your own API key' }),

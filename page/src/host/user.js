@@ -1,5 +1,5 @@
 // The user: the name they go by and where they live, and the greeting that follows them.
-import { MODEL_NAME, claude } from './answerers/claude.js';
+import { MODEL_NAME, claudeOn } from './answerers/claude.js';
 import { sayHere } from './lookups/places.js';
 import { call } from './to-screen.js';
 import { APP } from './where.js';
@@ -14,7 +14,7 @@ let computerName = '';
 const person = () => cleanName(store(KEYS.name));
 
 function greetWith() {
-  call('settings', person() || computerName || '', claude.key ? MODEL_NAME : '');
+  call('settings', person() || computerName || '', claudeOn() ? MODEL_NAME : '');
 }
 
 function setName(n) {

@@ -4,7 +4,7 @@
 // missing or throw (private modes, quotas, something unreadable kept): then nothing is remembered, and nothing fails.
 import { errText, isObject } from './text.js';
 
-export { KEYS, REMEMBER, store, recall, remember, keepSaid, forgetSaid, openSettings, rememberKeys };
+export { KEYS, REMEMBER, store, recall, remember, keepSaid, forgetSaid, openSettings, rememberKeys, keyKept, keyFor };
 
 // The host's keys hold JSON; the screen's own (`greeting`) hold plain text.
 const KEYS = Object.freeze({
@@ -31,15 +31,20 @@ const SAID = new Set([KEYS.feedback, KEYS.appDone]);
 let keepingSaid = true;
 
 function keepSaid(keep) { keepingSaid = !!keep; }
-function forgetSaid() { SAID.forEach((key) => store(key, null)); }
+function forgetSaid() {
+  SAID.forEach((key) => store(key, null));
+  if (app.values) app.forgetAside();
+}
 
 // The app's store, once it answered: its values as JSON text (each read gets a fresh copy), how a change is
-// written there, and how a key is kept in the keyring or forgotten there.
-const app = { values: null, write: null, keep: null };
+// written there, how a key is kept in the keyring or forgotten there, how one is read back from it, and how the
+// store's files once set aside as damaged are removed.
+const app = { values: null, write: null, keep: null, find: null, forgetAside: null };
 
 // Keys are never kept with the rest of what the user sets: in the app each goes to the desktop's keyring, under a
-// label the user recognises there, and only the rest of its setting (`rest`) to the app's store; `join` puts the two
-// back together at start.
+// label the user recognises there, and only the rest of its setting (`rest`) to the app's store. The page never
+// holds a key there: `join` puts `true` in its place, the mark that one is kept, and each request reads the key
+// from the keyring as it is made (`keyFor`).
 const SECRETS = {
   [KEYS.claudeKey]: { name: 'claude', label: () => 'Tolvane: Claude API key',
     key: (v) => v, rest: () => null, join: (rest, key) => key },
@@ -78,21 +83,31 @@ const LOCAL = {
 const APP_SIDE = {
   get: (key) => (app.values.has(key) ? app.values.get(key) : null),
   set: (key, text) => {
-    app.values.set(key, text);
     const value = JSON.parse(text);
     const secret = SECRETS[key];
-    if (!secret) return app.write(key, value);
+    if (!secret) {
+      app.values.set(key, text);
+      return app.write(key, value);
+    }
     const rest = secret.rest(value);
+    app.values.set(key, isKey(keyOf(key, value)) ? JSON.stringify(secret.join(rest, true)) : text);
     if (rest != null) app.write(key, rest);
-    app.keep(secret, value);
+    app.keep(key, value);
   },
   remove: (key) => {
     if (!app.values.delete(key)) return;
     app.write(key, null);
-    if (SECRETS[key]) app.keep(SECRETS[key], null);
+    if (SECRETS[key]) app.keep(key, null);
   },
 };
 const side = () => (app.values ? APP_SIDE : LOCAL);
+
+const isKey = (key) => typeof key === 'string' && key !== '';
+const keyOf = (name, value) => (value == null ? '' : SECRETS[name].key(value));
+
+// In the app, the keys on their way to the keyring, by setting: held only until it has them, or, where it would
+// not keep one, until the page closes.
+const held = new Map();
 
 // JSON under a key. With one argument it reads (null when nothing readable is kept); with two it writes, and a
 // value of null or undefined removes the key.
@@ -111,13 +126,18 @@ function store(key, value) {
 
 // The host's keys, which move to the app's store; the screen's own stay where the screen reads them.
 const MOVED = Object.values(KEYS).filter((key) => key !== KEYS.greeting);
+// Set in the app's store once what local storage held has moved there. The page may come from another port (so
+// another origin, with a local storage of its own) at each start: from then on what any of them still holds is
+// only cleared, never moved, so nothing the user removed in the app comes back.
+const MOVED_OVER = 'tolvane-moved-over';
 
 // In the app, at start: the app's store read through `call` (the bridge), and what earlier versions kept in this
 // origin's local storage moved over, once: each value the app's store does not hold yet goes there, and every one
 // leaves local storage. Keys come from the keyring and go there, without holding up the start (a locked keyring may
 // first ask the user to unlock it): `keysIn` is told once they are in. Resolves to the sentence to tell the user when
-// the app's store failed (local storage then keeps serving), or null; `trouble` is told the first write that fails,
-// once, and each key the keyring would not keep (the page then holds it until it closes).
+// the app's store failed (local storage then keeps serving) or set its file aside as damaged, or null; `trouble` is
+// told the first write that fails, once, and each key the keyring would not keep (the page then holds it until it
+// closes).
 async function openSettings(call, trouble, keysIn) {
   let answer;
   try {
@@ -132,30 +152,63 @@ async function openSettings(call, trouble, keysIn) {
     if (!told) trouble("Tolvane couldn't keep a setting: " + errText(e));
     told = true;
   });
-  app.keep = (secret, value) => keepKey(call, secret, value).catch((e) => trouble(errText(e)));
-  MOVED.filter((key) => !SECRETS[key]).forEach(moveOver);
+  app.keep = (name, value) => keepKey(call, name, value).catch((e) => trouble(errText(e)));
+  app.find = (name) => call('key_find', { name: SECRETS[name].name });
+  app.forgetAside = () => call('settings_forget_aside', {}).catch((e) => trouble(errText(e)));
+  const moved = app.values.has(MOVED_OVER);
+  const take = moved ? clearLocal : moveOver;
+  MOVED.filter((key) => !SECRETS[key]).forEach(take);
   Promise.all(Object.keys(SECRETS).map((key) => findKey(call, key))).then(() => {
-    Object.keys(SECRETS).forEach(moveOver);
+    Object.keys(SECRETS).forEach(take);
+    if (!moved) APP_SIDE.set(MOVED_OVER, 'true');
     keysIn();
   });
-  return null;
+  return typeof answer.notice === 'string' && answer.notice ? answer.notice : null;
 }
 
-// A key kept in the keyring, or forgotten there when its setting has none.
-function keepKey(call, secret, value) {
-  const key = value == null ? '' : secret.key(value);
-  if (typeof key !== 'string' || !key) return call('key_forget', { name: secret.name });
-  return call('key_keep', { name: secret.name, label: secret.label(value), value: key });
+// A key kept in the keyring, or forgotten there when its setting has none. The page holds it until the keyring
+// has it (a request may be made meanwhile), and for the rest of the run when the keyring would not keep it.
+async function keepKey(call, name, value) {
+  const secret = SECRETS[name];
+  const key = keyOf(name, value);
+  if (!isKey(key)) {
+    held.delete(name);
+    return call('key_forget', { name: secret.name });
+  }
+  held.set(name, key);
+  await call('key_keep', { name: secret.name, label: secret.label(value), value: key });
+  if (held.get(name) === key) held.delete(name);
 }
 
-// A key from the keyring joined to the rest of its setting; none found, or no keyring, leaves the setting keyless.
+// A key found in the keyring marks its setting as having one; none found, or no keyring, leaves it keyless. The
+// key itself is not kept.
 async function findKey(call, name) {
   const secret = SECRETS[name];
   const key = await call('key_find', { name: secret.name }).catch(() => null);
-  if (typeof key !== 'string' || !key) return;
-  const held = app.values.has(name) ? JSON.parse(app.values.get(name)) : null;
-  const whole = secret.join(held, key);
-  if (whole) app.values.set(name, JSON.stringify(whole));
+  if (!isKey(key)) return;
+  const rest = app.values.has(name) ? JSON.parse(app.values.get(name)) : null;
+  const marked = secret.join(rest, true);
+  if (marked) app.values.set(name, JSON.stringify(marked));
+}
+
+// Whether a setting has a key (in the app, the mark in its place): enough to tell that it is connected.
+function keyKept(name) {
+  const key = keyOf(name, store(name));
+  return key === true || isKey(key);
+}
+
+// A setting's key for the one request about to be made with it, '' when it has none. In the app it is read from
+// the keyring each time, so the page holds it no longer than that request needs; a keyring that does not answer
+// fails the request with its sentence (`keyring` set on the error).
+async function keyFor(name) {
+  if (!app.values) {
+    const key = keyOf(name, store(name));
+    return isKey(key) ? key : '';
+  }
+  if (held.has(name)) return held.get(name);
+  if (!keyKept(name)) return '';
+  const key = await app.find(name).catch((e) => { throw Object.assign(new Error(errText(e)), { keyring: true }); });
+  return isKey(key) ? key : '';
 }
 
 function moveOver(key) {
@@ -166,6 +219,10 @@ function moveOver(key) {
     const value = JSON.parse(text);
     if (value != null && !app.values.has(key)) APP_SIDE.set(key, JSON.stringify(value));
   } catch (e) { /* unreadable: nothing to move */ }
+  clearLocal(key);
+}
+
+function clearLocal(key) {
   try { localStorage.removeItem(key); } catch (e) { /* as good as gone: never read again here */ }
 }
 

@@ -1,5 +1,5 @@
 // Stands in for the few browser globals the page's modules touch as they load (where the page runs, its size,
-// listeners, local storage), so their pure logic runs in node. Import it before any page module.
+// listeners, local and session storage), so their pure logic runs in node. Import it before any page module.
 import { readFile } from 'node:fs/promises';
 
 class Storage {
@@ -16,6 +16,7 @@ Object.assign(globalThis, {
   document: Object.assign(new EventTarget(), { hidden: false, visibilityState: 'visible' }),
   location: new URL('http://127.0.0.1:42851/index.html'),
   localStorage: new Storage(),
+  sessionStorage: new Storage(),
   matchMedia: () => ({ matches: false, addEventListener() {}, removeEventListener() {} }),
   addEventListener: events.addEventListener.bind(events),
   removeEventListener: events.removeEventListener.bind(events),

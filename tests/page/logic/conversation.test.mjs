@@ -27,7 +27,7 @@ const aborted = (signal) => new Promise((_, fail) => signal.addEventListener('ab
 function transport(script) {
   const requests = [];
   const way = {
-    state: { talk: [], system: '', queue: Promise.resolve(), key: 'sk-test' },
+    state: { talk: [], system: '', queue: Promise.resolve(), connection: 'connection 1' },
     connected: true,
     on: () => way.connected,
     who: () => 'Claude',
@@ -46,7 +46,7 @@ function transport(script) {
       uses: reply.uses ?? [], stop: reply.stop ?? (reply.uses ? 'tool_use' : 'end_turn') }),
     results: (results) => [{ role: 'user', content: results }],
     closing: (text) => ({ role: 'assistant', content: text }),
-    trouble: (e, key) => `Trouble with ${key}: ${e.message}`,
+    trouble: (e, connection) => `Trouble with ${connection}: ${e.message}`,
   };
   return { way, requests };
 }
@@ -160,10 +160,10 @@ test('a failed turn is taken back, its words end in the trouble, and the next tu
   ]);
   await ask(way, 'one', 'p1', 1, 'a1');
   await ask(way, 'two', 'p2', 2, 'a2');
-  assert.equal(shown('a2'), 'Let me half\n\nTrouble with sk-test: overloaded');
+  assert.equal(shown('a2'), 'Let me half\n\nTrouble with connection 1: overloaded');
   assert.deepEqual(way.state.talk.map((m) => m.role), ['user', 'assistant']);
   await ask(way, 'three', 'p3', 3, 'a3');
-  assert.equal(shown('a3'), 'Trouble with sk-test: down');
+  assert.equal(shown('a3'), 'Trouble with connection 1: down');
   await ask(way, 'four', 'p4', 4, 'a4');
   assert.equal(shown('a4'), 'Back.');
   assert.deepEqual(requests.map((r) => r.from), [0, 2, 2, 2, 2]);

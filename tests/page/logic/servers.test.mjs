@@ -19,10 +19,10 @@ const ADDRESS = 'http://127.0.0.1:11434/v1';
 
 beforeEach(() => {
   clear();
-  claude.key = '';
+  claude.connection = null;
   claude.talk = [];
   connecting(null);
-  Object.assign(server, { address: ADDRESS, model: 'llama3.2', key: '', talk: [], tools: true, limit: 'max_tokens',
+  Object.assign(server, { address: ADDRESS, model: 'llama3.2', connection: {}, talk: [], tools: true, limit: 'max_tokens',
     maxTokens: 8192, unopened: false });
 });
 afterEach(() => assert.deepEqual(refusals, [], 'every request kept to its API\'s rules'));
@@ -80,7 +80,7 @@ test('the shapes servers stream: Ollama\'s whole calls at index 0, llama.cpp\'s 
 });
 
 test('Anthropic\'s whole event sequence: thinking signed, a tool use, and the next request carries both back', async () => {
-  claude.key = 'sk-ant-api03-test';
+  claude.connection = {};
   const thinking = [
     { type: 'content_block_start', index: 0, content_block: { type: 'thinking', thinking: '', signature: '' } },
     { type: 'content_block_delta', index: 0, delta: { type: 'thinking_delta', thinking: 'They want a timer.' } },
@@ -110,7 +110,7 @@ test('every way an answer stops ends in its own words', async (t) => {
   ];
   for (const [reason, words] of claudeEnds) {
     await t.test('Claude: ' + reason, async () => {
-      claude.key = 'sk-ant-api03-test';
+      claude.connection = {};
       claude.talk = [];
       replies.push(events([anthropic.start(), ...anthropic.text(0, 'Half'), ...anthropic.end(reason)]));
       assert.equal(await answered(claudeAnswerer, 'go'), words);
@@ -125,7 +125,7 @@ test('every way an answer stops ends in its own words', async (t) => {
   ];
   for (const [reason, words] of serverEnds) {
     await t.test('a model server: ' + reason, async () => {
-      claude.key = '';
+      claude.connection = null;
       server.talk = [];
       replies.push(events([chunk({ role: 'assistant', content: 'Half' }), ...(reason ? [chunk({}, reason)] : [])]));
       assert.equal(await answered(serverAnswerer, 'go'), words);
@@ -200,7 +200,7 @@ test('Claude\'s text blocks of only white space are never sent back', async (t) 
   for (const [name, reply, kept] of cases) {
     await t.test(name, async () => {
       clear();
-      Object.assign(claude, { key: 'sk-ant-api03-test', talk: [] });
+      Object.assign(claude, { connection: {}, talk: [] });
       replies.push(events([anthropic.start(), ...reply]));
       if (kept[0][0] === 'tool_use') replies.push(events([anthropic.start(), ...anthropic.text(0, 'Closed.'), ...anthropic.end('end_turn')]));
       replies.push(events([anthropic.start(), ...anthropic.text(0, 'Next.'), ...anthropic.end('end_turn')]));
@@ -260,7 +260,7 @@ test('an event or an answer larger than the page takes ends the answer in words,
   for (const [name, answerer, reply, kept, words] of cases) {
     await t.test(name, async () => {
       clear();
-      Object.assign(claude, { key: answerer === claudeAnswerer ? 'sk-ant-api03-test' : '', talk: [] });
+      Object.assign(claude, { connection: answerer === claudeAnswerer ? {} : null, talk: [] });
       server.talk = [];
       const held = events(reply, 'hold');
       replies.push(held);

@@ -17,8 +17,8 @@ const { APP, BRIDGE_MS } = await import('../../../page/src/host/where.js');
 
 beforeEach(() => {
   clear();
-  claude.key = '';
-  Object.assign(server, { address: 'http://127.0.0.1:11434/v1', model: 'llama3.2', key: '', talk: [], tools: true });
+  claude.connection = null;
+  Object.assign(server, { address: 'http://127.0.0.1:11434/v1', model: 'llama3.2', connection: {}, talk: [], tools: true });
 });
 afterEach(() => assert.deepEqual(refusals, [], 'every request kept to its API\'s rules'));
 
@@ -82,7 +82,7 @@ test('a call the app never answers fails once its deadline passes', async () => 
 test('Claude\'s silence watch: a stream that only pings is given up, and the next message goes', async () => {
   mock.timers.enable({ apis: ['setTimeout'] });
   try {
-    claude.key = 'sk-ant-api-test';
+    claude.connection = {};
     const quiet = events([{ type: 'message_start', message: { id: 'm', content: [] } }, { type: 'ping' }], 'hold');
     replies.push(quiet, events([{ type: 'content_block_start', index: 0, content_block: { type: 'text', text: 'Here.' } },
       { type: 'message_delta', delta: { stop_reason: 'end_turn' } }]));

@@ -1,6 +1,6 @@
 // One streamed response of Anthropic's Messages API, read block by block as it comes.
 import { did } from '../actions.js';
-import { MAX_TOKENS, MODEL, apiError, bodyText, claude, failure, post, sent } from './claude.js';
+import { MAX_TOKENS, MODEL, apiError, bodyText, claude, claudeKey, failure, post, sent } from './claude.js';
 import { CLAUDE_VOICE, systemPrompt } from './prompt.js';
 import { OVERSIZED, sseReader } from './sse.js';
 import { overflow, watched } from './streaming.js';
@@ -127,7 +127,6 @@ async function readReply(response, r) {
 // One streamed request: every piece of text to onText as it comes; resolves with the blocks and the stop reason.
 // `signal` aborts it, and so does the silence watch, which every event but a ping keeps waiting.
 function message(onText, promptId, promptAt, from, signal) {
-  const key = claude.key;
   const body = {
     model: MODEL,
     max_tokens: MAX_TOKENS,
@@ -137,6 +136,7 @@ function message(onText, promptId, promptAt, from, signal) {
     messages: sent(from),
   };
   return watched(signal, async (watch) => {
+    const key = await claudeKey();
     const response = await post(key, body, watch.signal);
     if (!response.ok) throw apiError(response.status, await bodyText(response), key);
     return readReply(response, { onText, promptId, promptAt, key, heard: watch.wait, blocks: new Map(), json: new Map(),

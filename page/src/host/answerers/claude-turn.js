@@ -2,7 +2,7 @@
 import { did } from '../actions.js';
 import { message } from './claude-stream.js';
 import {
-  API_KEY_PREFIX, KEY_PREFIX, MODEL, MODEL_NAME, PLAN_TOKEN_PREFIX, apiError, bodyText, claude, forgetKey,
+  API_KEY_PREFIX, KEY_PREFIX, MODEL, MODEL_NAME, PLAN_TOKEN_PREFIX, apiError, bodyText, claude, claudeOn, forgetKey,
   goWithoutSearch, keepKey, post,
 } from './claude.js';
 import { conversationTurn, resumeTalk, unrun } from './conversation.js';
@@ -34,7 +34,7 @@ const keptOf = (content) => (content.length ? { role: 'assistant', content: cont
 
 const CLAUDE_TURNS = {
   state: claude,
-  on: () => !!claude.key,
+  on: claudeOn,
   who: () => 'Claude',
   prompt: () => systemPrompt(CLAUDE_VOICE),
   request: request,
@@ -46,14 +46,14 @@ const CLAUDE_TURNS = {
   }),
   results: (results) => [{ role: 'user', content: results }],
   closing: (text) => ({ role: 'assistant', content: [{ type: 'text', text: text }] }),
-  trouble: (e, key) => trouble(e, key),
+  trouble: (e, connection) => trouble(e, connection),
 };
 
 const claudeAnswerer = {
   name: 'Claude',
   kind: 'connection',
-  on: () => !!claude.key,
-  takes: () => !!claude.key,
+  on: claudeOn,
+  takes: claudeOn,
   answer: (turn) => conversationTurn(CLAUDE_TURNS, turn),
   resume: (items) => resumeTalk(claude, items, CLAUDE_TURNS.closing),
   forget: () => { claude.talk = []; },
@@ -62,26 +62,26 @@ const claudeAnswerer = {
 // Claude's errors in words, by status. A refused key disconnects itself (unless another is connected by now).
 const BUSY = () => 'Claude is busy right now. Try again in a moment.';
 const TROUBLE = {
-  401: (m, key) => refusedKey(m, key),
-  403: (m, key) => refusedKey(m, key),
+  401: (m, connection) => refusedKey(m, connection),
+  403: (m, connection) => refusedKey(m, connection),
   429: (m) => "Claude's limit for your key was reached for now (" + m + '). Try again in a minute.',
   503: BUSY,
   529: BUSY,
-  0: (m, key, e) => (e.late
+  0: (m, connection, e) => (e.late
     ? silentWords('Claude')
     : "I couldn't reach Anthropic from " + HERE.keptAt + ' (' + m + ').'),
 };
 
-function refusedKey(m, key) {
-  if (claude.key === key) forget();
+function refusedKey(m, connection) {
+  if (claude.connection === connection) forget();
   return "Anthropic didn't accept your Claude API key (" + m + "), so I've disconnected it. " +
     'Type / and choose Connect Claude to connect a working key.';
 }
 
-function trouble(e, key) {
+function trouble(e, connection) {
   const m = clip(errText(e), 200);
   const status = e && e.status;
-  return own(TROUBLE, status) ? TROUBLE[status](m, key, e) : 'Claude said: ' + m;
+  return own(TROUBLE, status) ? TROUBLE[status](m, connection, e) : 'Claude said: ' + m;
 }
 
 // Connecting and disconnecting Claude: the key is checked with one tiny request, then kept where the page runs.
@@ -125,7 +125,7 @@ function connectedForm() {
 }
 
 function claudeButton() {
-  if (claude.key) connectedForm();
+  if (claudeOn()) connectedForm();
   else keyForm('', '');
 }
 

@@ -2,12 +2,12 @@
 import { answererChanged } from './turn.js';
 import { HOSTS } from '../hosts.js';
 import { APP, TABS } from '../where.js';
-import { KEYS, store } from '../../shared/storage.js';
+import { KEYS, keyFor, keyKept, store } from '../../shared/storage.js';
 import { clip, isObject, str } from '../../shared/text.js';
 
 export {
   MODEL, MODEL_NAME, MAX_TOKENS, MAX_REQUESTS, KEY_PREFIX, API_KEY_PREFIX, PLAN_TOKEN_PREFIX, SETTING, claude,
-  keepKey, forgetKey, recallKey, goWithoutSearch, clock, sent, trimTalk, failure, apiError, bodyWords, bodyText, post
+  claudeOn, claudeKey, keepKey, forgetKey, recallKey, goWithoutSearch, clock, sent, trimTalk, failure, apiError, bodyWords, bodyText, post
 };
 
 // Claude: once the user connects their own API key, every turn goes to Anthropic's Messages API.
@@ -24,23 +24,27 @@ const API_KEY_PREFIX = 'sk-ant-api';
 const PLAN_TOKEN_PREFIX = 'sk-ant-oat';
 const SETTING = APP ? 'app' : TABS ? 'panel' : 'browser';
 
-const keptKey = () => { const k = store(KEY); return typeof k === 'string' ? k : ''; };
-// `queue`: the running turn and those waiting for it, so turns go one at a time.
-const claude = { key: keptKey(), talk: [], system: '', search: true, queue: Promise.resolve() };
+// `connection`: that a key is connected, never the key itself (each request reads it from where it is kept): a
+// mark of its own for each key connected, null while none is. `queue`: the running turn and those waiting for it,
+// so turns go one at a time.
+const connectionOf = (was) => (keyKept(KEY) ? was || {} : null);
+const claude = { connection: connectionOf(null), talk: [], system: '', search: true, queue: Promise.resolve() };
+const claudeOn = () => !!claude.connection;
+const claudeKey = () => keyFor(KEY);
 
 // A key connected: a new conversation, with Anthropic's web search until a request is refused for it.
 // Either way, the answers of a conversation that no longer answers stop.
 function keepKey(key) {
-  Object.assign(claude, { key: key, talk: [], system: '', search: true });
+  Object.assign(claude, { connection: {}, talk: [], system: '', search: true });
   store(KEY, key);
   answererChanged();
 }
 
 // The key as kept, read again once the app's settings are in (the page may load before them).
-function recallKey() { claude.key = keptKey(); }
+function recallKey() { claude.connection = connectionOf(claude.connection); }
 
 function forgetKey() {
-  Object.assign(claude, { key: '', talk: [] });
+  Object.assign(claude, { connection: null, talk: [] });
   store(KEY, null);
   answererChanged();
 }

@@ -144,6 +144,9 @@ function ending(who, end, words) {
   return words.spoke ? '' : nothingCame(who);
 }
 
+// A failed turn's words: the answerer's, by its error; a keyring that did not give the key says so itself.
+const troubleWords = (way, e, connection) => (e && e.keyring ? errText(e) : way.trouble(e, connection));
+
 // A failed turn leaves the conversation as it was before the question.
 function takeBack(talk, question) {
   const at = talk.indexOf(question);
@@ -168,7 +171,7 @@ function conversationTurn(way, turn) {
 // Resolves with the state the turn ends in: "failed", or "ended".
 async function conversationAnswer(way, turn, since) {
   const state = way.state;
-  const key = state.key;
+  const connection = state.connection;
   const words = answerWords(turn, since);
   if (turn.why || !turn.current()) {
     finishTurn(way, turn, null, words, turn.why || 'gone');
@@ -192,7 +195,7 @@ async function conversationAnswer(way, turn, since) {
       return 'ended';
     }
     takeBack(state.talk, question);
-    words.put((words.said ? '\n\n' : '') + way.trouble(e, key));
+    words.put((words.said ? '\n\n' : '') + troubleWords(way, e, connection));
     finishTurn(way, turn, null, words, 'failed');
     return 'failed';
   }

@@ -1,7 +1,7 @@
 // Connecting a model server: its address and key, a model from its list, and one tiny request.
 import { did } from '../actions.js';
 import { parseUrl } from '../addresses.js';
-import { bodyText, claude } from './claude.js';
+import { bodyText, claudeOn } from './claude.js';
 import {
   LIST_MS, SERVER_ADDRESS, TEST_MS, answersAt, connecting, keepServer, modelName, noCreditWords, originWords, server,
   serverCall, serverError, serverHost, serverOn,
@@ -60,7 +60,7 @@ function serverOffForm() {
     ok: 'Disconnect',
     text: [
       'What you type goes to ' + modelName(server.model) + ', on your server at ' + serverHost(server.address) +
-        (claude.key ? ", whenever Claude isn't connected." : '.'),
+        (claudeOn() ? ", whenever Claude isn't connected." : '.'),
       'Disconnecting removes its address and key from ' + HERE.keptAt + '.',
     ],
   });

@@ -1,14 +1,14 @@
 // A model server of the user's own, speaking the OpenAI-compatible Chat Completions API: its streamed turns.
 import { parseUrl } from '../addresses.js';
 import { inputOf, readEvents } from './claude-stream.js';
-import { bodyText, bodyWords, claude, failure } from './claude.js';
+import { bodyText, bodyWords, claudeOn, failure } from './claude.js';
 import { conversationTurn, resumeTalk } from './conversation.js';
 import { systemPrompt } from './prompt.js';
 import { patient, retrying, silentWords, watched } from './streaming.js';
 import { answererChanged } from './turn.js';
 import { THINKS_UNOPENED, thinkingFilter } from './thinking.js';
 import { pageTools } from './tools.js';
-import { KEYS, store } from '../../shared/storage.js';
+import { KEYS, keyFor, store } from '../../shared/storage.js';
 import { clip, errText, isObject, list, own, str, uid } from '../../shared/text.js';
 
 export {
@@ -28,10 +28,12 @@ const TEST_MS = 60000;  // for the test request, which may first have to load th
 // allows less.
 const MAX_TOKENS = 8192;
 
-function keptServer() {
+// The server as kept, without its key, which each request reads from where it is kept. `connection` marks the one
+// connected (null while none is), so an answer refused after another was connected leaves that one be.
+function keptServer(was) {
   const s = store(KEYS.modelServer);
   const fine = isObject(s) && typeof s.address === 'string' && typeof s.model === 'string' && s.address && s.model;
-  return fine ? { address: s.address, model: s.model, key: str(s.key) } : { address: '', model: '', key: '' };
+  return fine ? { address: s.address, model: s.model, connection: was || {} } : { address: '', model: '', connection: null };
 }
 
 // `tools` turns false for a server that refuses them; `unopened` turns true once its model's answer closed a
@@ -41,19 +43,19 @@ function keptServer() {
 // is a connection being made (its address, key and models, between the two sheets), kept nowhere.
 const FRESH = () => ({ talk: [], system: '', tools: true, unopened: false, limit: 'max_tokens', maxTokens: MAX_TOKENS,
   pending: null });
-const server = Object.assign(FRESH(), { queue: Promise.resolve() }, keptServer());
+const server = Object.assign(FRESH(), { queue: Promise.resolve() }, keptServer(null));
 const serverOn = () => !!server.model;
 
 // The server as kept, read again once the app's settings are in (the page may load before them).
-function recallServer() { Object.assign(server, keptServer()); }
+function recallServer() { Object.assign(server, keptServer(server.connection)); }
 
 // A connection being made (its address, key and models), or none.
 const connecting = (pending) => { server.pending = pending; };
 
 // A server connected: a new conversation, with the page's tools until it refuses them, and the limit's
-// name its test request was taken with. Kept, with its key.
+// name its test request was taken with. Kept, with its key (which the page then holds no more).
 function keepServer(p) {
-  Object.assign(server, FRESH(), { address: p.address, key: p.key, model: p.model, limit: p.limit || 'max_tokens' });
+  Object.assign(server, FRESH(), { address: p.address, model: p.model, connection: {}, limit: p.limit || 'max_tokens' });
   store(KEYS.modelServer, Object.assign({ address: p.address, model: p.model }, p.key ? { key: p.key } : {}));
   answererChanged();
 }
@@ -225,7 +227,8 @@ async function unreached(e, address, watch) {
 // One streamed request; a server silent for too long, before or during its answer, is given up, and
 // `signal` aborts it.
 async function serverMessage(onText, signal) {
-  const { address, key, model } = server;
+  const { address, model } = server;
+  const key = await keyFor(KEYS.modelServer);
   const body = { model: model, stream: true,
     messages: [{ role: 'system', content: server.system || systemPrompt(serverVoice()) }].concat(server.talk) };
   if (server.maxTokens) body[server.limit] = server.maxTokens;
@@ -291,7 +294,7 @@ function keptOf(reply) {
 
 const SERVER_TURNS = {
   state: server,
-  on: () => serverOn() && !claude.key,
+  on: () => serverOn() && !claudeOn(),
   who: () => modelName(server.model) || 'The model',
   prompt: () => systemPrompt(serverVoice()),
   request: serverRequest,
@@ -303,7 +306,7 @@ const SERVER_TURNS = {
   }),
   results: (results) => results.map((r) => ({ role: 'tool', tool_call_id: r.tool_use_id, content: r.content })),
   closing: (text) => ({ role: 'assistant', content: text }),
-  trouble: (e, key) => serverTrouble(e, key),
+  trouble: (e, connection) => serverTrouble(e, connection),
 };
 
 const serverAnswerer = {
@@ -318,34 +321,34 @@ const serverAnswerer = {
 
 // A turn's errors in words, by status. A refused key disconnects the server (unless it changed meanwhile).
 const SERVER_TROUBLE = {
-  401: (m, key) => serverRefused(m, key),
-  403: (m, key) => serverRefused(m, key),
+  401: (m, connection) => serverRefused(m, connection),
+  403: (m, connection) => serverRefused(m, connection),
   404: (m) => 'The model server has no model called “' + server.model + '” any more (' + m + ').',
-  429: (m, key, e) => (e.noCredit ? noCreditWords(m)
+  429: (m, connection, e) => (e.noCredit ? noCreditWords(m)
     : 'The model server takes no more for now (' + m + '). Try again in a minute.'),
   502: (m) => 'The proxy in front of the model server got no answer from it (' + m + '). Is the server running?',
   503: () => 'The model server is busy right now. Try again in a moment.',
   504: (m) => 'The proxy in front of the model server got no answer from it in time (' + m + '). ' +
     'Try again in a moment.',
-  0: (m, key, e) => (e.late ? silentWords('The model server')
+  0: (m, connection, e) => (e.late ? silentWords('The model server')
     : e.origin ? originWords(serverHost(server.address))
       : "I couldn't reach the model server (" + m + ').'),
 };
 
-function serverRefused(m, key) {
-  if (serverOn() && server.key === key) serverForget();
+function serverRefused(m, connection) {
+  if (serverOn() && server.connection === connection) serverForget();
   return "The model server didn't accept the request (" + m + "), so I've disconnected it. " +
     'Type / and choose Connect a model server to connect it again, with a working key.';
 }
 
-function serverTrouble(e, key) {
+function serverTrouble(e, connection) {
   const m = clip(errText(e), 200);
   const status = e && e.status;
-  return own(SERVER_TROUBLE, status) ? SERVER_TROUBLE[status](m, key, e) : 'The model server said: ' + m;
+  return own(SERVER_TROUBLE, status) ? SERVER_TROUBLE[status](m, connection, e) : 'The model server said: ' + m;
 }
 
 function serverForget() {
-  Object.assign(server, FRESH(), { address: '', model: '', key: '' });
+  Object.assign(server, FRESH(), { address: '', model: '', connection: null });
   store(KEYS.modelServer, null);
   answererChanged();
 }
