@@ -3,9 +3,9 @@
 // air-quality APIs, and small pages for what only shows (maps, Google, YouTube's player). A request to
 // any other outside host is refused and reported in `outside`.
 import assert from 'node:assert/strict';
-import { launch, openPage, hostDriver, UTC_EN_GB, recordScreen, fakeShell, keepStorage } from './harness.mjs';
+import { sharedBrowser, openPage, hostDriver, UTC_EN_GB, recordScreen, fakeShell, keepStorage } from './harness.mjs';
 
-export { launch };
+export { sharedBrowser };
 // The app's shell as these answers need it: the user's name, and no files.
 const SHELL = { about: { name: 'Robin Quillfeather' }, search_files: [] };
 

@@ -1,12 +1,10 @@
 // The written answers without any AI: the checks before the intents table, the table's rows in their
 // order, sums, the text size, and what the app says where a browser visit shows made-up things.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, open, table, wikiPages } from './answers-fixture.mjs';
+import { sharedBrowser, open, table, wikiPages } from './answers-fixture.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(() => browser.close());
+const browser = sharedBrowser();
 
 const TRY_TAB = 'Try “play some piano music”, “show me a map of Tokyo”, “weather in London”, “set a timer for 5 minutes” or “what did Vela say?”. Type / to search the files.';
 const HONEST = /^I can't answer that on this page without an AI: my answers here are written in advance\. /;

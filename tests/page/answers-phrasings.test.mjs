@@ -1,13 +1,11 @@
 // The written answers as people actually ask: the same intent in many words, slips and missing
 // apostrophes, lengths of time, sums and what only looks like one, and the rows the page works out by
 // itself (a coin, dice, units, the time elsewhere, spelling, the days until a date).
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, open, table, geo, wikiPages, forecastOf } from './answers-fixture.mjs';
+import { sharedBrowser, open, table, geo, wikiPages, forecastOf } from './answers-fixture.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(() => browser.close());
+const browser = sharedBrowser();
 
 const GENERIC = /^I can't answer that on this page without an AI/;
 const JOKE = /^(I told my computer|Why did the computer|I'd tell you a joke)/;

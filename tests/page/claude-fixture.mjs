@@ -3,11 +3,12 @@
 // It answers CORS preflights as the API does for browser access and streams its server-sent events in
 // chunks of the sizes a test asks for, with pauses between them, so the page's real fetch streaming runs.
 import https from 'node:https';
+import { beforeEach, after } from 'node:test';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { BASE, launch, openPage, hostDriver, UTC_EN_GB, recordScreen, fakeShell, keepStorage, refuseTabs }
+import { BASE, launch, sharedBrowser, openPage, hostDriver, UTC_EN_GB, recordScreen, fakeShell, keepStorage, refuseTabs }
   from './harness.mjs';
 
 export const API_HOST = 'api.anthropic.com';
@@ -142,6 +143,17 @@ export async function fakeApi() {
 export function launchWith(api) {
   const rules = `MAP ${API_HOST} 127.0.0.1:${api.port}, MAP * ~NOTFOUND, EXCLUDE 127.0.0.1`;
   return launch({ args: ['--host-resolver-rules=' + rules, '--ignore-certificate-errors'] });
+}
+
+// The stand-in and a browser reaching it, shared by a file's tests: both start before the first test and
+// stop after the last, and the replies scripted for one test are dropped before the next. `api` is filled
+// in once the stand-in listens.
+export function sharedApi() {
+  const api = {};
+  const browser = sharedBrowser(async () => { Object.assign(api, await fakeApi()); return launchWith(api); });
+  beforeEach(() => api.clear());
+  after(() => api.close());
+  return { api, browser };
 }
 
 export const SHELL_ANSWERS = { about: { name: 'Robin Quillfeather' }, search_files: [], open_file: 'Beach.jpg' };

@@ -1,16 +1,14 @@
 // Gemma in the page: the kit replaced at its module boundary in the app (the app serves it), the real
 // kit's bytes checked before they run in a browser, and Hugging Face kept out at the network edge.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { launch } from './host-fixture.mjs';
+import { sharedBrowser } from './host-fixture.mjs';
 import { BASE } from './harness.mjs';
 import { openWith, fakeGpu } from './assist-fixture.mjs';
 import { makeTinyModel } from '../fixtures/tiny-model.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(() => browser.close());
+const browser = sharedBrowser();
 
 // The kit's two exports the page uses, generating the pieces a test sets in window.__kit.pieces; while
 // window.__kit.hold is a promise, each piece waits for it, as a slow model does.

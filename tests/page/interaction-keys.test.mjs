@@ -1,11 +1,9 @@
 // The message box's keys and the keys of the whole page, driven by real key presses.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openScreen, PHONE, touchscreen, centre, answer, lastAnswerClear } from './interaction-page.mjs';
+import { sharedBrowser, openScreen, PHONE, touchscreen, centre, answer, lastAnswerClear } from './interaction-page.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(async () => { await browser.close(); });
+const browser = sharedBrowser();
 
 const value = (page) => page.evaluate(() => document.getElementById('input').value);
 const focused = (page) => page.evaluate(() => document.activeElement && document.activeElement.id);

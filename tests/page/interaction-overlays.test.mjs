@@ -1,12 +1,10 @@
 // Overlays: the hole left for what is open, the sheet, the lock and its PIN pad.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openScreen } from './interaction-page.mjs';
+import { sharedBrowser, openScreen } from './interaction-page.mjs';
 import { artifact } from './harness.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(async () => { await browser.close(); });
+const browser = sharedBrowser();
 
 const holes = (s) => s.posted('hole').then((all) => all.map(({ x, y, w, h }) => [x, y, w, h]));
 

@@ -4,7 +4,7 @@
 // DevTools protocol.
 import { openScreen as openBare } from './screen-page.mjs';
 
-export { launch } from './harness.mjs';
+export { sharedBrowser } from './harness.mjs';
 
 // A phone as Chromium's device emulation makes one: touch alone, a narrow screen.
 export const PHONE = { viewport: { width: 390, height: 760 }, isMobile: true, hasTouch: true, deviceScaleFactor: 2 };

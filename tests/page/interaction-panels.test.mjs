@@ -1,12 +1,10 @@
 // The side panels: their fit, the switches, Actions and Messages with pins, day headers, limits,
 // and going back to the message that asked for something. Times on a fake clock, in UTC.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openScreen } from './interaction-page.mjs';
+import { sharedBrowser, openScreen } from './interaction-page.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(async () => { await browser.close(); });
+const browser = sharedBrowser();
 
 const NOON = Date.UTC(2024, 2, 14, 12, 0, 0);
 const T = NOON / 1000;

@@ -1,12 +1,10 @@
 // The "/" list above the box: searches posted on a fake clock, answers drawn or dropped, choosing
 // and opening rows.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openScreen } from './interaction-page.mjs';
+import { sharedBrowser, openScreen } from './interaction-page.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(async () => { await browser.close(); });
+const browser = sharedBrowser();
 
 const NOON = Date.UTC(2024, 2, 14, 12, 0, 0);
 const FILES = [

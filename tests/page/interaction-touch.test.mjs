@@ -1,11 +1,9 @@
 // Touch gestures through the DevTools protocol's touch emulation; a phone by device emulation.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openScreen, PHONE, touchscreen, centre, answer, lastAnswerClear } from './interaction-page.mjs';
+import { sharedBrowser, openScreen, PHONE, touchscreen, centre, answer, lastAnswerClear } from './interaction-page.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(async () => { await browser.close(); });
+const browser = sharedBrowser();
 
 // A touchscreen on a wide screen: not a phone.
 const TABLET = { viewport: { width: 1280, height: 800 }, hasTouch: true };

@@ -2,7 +2,7 @@
 // recorder of the screen's messages, so each test drives the screen through window.CO only.
 import { openPage, UTC_EN_GB } from './harness.mjs';
 
-export { launch } from './harness.mjs';
+export { sharedBrowser } from './harness.mjs';
 
 // The host's place taken by a recorder: every message the screen posts, parsed, in window.posted.
 const RECORDER = `

@@ -4,6 +4,7 @@
 // streams its `data:` chunks in pieces of the sizes a test asks for. The page opens with Claude's fixture,
 // which records every request the page makes.
 import http from 'node:http';
+import { before, beforeEach, after } from 'node:test';
 import { pieces } from './claude-fixture.mjs';
 
 export const RECORD = 'tolvane-demo-model-server';
@@ -165,6 +166,16 @@ export async function fakeServer() {
     reset: () => { replies.length = 0; requests.length = 0; Object.assign(settings, fresh()); },
     close: () => new Promise((done) => { server.closeAllConnections(); server.close(done); }),
   };
+}
+
+// The server shared by a file's tests: started before the first, reset before each and closed after the
+// last. It is filled in once it listens.
+export function sharedServer() {
+  const server = {};
+  before(async () => { Object.assign(server, await fakeServer()); });
+  beforeEach(() => server.reset());
+  after(() => server.close());
+  return server;
 }
 
 // The kept record of a server already connected before the page loads.

@@ -1,14 +1,12 @@
 // The better ear in the app: Moonshine offered in the "/" list, downloaded through the real kit (a tiny model of
 // its architecture, tests/fixtures/tiny-moonshine.mjs, served where Hugging Face would serve it), kept, and then
 // writing down what the app's recogniser hears outside its commands, from the sound that comes with the words.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, open } from './host-fixture.mjs';
+import { sharedBrowser, open } from './host-fixture.mjs';
 import { makeTinyMoonshine } from '../fixtures/tiny-moonshine.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(() => browser.close());
+const browser = sharedBrowser();
 
 const MODEL_HOME = 'https://huggingface.co/onnx-community/moonshine-tiny-ONNX/';
 const SAYS = 'write my sister a birthday message';
