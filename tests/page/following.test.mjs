@@ -3,7 +3,7 @@
 // moves the view.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { sharedBrowser, openScreen } from './interaction-page.mjs';
+import { sharedBrowser, openScreen } from './screen-page.mjs';
 
 const browser = sharedBrowser();
 
@@ -19,7 +19,7 @@ const WEBKIT_LIKE = `
   });`;
 
 async function openGliding() {
-  const s = await openScreen(browser, { reducedMotion: false, init: WEBKIT_LIKE });
+  const s = await openScreen(browser, { firstWords: false, init: WEBKIT_LIKE });
   // An exchange before, so the glide to the next message has a way to go.
   await s.page.evaluate(() => CO.history([
     { role: 'user', id: 'u0', text: 'Good morning' },

@@ -2,7 +2,8 @@
 // and opening rows.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { sharedBrowser, openScreen } from './interaction-page.mjs';
+import { sharedBrowser, openScreen } from './screen-page.mjs';
+import { QUIET } from './interaction-page.mjs';
 
 const browser = sharedBrowser();
 
@@ -13,7 +14,7 @@ const FILES = [
 ];
 
 async function searchScreen() {
-  const s = await openScreen(browser, { clock: NOON });
+  const s = await openScreen(browser, { ...QUIET, clock: NOON });
   s.type = (text) => s.page.fill('#input', text);
   s.searches = () => s.posted('search').then((all) => all.map(({ q, n }) => [q, n]));
   s.answer = (n, q, items, note) => s.page.evaluate((a) => CO.searchResults(...a), [n, q, items, note]);

@@ -7,13 +7,8 @@ import { artifact } from './harness.mjs';
 
 const browser = sharedBrowser();
 
-// A screen whose first words have been cut short, so the log starts empty. (On a log still empty
-// they would begin again 1.5 s later; every test adds to it at once.)
-async function quietScreen(opts) {
-  const screen = await openScreen(browser, opts);
-  await screen.page.evaluate(() => CO.history([]));
-  return screen;
-}
+// A screen whose first words have been cut short, so the log starts empty: every test adds to it at once.
+const quietScreen = (opts) => openScreen(browser, { ...opts, firstWords: false });
 
 test('start-up: every function in order, "ready" posted once and last', async () => {
   const { page, errors, posted } = await openScreen(browser);
