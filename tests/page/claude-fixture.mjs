@@ -102,32 +102,37 @@ function answer(res, reply) {
   res.end(body);
 }
 
+// A request handler given each request's body once it is all in: its JSON, or its text when it is not JSON.
+export const withBody = (handle) => (req, res) => {
+  let raw = '';
+  req.setEncoding('utf8');
+  req.on('data', (c) => { raw += c; });
+  req.on('end', () => {
+    let body = raw;
+    try { body = JSON.parse(raw); } catch (e) { /* left as text */ }
+    handle(req, res, body);
+  });
+};
+
 export async function fakeApi() {
   const requests = [];
   const replies = [];
-  const server = https.createServer(certificate(), (req, res) => {
-    let raw = '';
-    req.setEncoding('utf8');
-    req.on('data', (c) => { raw += c; });
-    req.on('end', () => {
-      let body = raw;
-      try { body = JSON.parse(raw); } catch (e) { /* left as text */ }
-      requests.push({ method: req.method, path: req.url, headers: req.headers, rawHeaders: req.rawHeaders, body });
-      if (req.method === 'OPTIONS') {
-        res.writeHead(204,
-          { ...CORS, 'access-control-allow-headers': req.headers['access-control-request-headers'] || '' });
-        return res.end();
-      }
-      // Without the opt-in header the API refuses a browser's request.
-      if (req.headers['anthropic-dangerous-direct-browser-access'] !== 'true') {
-        return answer(res, status(401, { type: 'error', error: { type: 'authentication_error',
-          message: 'CORS requests must set the direct browser access header' } }));
-      }
-      const reply = replies.shift() ||
-        status(500, { type: 'error', error: { type: 'api_error', message: 'nothing scripted' } });
-      answer(res, typeof reply === 'function' ? reply(body) : reply);
-    });
-  });
+  const server = https.createServer(certificate(), withBody((req, res, body) => {
+    requests.push({ method: req.method, path: req.url, headers: req.headers, rawHeaders: req.rawHeaders, body });
+    if (req.method === 'OPTIONS') {
+      res.writeHead(204,
+        { ...CORS, 'access-control-allow-headers': req.headers['access-control-request-headers'] || '' });
+      return res.end();
+    }
+    // Without the opt-in header the API refuses a browser's request.
+    if (req.headers['anthropic-dangerous-direct-browser-access'] !== 'true') {
+      return answer(res, status(401, { type: 'error', error: { type: 'authentication_error',
+        message: 'CORS requests must set the direct browser access header' } }));
+    }
+    const reply = replies.shift() ||
+      status(500, { type: 'error', error: { type: 'api_error', message: 'nothing scripted' } });
+    answer(res, typeof reply === 'function' ? reply(body) : reply);
+  }));
   await new Promise((done) => server.listen(0, '127.0.0.1', done));
   return {
     port: server.address().port,
