@@ -1,16 +1,14 @@
 // Assistive technology: axe-core finds no serious or critical fault in any of the screen's states; the
 // "/" list is tied to the box as a combobox's options; each answer is announced once, when finished.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { launch, openPage } from './harness.mjs';
+import { sharedBrowser, openPage } from './harness.mjs';
 
 const AXE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
-let browser;
-before(async () => { browser = await launch(); });
-after(async () => { await browser.close(); });
+const browser = sharedBrowser();
 
 // The serious and critical violations on the page as it is now, each with where it was found.
 async function faults(page) {

@@ -2,9 +2,10 @@
 // by recorded responses shaped like theirs: Wikipedia's action API, Open-Meteo's geocoding, forecast and
 // air-quality APIs, and small pages for what only shows (maps, Google, YouTube's player). A request to
 // any other outside host is refused and reported in `outside`.
-import { launch, openPage, hostDriver, UTC_EN_GB, recordScreen, fakeShell, keepStorage } from './harness.mjs';
+import assert from 'node:assert/strict';
+import { sharedBrowser, openPage, hostDriver, UTC_EN_GB, recordScreen, fakeShell, keepStorage } from './harness.mjs';
 
-export { launch };
+export { sharedBrowser };
 // The app's shell as these answers need it: the user's name, and no files.
 const SHELL = { about: { name: 'Robin Quillfeather' }, search_files: [] };
 
@@ -99,6 +100,21 @@ function makeHost(page, extra) {
     close: () => extra.context.close(),
   };
   return host;
+}
+
+// Sends every text at once (each answer is worked out when its text arrives, in order) and checks each
+// answer's words (the whole text's start, a pattern, or a test) and, when given, the Actions entries made
+// for it.
+export async function table(host, cases) {
+  const ids = [];
+  for (const [text] of cases) ids.push(await host.send(text));
+  for (const [i, [text, words, done]] of cases.entries()) {
+    const said = await host.answer(ids[i]);
+    if (words instanceof RegExp) assert.match(said, words, text);
+    else if (typeof words === 'function') assert.ok(words(said), text + ' → ' + said);
+    else assert.ok(said.startsWith(words), text + ' → ' + said);
+    if (done) assert.deepEqual(await host.doneFor(Number(ids[i].slice(1))), done, text);
+  }
 }
 
 // Recorded answers, shaped like the services' own.

@@ -1,12 +1,10 @@
 // The written answers without any AI: the checks before the intents table, the table's rows in their
 // order, sums, the text size, and what the app says where a browser visit shows made-up things.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, open, wikiPages } from './answers-fixture.mjs';
+import { sharedBrowser, open, table, wikiPages } from './answers-fixture.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(() => browser.close());
+const browser = sharedBrowser();
 
 const TRY_TAB = 'Try “play some piano music”, “show me a map of Tokyo”, “weather in London”, “set a timer for 5 minutes” or “what did Vela say?”. Type / to search the files.';
 const HONEST = /^I can't answer that on this page without an AI: my answers here are written in advance\. /;
@@ -15,20 +13,6 @@ const JOKES = [
   'Why did the computer go to the doctor? It had a virus, and a terrible case of bytes.',
   'I\'d tell you a joke about Wi-Fi, but I\'m not sure you\'d get the connection.',
 ];
-
-// Sends every text at once (each answer is worked out when its text arrives, in order) and checks each
-// answer's words (the whole text, its start, or a pattern) and the Actions entries made for it.
-async function table(host, cases) {
-  const ids = [];
-  for (const [text] of cases) ids.push(await host.send(text));
-  for (const [i, [text, words, done]] of cases.entries()) {
-    const said = await host.answer(ids[i]);
-    if (words instanceof RegExp) assert.match(said, words, text);
-    else if (typeof words === 'function') assert.ok(words(said), text + ' → ' + said);
-    else assert.ok(said.startsWith(words), text + ' → ' + said);
-    if (done) assert.deepEqual(await host.doneFor(Number(ids[i].slice(1))), done, text);
-  }
-}
 
 test('the intents table: which row answers, in what words, and what it records', async () => {
   const host = await open(browser);

@@ -1,12 +1,10 @@
 // Look-ups on the web with recorded responses: Wikipedia's openings and its Current events, Open-Meteo's
 // places, weather and air, and what every failure or silence becomes.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, open, geo, NO_GEO, forecastOf, wikiPages } from './answers-fixture.mjs';
+import { sharedBrowser, open, geo, NO_GEO, forecastOf, wikiPages } from './answers-fixture.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(() => browser.close());
+const browser = sharedBrowser();
 
 const WIKI = 'https://en.wikipedia.org/w/api.php';
 const GEO = 'https://geocoding-api.open-meteo.com/v1/search';

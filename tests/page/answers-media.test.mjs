@@ -1,12 +1,10 @@
 // Music and video: the piano follows the volume, a video's sound comes on at the first real act, a video
 // that ends gives the conversation back, and in the app the shell plays and sets the volume.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, open } from './answers-fixture.mjs';
+import { sharedBrowser, open } from './answers-fixture.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(() => browser.close());
+const browser = sharedBrowser();
 
 const VIDEO = 'youtube.com/watch?v=dQw4w9WgXcQ&t=42';
 const playerFrame = (host) => host.page.frames().find((f) => f.url().startsWith('https://www.youtube-nocookie.com/'));

@@ -1,13 +1,11 @@
 // The written answers as people actually ask: the same intent in many words, slips and missing
 // apostrophes, lengths of time, sums and what only looks like one, and the rows the page works out by
 // itself (a coin, dice, units, the time elsewhere, spelling, the days until a date).
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, open, geo, wikiPages, forecastOf } from './answers-fixture.mjs';
+import { sharedBrowser, open, table, geo, wikiPages, forecastOf } from './answers-fixture.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(() => browser.close());
+const browser = sharedBrowser();
 
 const GENERIC = /^I can't answer that on this page without an AI/;
 const JOKE = /^(I told my computer|Why did the computer|I'd tell you a joke)/;
@@ -18,20 +16,6 @@ const anyArticle = (url) => {
   return q ? wikiPages({ title: q, extract: q + ' is the subject of this article.' }) : 404;
 };
 const looked = (q) => ['Searched Wikipedia for “' + q + '”'];
-
-// Sends every text at once and checks each answer (its start, a pattern, or a test) and, when given, the
-// Actions entries made for it.
-async function table(host, cases) {
-  const ids = [];
-  for (const [text] of cases) ids.push(await host.send(text));
-  for (const [i, [text, words, done]] of cases.entries()) {
-    const said = await host.answer(ids[i]);
-    if (words instanceof RegExp) assert.match(said, words, text);
-    else if (typeof words === 'function') assert.ok(words(said), text + ' → ' + said);
-    else assert.ok(said.startsWith(words), text + ' → ' + said);
-    if (done) assert.deepEqual(await host.doneFor(Number(ids[i].slice(1))), done, text);
-  }
-}
 
 test('each intent in the words people use for it', async () => {
   const host = await open(browser, { routes: { [WIKI]: anyArticle } });

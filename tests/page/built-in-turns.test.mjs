@@ -1,13 +1,11 @@
 // The browser's built-in AI, against a fake Prompt API: the session, the turn's words and actions,
 // looking up, the retries and the written fall-back, and the download sheets.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch } from './host-fixture.mjs';
+import { sharedBrowser } from './host-fixture.mjs';
 import { openWith, fakeLanguageModel } from './assist-fixture.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(() => browser.close());
+const browser = sharedBrowser();
 
 const prompts = (host) => host.frame.evaluate(() => window.__lm.calls.filter((c) => c.kind === 'prompt'));
 const calls = (host, kind) => host.frame.evaluate((k) => window.__lm.calls.filter((c) => c.kind === k), kind);

@@ -1,8 +1,8 @@
 // The three scripts as the server serves them: each, run alone or with the others in the order index.html
 // loads them, adds to window only the globals it publishes, whatever else it defines staying inside it.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { BASE, launch, openPage } from './harness.mjs';
+import { BASE, sharedBrowser, openPage } from './harness.mjs';
 
 // In index.html's order, with what each publishes (the host's channel is window.webkit in a browser).
 const PUBLISHED = {
@@ -26,13 +26,9 @@ function snapshots() {
   Object.defineProperty(window, '__taken', { value: () => taken });
 }
 
-let browser;
+const browser = sharedBrowser();
 let indexHtml;      // the served index.html, whose script tags each case replaces with its own
-before(async () => {
-  browser = await launch();
-  indexHtml = await (await fetch(BASE + '/index.html')).text();
-});
-after(async () => { await browser?.close(); });
+before(async () => { indexHtml = await (await fetch(BASE + '/index.html')).text(); });
 
 test('index.html loads the three scripts in this order, at the end of its body', () => {
   const tags = SCRIPTS.map((src) => `<script src="${src}"></script>`).join('\n');

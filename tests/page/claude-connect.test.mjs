@@ -1,13 +1,9 @@
 // Connecting and disconnecting Claude, and the key kept secret over a whole session.
-import { test, before, beforeEach, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { fakeApi, launchWith, openWithApi, stream, status, ok, hangUp, ev, reply, saying, API_HOST, KEY } from './claude-fixture.mjs';
+import { sharedApi, openWithApi, stream, status, ok, hangUp, ev, reply, saying, API_HOST, KEY } from './claude-fixture.mjs';
 
-let api;
-let browser;
-before(async () => { api = await fakeApi(); browser = await launchWith(api); });
-beforeEach(() => api.clear());
-after(async () => { await browser.close(); await api.close(); });
+const { api, browser } = sharedApi();
 
 // Submits the Connect sheet with a key and waits for the host's answer to it.
 async function submitKey(host, key) {

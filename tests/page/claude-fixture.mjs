@@ -3,11 +3,12 @@
 // It answers CORS preflights as the API does for browser access and streams its server-sent events in
 // chunks of the sizes a test asks for, with pauses between them, so the page's real fetch streaming runs.
 import https from 'node:https';
+import { beforeEach, after } from 'node:test';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { BASE, launch, openPage, hostDriver, UTC_EN_GB, recordScreen, fakeShell, keepStorage, refuseTabs }
+import { BASE, launch, sharedBrowser, openPage, hostDriver, UTC_EN_GB, recordScreen, fakeShell, keepStorage, refuseTabs }
   from './harness.mjs';
 
 export const API_HOST = 'api.anthropic.com';
@@ -101,32 +102,37 @@ function answer(res, reply) {
   res.end(body);
 }
 
+// A request handler given each request's body once it is all in: its JSON, or its text when it is not JSON.
+export const withBody = (handle) => (req, res) => {
+  let raw = '';
+  req.setEncoding('utf8');
+  req.on('data', (c) => { raw += c; });
+  req.on('end', () => {
+    let body = raw;
+    try { body = JSON.parse(raw); } catch (e) { /* left as text */ }
+    handle(req, res, body);
+  });
+};
+
 export async function fakeApi() {
   const requests = [];
   const replies = [];
-  const server = https.createServer(certificate(), (req, res) => {
-    let raw = '';
-    req.setEncoding('utf8');
-    req.on('data', (c) => { raw += c; });
-    req.on('end', () => {
-      let body = raw;
-      try { body = JSON.parse(raw); } catch (e) { /* left as text */ }
-      requests.push({ method: req.method, path: req.url, headers: req.headers, rawHeaders: req.rawHeaders, body });
-      if (req.method === 'OPTIONS') {
-        res.writeHead(204,
-          { ...CORS, 'access-control-allow-headers': req.headers['access-control-request-headers'] || '' });
-        return res.end();
-      }
-      // Without the opt-in header the API refuses a browser's request.
-      if (req.headers['anthropic-dangerous-direct-browser-access'] !== 'true') {
-        return answer(res, status(401, { type: 'error', error: { type: 'authentication_error',
-          message: 'CORS requests must set the direct browser access header' } }));
-      }
-      const reply = replies.shift() ||
-        status(500, { type: 'error', error: { type: 'api_error', message: 'nothing scripted' } });
-      answer(res, typeof reply === 'function' ? reply(body) : reply);
-    });
-  });
+  const server = https.createServer(certificate(), withBody((req, res, body) => {
+    requests.push({ method: req.method, path: req.url, headers: req.headers, rawHeaders: req.rawHeaders, body });
+    if (req.method === 'OPTIONS') {
+      res.writeHead(204,
+        { ...CORS, 'access-control-allow-headers': req.headers['access-control-request-headers'] || '' });
+      return res.end();
+    }
+    // Without the opt-in header the API refuses a browser's request.
+    if (req.headers['anthropic-dangerous-direct-browser-access'] !== 'true') {
+      return answer(res, status(401, { type: 'error', error: { type: 'authentication_error',
+        message: 'CORS requests must set the direct browser access header' } }));
+    }
+    const reply = replies.shift() ||
+      status(500, { type: 'error', error: { type: 'api_error', message: 'nothing scripted' } });
+    answer(res, typeof reply === 'function' ? reply(body) : reply);
+  }));
   await new Promise((done) => server.listen(0, '127.0.0.1', done));
   return {
     port: server.address().port,
@@ -142,6 +148,17 @@ export async function fakeApi() {
 export function launchWith(api) {
   const rules = `MAP ${API_HOST} 127.0.0.1:${api.port}, MAP * ~NOTFOUND, EXCLUDE 127.0.0.1`;
   return launch({ args: ['--host-resolver-rules=' + rules, '--ignore-certificate-errors'] });
+}
+
+// The stand-in and a browser reaching it, shared by a file's tests: both start before the first test and
+// stop after the last, and the replies scripted for one test are dropped before the next. `api` is filled
+// in once the stand-in listens.
+export function sharedApi() {
+  const api = {};
+  const browser = sharedBrowser(async () => { Object.assign(api, await fakeApi()); return launchWith(api); });
+  beforeEach(() => api.clear());
+  after(() => api.close());
+  return { api, browser };
 }
 
 export const SHELL_ANSWERS = { about: { name: 'Robin Quillfeather' }, search_files: [], open_file: 'Beach.jpg' };

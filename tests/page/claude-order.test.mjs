@@ -1,15 +1,11 @@
 // Claude's turns one at a time: messages sent during an answer, during a tool round and in quick
 // succession wait their turn, and every request holds a well-formed conversation. Every turn ends in
 // words, whatever the response's stop reason.
-import { test, before, beforeEach, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { fakeApi, launchWith, openWithApi, stream, ev, reply, saying } from './claude-fixture.mjs';
+import { sharedApi, openWithApi, stream, ev, reply, saying } from './claude-fixture.mjs';
 
-let api;
-let browser;
-before(async () => { api = await fakeApi(); browser = await launchWith(api); });
-beforeEach(() => api.clear());
-after(async () => { await browser.close(); await api.close(); });
+const { api, browser } = sharedApi();
 
 const question = (m) => typeof m.content === 'string' && m.content.replace(/^\[[^\]]+\] /, '');
 

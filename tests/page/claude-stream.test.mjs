@@ -1,14 +1,10 @@
 // Claude's streamed answers, read from a real HTTPS stream: what reaches the screen, when, and what the
 // conversation keeps and sends back.
-import { test, before, beforeEach, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { fakeApi, launchWith, openWithApi, stream, ev, reply, saying, sseText, KEY } from './claude-fixture.mjs';
+import { sharedApi, openWithApi, stream, ev, reply, saying, sseText, KEY } from './claude-fixture.mjs';
 
-let api;
-let browser;
-before(async () => { api = await fakeApi(); browser = await launchWith(api); });
-beforeEach(() => api.clear());
-after(async () => { await browser.close(); await api.close(); });
+const { api, browser } = sharedApi();
 
 // The conversation a request sent, with each question's clock taken off.
 const talkOf = (post) => post.body.messages.map((m) =>

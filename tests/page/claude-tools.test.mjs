@@ -1,14 +1,10 @@
 // Claude's tools, each used in a real tool round: what it answers Claude, what it shows, what it lists.
-import { test, before, beforeEach, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { fakeApi, launchWith, openWithApi, stream, ev, reply, saying } from './claude-fixture.mjs';
+import { sharedApi, openWithApi, stream, ev, reply, saying } from './claude-fixture.mjs';
 import { PLAYER } from './answers-fixture.mjs';
 
-let api;
-let browser;
-before(async () => { api = await fakeApi(); browser = await launchWith(api); });
-beforeEach(() => api.clear());
-after(async () => { await browser.close(); await api.close(); });
+const { api, browser } = sharedApi();
 
 // Runs the uses [name, input, expected result] in one round and returns the results sent back.
 async function round(host, uses) {

@@ -1,14 +1,10 @@
 // Claude's turns: tool rounds, continuations, the cap on requests, the web-search retry, trimming,
 // and every failed status told in words.
-import { test, before, beforeEach, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { fakeApi, launchWith, openWithApi, stream, status, ev, reply, saying } from './claude-fixture.mjs';
+import { sharedApi, openWithApi, stream, status, ev, reply, saying } from './claude-fixture.mjs';
 
-let api;
-let browser;
-before(async () => { api = await fakeApi(); browser = await launchWith(api); });
-beforeEach(() => api.clear());
-after(async () => { await browser.close(); await api.close(); });
+const { api, browser } = sharedApi();
 
 const question = (m) => typeof m.content === 'string' && m.content.replace(/^\[[^\]]+\] /, '');
 const anError = (code, message) => status(code, { type: 'error', error: { type: 'some_error', message } });

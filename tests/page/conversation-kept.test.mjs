@@ -1,14 +1,12 @@
 // The conversation kept in a browser tab (IndexedDB): it survives a reload, earlier days come back by an Action
 // or by reading back, "/find" finds what was said last week, a day is saved as Markdown, forgetting is for good,
 // a full store drops its oldest, and a damaged database is set aside with one notice.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { launch, open } from './host-fixture.mjs';
+import { sharedBrowser, open } from './host-fixture.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(async () => { await browser.close(); });
+const browser = sharedBrowser();
 
 const DAY = 86400;
 

@@ -1,13 +1,11 @@
 // Following the end of the conversation when the machine is too busy to keep time: the end of the latest answer
 // is in view above the box when it ends, only the user's own scrolling stops the following, and Stop never
 // moves the view.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openScreen } from './interaction-page.mjs';
+import { sharedBrowser, openScreen } from './screen-page.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(async () => { await browser.close(); });
+const browser = sharedBrowser();
 
 // The page scrolls as WebKit's does, without scroll anchoring, and its clock can leap ahead: `stall(ms)` is a
 // machine that stopped for that long, seen by the page's clock while the browser's own scrolling goes on.
@@ -21,7 +19,7 @@ const WEBKIT_LIKE = `
   });`;
 
 async function openGliding() {
-  const s = await openScreen(browser, { reducedMotion: false, init: WEBKIT_LIKE });
+  const s = await openScreen(browser, { firstWords: false, init: WEBKIT_LIKE });
   // An exchange before, so the glide to the next message has a way to go.
   await s.page.evaluate(() => CO.history([
     { role: 'user', id: 'u0', text: 'Good morning' },

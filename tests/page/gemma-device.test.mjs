@@ -1,16 +1,14 @@
 // Gemma in the page: the kit replaced at its module boundary in the app (the app serves it), the real
 // kit's bytes checked before they run in a browser, and Hugging Face kept out at the network edge.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { launch } from './host-fixture.mjs';
+import { sharedBrowser } from './host-fixture.mjs';
 import { BASE } from './harness.mjs';
 import { openWith, fakeGpu } from './assist-fixture.mjs';
 import { makeTinyModel } from '../fixtures/tiny-model.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(() => browser.close());
+const browser = sharedBrowser();
 
 // The kit's two exports the page uses, generating the pieces a test sets in window.__kit.pieces; while
 // window.__kit.hold is a promise, each piece waits for it, as a slow model does.
@@ -40,17 +38,21 @@ const MODEL_HOME = 'https://huggingface.co/onnx-community/gemma-3-1b-it-ONNX/';
 const MODEL = MODEL_HOME + 'resolve/main/onnx/';
 const ORT_CDN = 'https://cdn.jsdelivr.net/npm/onnxruntime-web@1.31.0-dev.20260914-8d85527a0/dist/';
 
-test('in the app: downloaded from the sheet with its per cent, answers streamed, a blank one falls back, removed', async () => {
-  const host = await openWith(browser, [[fakeGpu, { f16: false }]], { setting: 'app' });
-  await host.context.route((url) => url.pathname === KIT_PATH, (route) => route.fulfill({ contentType: 'text/javascript', body: FAKE_KIT }));
+// Finds Gemma in the "/" list (checking its entry there) and chooses it: the offer's sheet.
+async function gemmaOffer(host) {
   await host.post({ type: 'search', q: 'gemma', n: 1 });
   await host.waitFor('searchResults');
   const [entry] = (await host.calls('searchResults'))[0].args[2];
   assert.deepEqual([entry.name, entry.where], ['Download Gemma', "Google's small AI: free answers, on this device (0.9 GB)"]);
-
   await host.post({ type: 'command', id: 'gemma' });
   await host.waitFor('accountForm');
-  const offer = (await host.calls('accountForm')).at(-1).args[0];
+  return (await host.calls('accountForm')).at(-1).args[0];
+}
+
+test('in the app: downloaded from the sheet with its per cent, answers streamed, a blank one falls back, removed', async () => {
+  const host = await openWith(browser, [[fakeGpu, { f16: false }]], { setting: 'app' });
+  await host.context.route((url) => url.pathname === KIT_PATH, (route) => route.fulfill({ contentType: 'text/javascript', body: FAKE_KIT }));
+  const offer = await gemmaOffer(host);
   assert.match(offer.text.join(' '), /downloaded once from Hugging Face and kept by Tolvane \(Wi-Fi is best\)/);
   await host.post({ type: 'account', form: 'gemma', values: {} });
   await host.frame.waitForFunction(() => window.__co.some((c) => c.name === 'done' && /^Turned on Gemma/.test(c.args[0].text)));
@@ -234,13 +236,7 @@ test('in the app without a graphics chip: Gemma runs on WebAssembly, said to be 
     return route.fulfill({ body, contentType: file.endsWith('.json') ? 'application/json' : 'application/octet-stream',
       headers: { 'access-control-allow-origin': '*' } });
   });
-  await host.post({ type: 'search', q: 'gemma', n: 1 });
-  await host.waitFor('searchResults');
-  const [entry] = (await host.calls('searchResults'))[0].args[2];
-  assert.deepEqual([entry.name, entry.where], ['Download Gemma', "Google's small AI: free answers, on this device (0.9 GB)"]);
-  await host.post({ type: 'command', id: 'gemma' });
-  await host.waitFor('accountForm');
-  const offer = (await host.calls('accountForm')).at(-1).args[0];
+  const offer = await gemmaOffer(host);
   assert.equal(offer.text.at(-1), 'There\'s no graphics chip here it can use, so it runs on the processor: slower than on a graphics chip, and it takes the processor while it writes.');
 
   await host.post({ type: 'account', form: 'gemma', values: {} });

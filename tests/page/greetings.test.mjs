@@ -1,11 +1,9 @@
 // First words and greetings, on Playwright's fake clock in UTC.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openScreen } from './screen-page.mjs';
+import { sharedBrowser, openScreen } from './screen-page.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(async () => { await browser.close(); });
+const browser = sharedBrowser();
 
 const SUNDAY = (h, m = 0) => Date.UTC(2025, 5, 1, h, m);   // 2025-06-01 was a Sunday
 const MONDAY = (h, m = 0) => Date.UTC(2025, 5, 2, h, m);

@@ -1,5 +1,7 @@
-// Shared pieces of the page tests: Chromium as this machine runs it, the one way a test opens a page
-// (its errors collected, the outside world kept out), and the scripts the fixtures run in the page.
+// Shared pieces of the page tests: Chromium as this machine runs it, one browser for a file's tests, the
+// one way a test opens a page (its errors collected, the outside world kept out), and the scripts the
+// fixtures run in the page.
+import { before, after } from 'node:test';
 import { chromium } from 'playwright-core';
 import { mkdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -19,6 +21,20 @@ const FLAGS = [
 // `args`: flags beyond these, such as resolver rules.
 export function launch({ args = [] } = {}) {
   return chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: [...FLAGS, ...args] });
+}
+
+// The one browser a test file's tests share: launched by `start` before the first of them (or the first of
+// the suite it is called in) and closed after the last. What is asked of it goes to the browser launched.
+export function sharedBrowser(start = () => launch()) {
+  let launched;
+  before(async () => { launched = await start(); });
+  after(() => launched?.close());
+  return new Proxy({}, {
+    get(_, name) {
+      const value = launched[name];
+      return typeof value === 'function' ? value.bind(launched) : value;
+    },
+  });
 }
 
 // Waits are for a state, and their time limit is only a safety net: on a machine busy with other work

@@ -1,11 +1,9 @@
 // Typed addresses in a browser tab: which texts are addresses, and what shows for each.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, open, linkOf } from './host-fixture.mjs';
+import { sharedBrowser, open, linkOf } from './host-fixture.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(() => browser.close());
+const browser = sharedBrowser();
 
 // What the middle shows: a framed address, a video with its start, or the address a link page offers.
 function shown(view) {

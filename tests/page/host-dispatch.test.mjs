@@ -1,11 +1,9 @@
 // Every screen message the host handles, and what it keeps.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, open } from './host-fixture.mjs';
+import { sharedBrowser, open } from './host-fixture.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(() => browser.close());
+const browser = sharedBrowser();
 
 const argsOf = async (host, name) => (await host.calls(name)).map((c) => c.args);
 

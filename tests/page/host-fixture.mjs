@@ -2,10 +2,10 @@
 // every call it makes into the screen (window.CO), every shell command (a fake shellBridge that answers
 // like the shell), and every request that would leave the machine. Outside services answer with small
 // pages shaped like theirs; a request to any other outside host is refused and reported.
-import { BASE, launch, openPage, hostDriver, UTC_EN_GB, recordScreen, fakeShell, keepStorage, refuseTabs }
+import { BASE, sharedBrowser, openPage, hostDriver, UTC_EN_GB, recordScreen, fakeShell, keepStorage, refuseTabs }
   from './harness.mjs';
 
-export { launch };
+export { sharedBrowser };
 export const PAGE_URL = new URL('/index.html', BASE).href;
 
 // The outside hosts a test may reach, each answered by a page like the service's own.

@@ -1,15 +1,11 @@
 // The pages the host writes into its own frame share the page's origin, so words from outside must
 // stay words there: hostile titles, Markdown, names and addresses run nothing, and every written page
 // but the host's own timer and piano runs no script at all.
-import { test, before, beforeEach, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { fakeApi, launchWith, openWithApi, stream, ev, reply, saying } from './claude-fixture.mjs';
+import { sharedApi, openWithApi, stream, ev, reply, saying } from './claude-fixture.mjs';
 
-let api;
-let browser;
-before(async () => { api = await fakeApi(); browser = await launchWith(api); });
-beforeEach(() => api.clear());
-after(async () => { await browser.close(); await api.close(); });
+const { api, browser } = sharedApi();
 
 // Markup that runs as soon as it is markup, in every place a word can land.
 const HOSTILE = '"\'></title></h1><script>top.__pwned="script"</script><img src=x onerror="top.__pwned=\'img\'">' +

@@ -1,11 +1,9 @@
 // The middle: what is open, where it lies, when it is put away or closed; in the app, the site view.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, open } from './host-fixture.mjs';
+import { sharedBrowser, open } from './host-fixture.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(() => browser.close());
+const browser = sharedBrowser();
 
 const modes = async (host) => (await host.calls('mode')).map((c) => c.args);
 const commands = async (host) => (await host.shell()).map((c) => c.command).filter((c) => c !== 'about');

@@ -1,11 +1,9 @@
 // Where the page runs: a browser tab, a browser's side panel, or the desktop app, told apart at load.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, open } from './host-fixture.mjs';
+import { sharedBrowser, open } from './host-fixture.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(() => browser.close());
+const browser = sharedBrowser();
 
 const first = async (host, name) => (await host.calls(name))[0]?.args;
 

@@ -1,17 +1,16 @@
 // The message box's keys and the keys of the whole page, driven by real key presses.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openScreen, PHONE, touchscreen, centre, answer, lastAnswerClear } from './interaction-page.mjs';
+import { sharedBrowser, openScreen } from './screen-page.mjs';
+import { QUIET, PHONE, touchscreen, centre, answer, lastAnswerClear } from './interaction-page.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(async () => { await browser.close(); });
+const browser = sharedBrowser();
 
 const value = (page) => page.evaluate(() => document.getElementById('input').value);
 const focused = (page) => page.evaluate(() => document.activeElement && document.activeElement.id);
 
 test('Enter sends the trimmed words, Shift+Enter starts a line, blank text sends nothing', async () => {
-  const s = await openScreen(browser);
+  const s = await openScreen(browser, QUIET);
   const { page } = s;
   await page.keyboard.type('  what is the time  ');
   await page.keyboard.press('Enter');
@@ -39,7 +38,7 @@ test('the box grows with its lines up to 40% of the screen, the conversation kee
   const leftToScript = `const supports = CSS.supports.bind(CSS);
     CSS.supports = (...a) => a[0] !== 'field-sizing' && supports(...a);`;
   for (const init of [undefined, leftToScript]) {
-    const s = await openScreen(browser, { init });
+    const s = await openScreen(browser, { ...QUIET, init });
     const { page } = s;
     await answer(page, 'a1', 'Something to keep in view.');
     const box = async () => ({
@@ -66,7 +65,7 @@ test('the box grows with its lines up to 40% of the screen, the conversation kee
 });
 
 test('a key while an input method composes is left alone: Enter confirms and sends nothing', async () => {
-  const s = await openScreen(browser);
+  const s = await openScreen(browser, QUIET);
   const { page } = s;
   await page.keyboard.type('kana');
   const cdp = await page.context().newCDPSession(page);
@@ -81,7 +80,7 @@ test('a key while an input method composes is left alone: Enter confirms and sen
 });
 
 test('reading keys: Page Up and Down always, arrows, Home and End only with an empty box', async () => {
-  const s = await openScreen(browser);
+  const s = await openScreen(browser, QUIET);
   const { page } = s;
   // In content mode the screen hands the reading words to the host, which shows what it was asked.
   await page.evaluate(() => CO.mode('content', 'A page'));
@@ -105,7 +104,7 @@ test('reading keys: Page Up and Down always, arrows, Home and End only with an e
 });
 
 test('typing anywhere lands in the box; a paste and Backspace bring the focus too', async () => {
-  const s = await openScreen(browser);
+  const s = await openScreen(browser, QUIET);
   const { page } = s;
   // A button of the test's own, somewhere else on the page.
   const away = () => page.evaluate(() => {
@@ -129,7 +128,7 @@ test('typing anywhere lands in the box; a paste and Backspace bring the focus to
 });
 
 test('nothing reaches the box while a form or the lock is up', async () => {
-  const s = await openScreen(browser);
+  const s = await openScreen(browser, QUIET);
   const { page } = s;
   await page.evaluate(() => CO.accountForm({ id: 'k', title: 'Your key', fields: [{ name: 'key', label: 'Key' }] }));
   await page.keyboard.type('sk-123');
@@ -148,7 +147,7 @@ test('nothing reaches the box while a form or the lock is up', async () => {
 });
 
 test('Escape closes the first that applies: form, held message, reader, Messages, "/" search, then the panels', async () => {
-  const s = await openScreen(browser, { device: PHONE });
+  const s = await openScreen(browser, { ...QUIET, device: PHONE });
   const { page } = s;
   await page.evaluate(() => CO.user('u1', 'hello'));
   await answer(page, 'a1', 'Hello there, how can I help?');
@@ -198,7 +197,7 @@ test('Escape closes the first that applies: form, held message, reader, Messages
 });
 
 test('the hint: the full one with room and panels, "Type anything" in a narrow box, the host\'s own for a while', async () => {
-  const s = await openScreen(browser, { viewport: { width: 1440, height: 900 } });
+  const s = await openScreen(browser, { ...QUIET, viewport: { width: 1440, height: 900 } });
   const { page } = s;
   const hint = (want) => page.waitForFunction((w) => document.getElementById('input').placeholder === w, want)
     .then(() => true);
@@ -214,7 +213,7 @@ test('the hint: the full one with room and panels, "Type anything" in a narrow b
 
 test('typing delays are measured and reported together as "keys"', async () => {
   // On the page's clock, so the report cannot fall between two of the keys on a slow machine.
-  const s = await openScreen(browser, { clock: Date.UTC(2025, 5, 6, 12) });
+  const s = await openScreen(browser, { ...QUIET, clock: Date.UTC(2025, 5, 6, 12) });
   const { page } = s;
   await page.keyboard.type('abc');
   await page.clock.runFor(100);
@@ -227,7 +226,7 @@ test('typing delays are measured and reported together as "keys"', async () => {
 });
 
 test('the stop control shows while an answer comes; it and Control+. post "stop" with its answer, and nothing once it is done', async () => {
-  const s = await openScreen(browser);
+  const s = await openScreen(browser, QUIET);
   const { page } = s;
   const shown = () => page.evaluate(() => getComputedStyle(document.getElementById('stop')).display !== 'none');
   assert.equal(await shown(), false);
@@ -252,7 +251,7 @@ test('the stop control shows while an answer comes; it and Control+. post "stop"
 
 // A screen with the panels in, a message and its answer, an Actions entry and a Messages item.
 async function screenWithEverything(opts = {}) {
-  const s = await openScreen(browser, { viewport: { width: 1440, height: 900 }, ...opts });
+  const s = await openScreen(browser, { ...QUIET, viewport: { width: 1440, height: 900 }, ...opts });
   const { page } = s;
   await page.evaluate(() => {
     CO.layout(20, 600);

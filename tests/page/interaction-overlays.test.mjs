@@ -1,19 +1,18 @@
 // Overlays: the hole left for what is open, the sheet, the lock and its PIN pad.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openScreen } from './interaction-page.mjs';
+import { sharedBrowser, openScreen } from './screen-page.mjs';
+import { QUIET } from './interaction-page.mjs';
 import { artifact } from './harness.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(async () => { await browser.close(); });
+const browser = sharedBrowser();
 
 const holes = (s) => s.posted('hole').then((all) => all.map(({ x, y, w, h }) => [x, y, w, h]));
 
 // The worked example's window: 1440 × 900, a 20 px root, a 600 px column, the panels in, and a
 // composer whose top is at 804 px (its 10 px top padding is 0.5 rem).
 async function exampleScreen() {
-  const s = await openScreen(browser, { viewport: { width: 1440, height: 900 } });
+  const s = await openScreen(browser, { ...QUIET, viewport: { width: 1440, height: 900 } });
   await s.page.addStyleTag({ content: '#composer { height: 96px; box-sizing: border-box; }' });
   await s.page.evaluate(() => { CO.layout(20, 600); CO.toggleFull(); });
   return s;
@@ -74,7 +73,7 @@ test('the "/" list raises the hole\'s bottom only where what is open is laid ove
 });
 
 test('sheets: OK words, fields and focus, choices, sending once while busy, cancelling', async () => {
-  const s = await openScreen(browser);
+  const s = await openScreen(browser, QUIET);
   const { page } = s;
   const okShown = () => page.$eval('#sheet-ok', (b) => (getComputedStyle(b).display === 'none' ? null : b.textContent));
   for (const [ok, want] of [[undefined, 'Connect'], ['', null], ['Save', 'Save']]) {
@@ -115,7 +114,7 @@ test('sheets: OK words, fields and focus, choices, sending once while busy, canc
 });
 
 test('a sheet with no field takes the keys: nothing typed reaches the box under it, Enter sends nothing', async () => {
-  const s = await openScreen(browser);
+  const s = await openScreen(browser, QUIET);
   const { page } = s;
   const ACCOUNTS = { id: 'accounts', title: 'Connect an account', ok: 'OK', text: ['The demo can\'t connect accounts.'] };
   for (const form of [ACCOUNTS, { ...ACCOUNTS, choices: [{ label: 'Gmail', value: 'gmail' }] }]) {
@@ -138,7 +137,7 @@ test('a sheet with no field takes the keys: nothing typed reaches the box under 
 });
 
 test('a sheet or the lock never shows under Messages pulled over the conversation', async () => {
-  const s = await openScreen(browser, { viewport: { width: 390, height: 760 } });
+  const s = await openScreen(browser, { ...QUIET, viewport: { width: 390, height: 760 } });
   const { page } = s;
   const onTop = () => page.evaluate(() => {
     const e = document.elementFromPoint(innerWidth / 2, innerHeight / 2);
@@ -156,7 +155,7 @@ test('a sheet or the lock never shows under Messages pulled over the conversatio
 });
 
 test('the lock: digits only, twelve at most, the pad, never an empty PIN, Escape does nothing', async () => {
-  const s = await openScreen(browser);
+  const s = await openScreen(browser, QUIET);
   const { page } = s;
   await page.evaluate(() => CO.lock({ note: 'Locked by the host.', error: '' }));
   assert.equal(await page.textContent('#lock-note'), 'Locked by the host.');
@@ -185,7 +184,7 @@ test('the lock: digits only, twelve at most, the pad, never an empty PIN, Escape
 });
 
 test('a picture with the panels in, a sheet, and the "/" list open', async () => {
-  const s = await openScreen(browser, { viewport: { width: 1440, height: 900 } });
+  const s = await openScreen(browser, { ...QUIET, viewport: { width: 1440, height: 900 } });
   const { page } = s;
   await page.evaluate((t) => {
     CO.layout(20, 600);

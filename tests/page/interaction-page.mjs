@@ -1,29 +1,13 @@
-// The conversation screen alone for the interaction tests, opened as screen-page.mjs opens it with
-// reduced motion unless asked otherwise (scrolling is then instant) and the first words cut short. A
-// test can also ask for a touchscreen or a phone (device emulation) and drive touches through the
-// DevTools protocol.
-import { openScreen as openBare } from './screen-page.mjs';
-
-export { launch } from './harness.mjs';
+// What the interaction tests add to the conversation screen alone (screen-page.mjs): how they open it,
+// a touchscreen or a phone (device emulation) with touches driven through the DevTools protocol, and
+// where the last answer stands.
 
 // A phone as Chromium's device emulation makes one: touch alone, a narrow screen.
 export const PHONE = { viewport: { width: 390, height: 760 }, isMobile: true, hasTouch: true, deviceScaleFactor: 2 };
 
-// Options: viewport, device (extra context options such as PHONE), clock (a time: Playwright's
-// fake clock, paused there), reducedMotion (true by default), init (a script run before the page's own).
-export async function openScreen(browser, opts = {}) {
-  const { page, context, errors } = await openBare(browser, { ...opts, reducedMotion: opts.reducedMotion !== false });
-  // The first words would otherwise begin in the log a moment later.
-  await page.evaluate(() => CO.history([]));
-  const screen = {
-    page, context, errors,
-    posted: (type) => page.evaluate((t) => window.posted.filter((m) => !t || m.type === t), type),
-    forget: () => page.evaluate(() => { window.posted.length = 0; }),
-    body: (cls) => page.evaluate((c) => document.body.classList.contains(c), cls),
-    close: () => context.close(),
-  };
-  return screen;
-}
+// The screen as these tests open it (see screen-page.mjs): reduced motion, so scrolling is instant, and
+// the first words cut short.
+export const QUIET = { reducedMotion: true, firstWords: false };
 
 // Touches through the DevTools protocol: points are [x, y] pairs in CSS pixels.
 export async function touchscreen(page) {

@@ -1,12 +1,11 @@
 // The side panels: their fit, the switches, Actions and Messages with pins, day headers, limits,
 // and going back to the message that asked for something. Times on a fake clock, in UTC.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openScreen } from './interaction-page.mjs';
+import { sharedBrowser, openScreen } from './screen-page.mjs';
+import { QUIET } from './interaction-page.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(async () => { await browser.close(); });
+const browser = sharedBrowser();
 
 const NOON = Date.UTC(2024, 2, 14, 12, 0, 0);
 const T = NOON / 1000;
@@ -15,7 +14,7 @@ const entry = (i, ts, more = {}) => ({ id: 'd' + i, ts, text: 'Opened site ' + i
 const texts = (page, selector) => page.$$eval(selector, (els) => els.map((e) => e.textContent));
 
 test('the panels fit by the window, the root size and the column', async () => {
-  const s = await openScreen(browser, { viewport: { width: 1440, height: 900 } });
+  const s = await openScreen(browser, { ...QUIET, viewport: { width: 1440, height: 900 } });
   const { page } = s;
   await page.evaluate(() => CO.layout(20, 600));
   // 0.17 × 1440 = 244.8 ≥ 220 and 0.66 × 1440 − 60 = 890.4 ≥ 480; 0.17 × 1280 = 217.6 < 220.
@@ -30,7 +29,7 @@ test('the panels fit by the window, the root size and the column', async () => {
 });
 
 test('switches post "panels"; the host\'s CO.panels applies its choice and posts nothing', async () => {
-  const s = await openScreen(browser, { viewport: { width: 1440, height: 900 } });
+  const s = await openScreen(browser, { ...QUIET, viewport: { width: 1440, height: 900 } });
   const { page } = s;
   await page.evaluate(() => { CO.layout(20, 600); CO.toggleFull(); });
   const toggle = (side) => page.$eval(`#toggle-${side}`, (b) => [b.getAttribute('aria-pressed'), b.title,
@@ -51,7 +50,7 @@ test('switches post "panels"; the host\'s CO.panels applies its choice and posts
 });
 
 test('Actions: day headers, pinned entries with their day, at most 300, tapped pins', async () => {
-  const s = await openScreen(browser, { clock: NOON });
+  const s = await openScreen(browser, { ...QUIET, clock: NOON });
   const { page } = s;
   await page.evaluate((list) => CO.doneList(list), [
     entry(1, T - DAY - 3600), entry(2, T - 7200),
@@ -80,7 +79,7 @@ test('Actions: day headers, pinned entries with their day, at most 300, tapped p
 });
 
 test('a new day draws the day names again; one more entry after midnight gets its own header', async () => {
-  const s = await openScreen(browser, { clock: NOON });
+  const s = await openScreen(browser, { ...QUIET, clock: NOON });
   const { page } = s;
   await page.evaluate((e) => { CO.doneList([]); CO.done(e); }, entry(1, T - 60));
   assert.deepEqual(await texts(page, '#done-list > .side-day'), ['Today']);
@@ -92,7 +91,7 @@ test('a new day draws the day names again; one more entry after midnight gets it
 });
 
 test('tapping an entry: its message revealed, else "goto"; with something open, closed first', async () => {
-  const s = await openScreen(browser, { clock: NOON });
+  const s = await openScreen(browser, { ...QUIET, clock: NOON });
   const { page } = s;
   await page.evaluate(() => CO.user('u9', 'open the BBC'));
   const sent = await page.$eval('#log > .you', (m) => Number(m.dataset.ts));
@@ -121,7 +120,7 @@ test('tapping an entry: its message revealed, else "goto"; with something open, 
 });
 
 test('Messages: newest first by day, icons, limits that spare pins, tapping and pinning', async () => {
-  const s = await openScreen(browser, { clock: NOON });
+  const s = await openScreen(browser, { ...QUIET, clock: NOON });
   const { page } = s;
   const msg = (i, ts, more = {}) => ({ id: 'm' + i, source: 'email', who: 'Ana', text: 'Hi ' + i, ts, ...more });
   await page.evaluate((items) => CO.messagesList(items, []), [
@@ -157,7 +156,7 @@ test('Messages: newest first by day, icons, limits that spare pins, tapping and 
 });
 
 test('Messages from the top: pulled over where the panels are out, scrolled to its newest where they show', async () => {
-  const s = await openScreen(browser, { viewport: { width: 1440, height: 900 } });
+  const s = await openScreen(browser, { ...QUIET, viewport: { width: 1440, height: 900 } });
   const { page } = s;
   await page.evaluate(() => { CO.layout(20, 600); CO.showMessages(); });
   assert.equal(await s.body('show-messages'), true);

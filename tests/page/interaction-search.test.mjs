@@ -1,12 +1,11 @@
 // The "/" list above the box: searches posted on a fake clock, answers drawn or dropped, choosing
 // and opening rows.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openScreen } from './interaction-page.mjs';
+import { sharedBrowser, openScreen } from './screen-page.mjs';
+import { QUIET } from './interaction-page.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(async () => { await browser.close(); });
+const browser = sharedBrowser();
 
 const NOON = Date.UTC(2024, 2, 14, 12, 0, 0);
 const FILES = [
@@ -15,7 +14,7 @@ const FILES = [
 ];
 
 async function searchScreen() {
-  const s = await openScreen(browser, { clock: NOON });
+  const s = await openScreen(browser, { ...QUIET, clock: NOON });
   s.type = (text) => s.page.fill('#input', text);
   s.searches = () => s.posted('search').then((all) => all.map(({ q, n }) => [q, n]));
   s.answer = (n, q, items, note) => s.page.evaluate((a) => CO.searchResults(...a), [n, q, items, note]);

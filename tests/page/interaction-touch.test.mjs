@@ -1,11 +1,10 @@
 // Touch gestures through the DevTools protocol's touch emulation; a phone by device emulation.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openScreen, PHONE, touchscreen, centre, answer, lastAnswerClear } from './interaction-page.mjs';
+import { sharedBrowser, openScreen } from './screen-page.mjs';
+import { QUIET, PHONE, touchscreen, centre, answer, lastAnswerClear } from './interaction-page.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(async () => { await browser.close(); });
+const browser = sharedBrowser();
 
 // A touchscreen on a wide screen: not a phone.
 const TABLET = { viewport: { width: 1280, height: 800 }, hasTouch: true };
@@ -13,7 +12,7 @@ const size = (page) => page.evaluate(() => document.documentElement.style.getPro
 const selected = (page) => page.evaluate(() => String(window.getSelection()));
 
 test('pinching: 4% is put back, 6% asks for 1.06, a spread of four stops at 2.5', async () => {
-  const s = await openScreen(browser, { device: TABLET });
+  const s = await openScreen(browser, { ...QUIET, device: TABLET });
   const { page } = s;
   const touch = await touchscreen(page);
   await touch.pinch(640, 300, 100, 104);
@@ -35,7 +34,7 @@ test('pinching: 4% is put back, 6% asks for 1.06, a spread of four stops at 2.5'
 });
 
 test('on a phone two fingers change nothing', async () => {
-  const s = await openScreen(browser, { device: PHONE });
+  const s = await openScreen(browser, { ...QUIET, device: PHONE });
   const { page } = s;
   assert.equal(await s.body('phone'), true);
   const touch = await touchscreen(page);
@@ -46,7 +45,7 @@ test('on a phone two fingers change nothing', async () => {
 });
 
 test('holding an answer for 500 ms selects it, and the lift is not a tap', async () => {
-  const s = await openScreen(browser, { device: TABLET });
+  const s = await openScreen(browser, { ...QUIET, device: TABLET });
   const { page } = s;
   await page.evaluate(() => CO.user('u1', 'tell me a fact'));
   await answer(page, 'a1', 'Octopuses have three hearts.\n\nTwo pump blood to the gills.');
@@ -64,7 +63,7 @@ test('holding an answer for 500 ms selects it, and the lift is not a tap', async
 test('two taps select a word and three the paragraph; a fourth selects nothing new', async () => {
   // On the page's paused clock: the taps are as close in time as a quick finger's, however slow the
   // machine, and no tap is held long enough to become a hold.
-  const s = await openScreen(browser, { device: TABLET, clock: Date.UTC(2025, 5, 6, 12) });
+  const s = await openScreen(browser, { ...QUIET, device: TABLET, clock: Date.UTC(2025, 5, 6, 12) });
   const { page } = s;
   await answer(page, 'a1', 'Octopuses have three hearts.\n\nTwo pump blood to the gills.');
   const touch = await touchscreen(page);
@@ -83,7 +82,7 @@ test('two taps select a word and three the paragraph; a fourth selects nothing n
 });
 
 test('on a phone, holding a message near the bottom opens its menu above it', async () => {
-  const s = await openScreen(browser, { device: PHONE });
+  const s = await openScreen(browser, { ...QUIET, device: PHONE });
   const { page } = s;
   // Eight exchanges, read back so that the third answer sits just above the box.
   await page.evaluate(() => {
@@ -122,7 +121,7 @@ test('on a phone, holding a message near the bottom opens its menu above it', as
 });
 
 test('a panel item swiped left shows its Pin, swiped back hides it; touching another closes it', async () => {
-  const s = await openScreen(browser, { device: { ...TABLET, viewport: { width: 1440, height: 900 } } });
+  const s = await openScreen(browser, { ...QUIET, device: { ...TABLET, viewport: { width: 1440, height: 900 } } });
   const { page } = s;
   await page.evaluate(() => {
     CO.layout(20, 600);
@@ -154,7 +153,7 @@ test('an on-screen keyboard lifts the box just above it and the conversation wit
   // The keyboard is seen only through the visual viewport, which a test page cannot shrink: a stand-in.
   const init = `window.visualViewport = Object.assign(new EventTarget(),
     { offsetTop: 0, offsetLeft: 0, width: innerWidth, height: innerHeight, scale: 1 });`;
-  const s = await openScreen(browser, { device: PHONE, init });
+  const s = await openScreen(browser, { ...QUIET, device: PHONE, init });
   const { page } = s;
   await answer(page, 'a1', 'Something to keep in view.');
   const boxBottom = () => page.evaluate(() => Math.round(document.getElementById('box').getBoundingClientRect().bottom));

@@ -2,13 +2,11 @@
 // place told and asked back, the air and the weather at home, the panels and an Actions entry that
 // leads back to its message, and a Claude key that Anthropic refuses. The outside services answer
 // with small recorded responses shaped like theirs.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, json } from './harness.mjs';
+import { sharedBrowser, openPage, json } from './harness.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(() => browser.close());
+const browser = sharedBrowser();
 
 const routes = {
   'https://geocoding-api.open-meteo.com/**': (route) => json(route, { generationtime_ms: 0.4, results: [

@@ -1,13 +1,11 @@
 // The screen's page and style sheets: what the page alone draws before any
 // script has run, what each body class does to its geometry and layers, and
 // the fonts and the empty screen once the scripts are up.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, artifact } from './harness.mjs';
+import { sharedBrowser, openPage, artifact } from './harness.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(async () => { await browser?.close(); });
+const browser = sharedBrowser();
 
 const WIDE = { width: 1440, height: 900 };
 const OVERLAYS = ['frame', 'hold-shade', 'hold-menu', 'reader', 'toast', 'sheet', 'lock', 'results', 'live'];

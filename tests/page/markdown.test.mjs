@@ -1,8 +1,8 @@
 // The Markdown renderer. Most cases run its module in node (it is a pure string-to-string function); one runs
 // the served script in the page.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage } from './harness.mjs';
+import { sharedBrowser, openPage } from './harness.mjs';
 import { renderMarkdown as md } from '../../page/src/markdown/render.js';
 
 function table(name, rows) {
@@ -291,9 +291,7 @@ describe('no catastrophic backtracking', () => {
 // ---- in the page -------------------------------------------------------------------
 
 describe('in the page', { skip: !process.env.TOLVANE_URL && 'needs tolvane --serve: run through tests/page/run.mjs' }, () => {
-  let browser;
-  before(async () => { browser = await launch(); });
-  after(() => browser && browser.close());
+  const browser = sharedBrowser();
 
   test('renders in the served page, and the browser parses only the vocabulary', async (t) => {
     const { page, context: pageContext, errors } = await openPage(browser, { path: '/index.html' });

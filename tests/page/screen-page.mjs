@@ -2,7 +2,7 @@
 // recorder of the screen's messages, so each test drives the screen through window.CO only.
 import { openPage, UTC_EN_GB } from './harness.mjs';
 
-export { launch } from './harness.mjs';
+export { sharedBrowser } from './harness.mjs';
 
 // The host's place taken by a recorder: every message the screen posts, parsed, in window.posted.
 const RECORDER = `
@@ -14,7 +14,8 @@ const RECORDER = `
 // Options: viewport (1280 × 800 by default), reducedMotion, device (further context options, such as a
 // phone's), clock (a time: Playwright's fake clock, paused there from the start), random (a fixed
 // Math.random), init (a script run before the page's own), host (the host script's text in place of the
-// recorder).
+// recorder), firstWords (false: cut short, so the log starts empty; on a log still empty they would begin
+// again a moment later).
 export async function openScreen(browser, opts = {}) {
   const { page, context, errors } = await openPage(browser, {
     path: '/index.html',
@@ -30,7 +31,15 @@ export async function openScreen(browser, opts = {}) {
       await p.clock.pauseAt(opts.clock);
     },
   });
-  return { page, errors, context, posted: () => page.evaluate(() => window.posted) };
+  if (opts.firstWords === false) await page.evaluate(() => CO.history([]));
+  return {
+    page, context, errors,
+    // What the screen posted, of one type or all.
+    posted: (type) => page.evaluate((t) => window.posted.filter((m) => !t || m.type === t), type),
+    forget: () => page.evaluate(() => { window.posted.length = 0; }),
+    body: (cls) => page.evaluate((c) => document.body.classList.contains(c), cls),
+    close: () => context.close(),
+  };
 }
 
 // Resolves after `n` animation frames of the page.

@@ -1,21 +1,14 @@
 // The conversation screen's log, driven through window.CO, observed through the page and the
 // messages it posts.
-import { test, before, after } from 'node:test';
+import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openScreen, frames } from './screen-page.mjs';
+import { sharedBrowser, openScreen, frames } from './screen-page.mjs';
 import { artifact } from './harness.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(async () => { await browser.close(); });
+const browser = sharedBrowser();
 
-// A screen whose first words have been cut short, so the log starts empty. (On a log still empty
-// they would begin again 1.5 s later; every test adds to it at once.)
-async function quietScreen(opts) {
-  const screen = await openScreen(browser, opts);
-  await screen.page.evaluate(() => CO.history([]));
-  return screen;
-}
+// A screen whose first words have been cut short, so the log starts empty: every test adds to it at once.
+const quietScreen = (opts) => openScreen(browser, { ...opts, firstWords: false });
 
 test('start-up: every function in order, "ready" posted once and last', async () => {
   const { page, errors, posted } = await openScreen(browser);

@@ -1,16 +1,14 @@
 // Connecting a model server of the user's own: the "/" entry, the two sheets, the test request, every
 // failure in words with nothing kept, and the key sent to that server alone.
-import { test, before, beforeEach, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import net from 'node:net';
+import { sharedBrowser } from './harness.mjs';
 import { launchWith, openWithApi } from './claude-fixture.mjs';
-import { fakeServer, stream, status, silent, completion, apiError, answer, RECORD, SERVER_KEY } from './server-fixture.mjs';
+import { sharedServer, stream, status, silent, completion, apiError, answer, RECORD, SERVER_KEY } from './server-fixture.mjs';
 
-let server;
-let browser;
-before(async () => { server = await fakeServer(); browser = await launchWith(server); });
-beforeEach(() => server.reset());
-after(async () => { await browser.close(); await server.close(); });
+const server = sharedServer();
+const browser = sharedBrowser(() => launchWith(server));
 
 // Submits a sheet and waits for the host's answer to it: the next sheet, or null when it closed.
 async function submit(host, form, values) {

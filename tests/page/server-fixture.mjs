@@ -4,7 +4,8 @@
 // streams its `data:` chunks in pieces of the sizes a test asks for. The page opens with Claude's fixture,
 // which records every request the page makes.
 import http from 'node:http';
-import { pieces } from './claude-fixture.mjs';
+import { before, beforeEach, after } from 'node:test';
+import { pieces, withBody } from './claude-fixture.mjs';
 
 export const RECORD = 'tolvane-demo-model-server';
 export const SERVER_KEY = 'sk-local-Tolvane-Test-Key-41d2';
@@ -124,35 +125,28 @@ export async function fakeServer() {
   const replies = [];
   const fresh = () => ({ cors: true, key: '', models: ['library/llama3.2:latest', 'qwen2.5:7b'], list: null });
   const settings = fresh();
-  const server = http.createServer((req, res) => {
-    let raw = '';
-    req.setEncoding('utf8');
-    req.on('data', (c) => { raw += c; });
-    req.on('end', () => {
-      let body = raw;
-      try { body = JSON.parse(raw); } catch (e) { /* left as text */ }
-      const request = { method: req.method, path: req.url, headers: req.headers, body, closed: false };
-      requests.push(request);
-      res.on('close', () => { request.closed = true; });
-      const cors = settings.cors ? { 'access-control-allow-origin': '*' } : {};
-      if (req.method === 'OPTIONS') {
-        res.writeHead(204, settings.cors ? { ...cors, 'access-control-allow-methods': 'GET, POST, OPTIONS',
-          'access-control-allow-headers': req.headers['access-control-request-headers'] || '' } : {});
-        return res.end();
-      }
-      if (settings.key && req.headers.authorization !== 'Bearer ' + settings.key) {
-        const given = (req.headers.authorization || '').slice(7);
-        return write(res, apiError(401, given ? 'Incorrect API key provided: ' + given : "You didn't provide an API key."), cors);
-      }
-      if (req.method === 'GET' && req.url === '/v1/models') {
-        return write(res, settings.list || status(200, { object: 'list', data: settings.models.map((id) => ({ id, object: 'model', owned_by: 'me' })) }), cors);
-      }
-      if (req.method === 'POST' && req.url === '/v1/chat/completions') {
-        return write(res, replies.shift() || apiError(500, 'nothing scripted'), cors);
-      }
-      write(res, status(404, '404 page not found'), cors);
-    });
-  });
+  const server = http.createServer(withBody((req, res, body) => {
+    const request = { method: req.method, path: req.url, headers: req.headers, body, closed: false };
+    requests.push(request);
+    res.on('close', () => { request.closed = true; });
+    const cors = settings.cors ? { 'access-control-allow-origin': '*' } : {};
+    if (req.method === 'OPTIONS') {
+      res.writeHead(204, settings.cors ? { ...cors, 'access-control-allow-methods': 'GET, POST, OPTIONS',
+        'access-control-allow-headers': req.headers['access-control-request-headers'] || '' } : {});
+      return res.end();
+    }
+    if (settings.key && req.headers.authorization !== 'Bearer ' + settings.key) {
+      const given = (req.headers.authorization || '').slice(7);
+      return write(res, apiError(401, given ? 'Incorrect API key provided: ' + given : "You didn't provide an API key."), cors);
+    }
+    if (req.method === 'GET' && req.url === '/v1/models') {
+      return write(res, settings.list || status(200, { object: 'list', data: settings.models.map((id) => ({ id, object: 'model', owned_by: 'me' })) }), cors);
+    }
+    if (req.method === 'POST' && req.url === '/v1/chat/completions') {
+      return write(res, replies.shift() || apiError(500, 'nothing scripted'), cors);
+    }
+    write(res, status(404, '404 page not found'), cors);
+  }));
   await new Promise((done) => server.listen(0, '127.0.0.1', done));
   const address = `http://127.0.0.1:${server.address().port}/v1`;
   return {
@@ -165,6 +159,16 @@ export async function fakeServer() {
     reset: () => { replies.length = 0; requests.length = 0; Object.assign(settings, fresh()); },
     close: () => new Promise((done) => { server.closeAllConnections(); server.close(done); }),
   };
+}
+
+// The server shared by a file's tests: started before the first, reset before each and closed after the
+// last. It is filled in once it listens.
+export function sharedServer() {
+  const server = {};
+  before(async () => { Object.assign(server, await fakeServer()); });
+  beforeEach(() => server.reset());
+  after(() => server.close());
+  return server;
 }
 
 // The kept record of a server already connected before the page loads.

@@ -1,17 +1,13 @@
 // A model server's turns, streamed over real HTTP: words as they come, tool calls gathered from pieces
 // and run as Claude's are, the fall-back for servers without tools, failures in words, and who answers.
-import { test, before, beforeEach, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchWith, openWithApi, fakeApi, stream as claudeStream, saying, KEY } from './claude-fixture.mjs';
-import { fakeServer, stream, apiError, status, chunk, answer, calling, connectedTo, callsAs, thinkingAs, endless }
+import { sharedApi, openWithApi, stream as claudeStream, saying, KEY } from './claude-fixture.mjs';
+import { sharedServer, stream, apiError, status, chunk, answer, calling, connectedTo, callsAs, thinkingAs, endless }
   from './server-fixture.mjs';
 
-let server;
-let api;
-let browser;
-before(async () => { server = await fakeServer(); api = await fakeApi(); browser = await launchWith(api); });
-beforeEach(() => { server.reset(); api.clear(); });
-after(async () => { await browser.close(); await server.close(); await api.close(); });
+const server = sharedServer();
+const { api, browser } = sharedApi();
 
 const connected = (opts = {}) => openWithApi(browser, { ...opts, storage: { ...connectedTo(server), ...opts.storage } });
 // The conversation a request sent after its system prompt, each question's clock taken off.

@@ -1,11 +1,9 @@
 // The page as a browser gets it from `tolvane --serve`.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, BASE } from './harness.mjs';
+import { sharedBrowser, openPage, BASE } from './harness.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(async () => { await browser?.close(); });
+const browser = sharedBrowser();
 
 test('every file the page asks for is served, with no failed request', async () => {
   const { page, context } = await openPage(browser, { waitUntil: 'networkidle' });

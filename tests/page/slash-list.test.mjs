@@ -1,13 +1,11 @@
 // The "/" list: its entries by what is connected or offered, narrowed by the words typed, then the
 // demo's files in a browser or the shell's hits in the app; the chosen entry's sheet; the box's hint.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch } from './host-fixture.mjs';
+import { sharedBrowser } from './host-fixture.mjs';
 import { openWith, fakeGpu, fakeSpeech } from './assist-fixture.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(() => browser.close());
+const browser = sharedBrowser();
 
 const KEY = 'sk-ant-api03-Slash-List-Test';
 const GEMMA_FILE = 'https://huggingface.co/onnx-community/gemma-3-1b-it-ONNX/resolve/main/onnx/model_q4f16.onnx';

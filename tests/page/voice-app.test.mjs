@@ -1,13 +1,11 @@
 // Talking in the app, where the native half listens: the page asks it for the microphone, starts and
 // stops its listenings with the grammar of what the page understands, and takes what it hears from
 // page events, as it takes the browser's recogniser's results elsewhere.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, open } from './host-fixture.mjs';
+import { sharedBrowser, open } from './host-fixture.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(() => browser.close());
+const browser = sharedBrowser();
 
 const NO_MICROPHONE = "Tolvane can't hear you: this computer has no microphone it can use.";
 const event = (host, m) => host.frame.evaluate((e) => window.tolvaneApp(e), m);

@@ -1,14 +1,12 @@
 // The better ear in the app: Moonshine offered in the "/" list, downloaded through the real kit (a tiny model of
 // its architecture, tests/fixtures/tiny-moonshine.mjs, served where Hugging Face would serve it), kept, and then
 // writing down what the app's recogniser hears outside its commands, from the sound that comes with the words.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, open } from './host-fixture.mjs';
+import { sharedBrowser, open } from './host-fixture.mjs';
 import { makeTinyMoonshine } from '../fixtures/tiny-moonshine.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(() => browser.close());
+const browser = sharedBrowser();
 
 const MODEL_HOME = 'https://huggingface.co/onnx-community/moonshine-tiny-ONNX/';
 const SAYS = 'write my sister a birthday message';
@@ -33,6 +31,18 @@ async function serveModel(host, { broken = false, offline = false } = {}) {
       contentType: file.endsWith('.json') ? 'application/json' : 'application/octet-stream' });
   });
   return asked;
+}
+
+// The app with a microphone, its better ear downloaded from a model served as `serving` says (see
+// serveModel) and failing: the host, and the sheet that says so.
+async function failedDownload(serving) {
+  const host = await open(browser, { setting: 'app', shell: { microphone: { device: 'Built-in Audio' } } });
+  await serveModel(host, serving);
+  await host.post({ type: 'command', id: 'ear' });
+  await host.post({ type: 'account', form: 'ear', values: {} });
+  await host.frame.waitForFunction(() => window.__co.some((c) => c.name === 'accountForm' && c.args[0] &&
+    c.args[0].id === 'ear-no'), null, { timeout: 60000 });
+  return { host, failed: (await host.calls('accountForm')).at(-1).args[0] };
 }
 
 async function entries(host, q, n) {
@@ -97,13 +107,7 @@ test('downloaded from the "/" list, the better ear writes down free speech; comm
 });
 
 test('a download that fails is said in its sheet, and hearing goes on as before', async () => {
-  const host = await open(browser, { setting: 'app', shell: { microphone: { device: 'Built-in Audio' } } });
-  await serveModel(host, { broken: true });
-  await host.post({ type: 'command', id: 'ear' });
-  await host.post({ type: 'account', form: 'ear', values: {} });
-  await host.frame.waitForFunction(() => window.__co.some((c) => c.name === 'accountForm' && c.args[0] &&
-    c.args[0].id === 'ear-no'), null, { timeout: 60000 });
-  const failed = (await host.calls('accountForm')).at(-1).args[0];
+  const { host, failed } = await failedDownload({ broken: true });
   assert.equal(failed.title, 'Moonshine didn\'t start');
   assert.match(failed.text[0], /^Tolvane said: .+\.$/);
   assert.match(failed.text[1], /^It needs about 110 MB of room and some memory\./);
@@ -121,13 +125,7 @@ test('a download that fails is said in its sheet, and hearing goes on as before'
 });
 
 test('a download with no network says the network couldn\'t be reached, not that room or memory is short', async () => {
-  const host = await open(browser, { setting: 'app', shell: { microphone: { device: 'Built-in Audio' } } });
-  await serveModel(host, { offline: true });
-  await host.post({ type: 'command', id: 'ear' });
-  await host.post({ type: 'account', form: 'ear', values: {} });
-  await host.frame.waitForFunction(() => window.__co.some((c) => c.name === 'accountForm' && c.args[0] &&
-    c.args[0].id === 'ear-no'), null, { timeout: 60000 });
-  const failed = (await host.calls('accountForm')).at(-1).args[0];
+  const { host, failed } = await failedDownload({ offline: true });
   assert.deepEqual(failed.text, ['Moonshine couldn\'t be downloaded: Hugging Face, where it comes from, couldn\'t be ' +
     'reached. Check the connection to the internet, and try again.', 'Talking works as it did, with Tolvane\'s own ear.']);
   assert.equal((await entries(host, 'moonshine', 1))[0].name, 'Download Moonshine');

@@ -1,13 +1,11 @@
 // Talking and reading aloud, against fakes of speech recognition and synthesis, the microphone and the
 // wake lock: both listening modes, Safari's doubled texts, errors, hiding the page, pieces, Read aloud.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch } from './host-fixture.mjs';
+import { sharedBrowser } from './host-fixture.mjs';
 import { openWith, fakeGpu, fakeSpeech } from './assist-fixture.mjs';
 
-let browser;
-before(async () => { browser = await launch(); });
-after(() => browser.close());
+const browser = sharedBrowser();
 
 const SAFARI_MAC = 'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Safari/605.1.15';
 
