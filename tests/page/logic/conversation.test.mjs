@@ -46,7 +46,8 @@ function transport(script) {
       uses: reply.uses ?? [], stop: reply.stop ?? (reply.uses ? 'tool_use' : 'end_turn') }),
     results: (results) => [{ role: 'user', content: results }],
     closing: (text) => ({ role: 'assistant', content: text }),
-    trouble: (e, connection) => `Trouble with ${connection}: ${e.message}`,
+    troubles: { 529: (m, connection) => `Trouble with ${connection}: ${m}` },
+    said: 'The stand-in',
   };
   return { way, requests };
 }
@@ -154,7 +155,7 @@ test('a failed turn is taken back, its words end in the trouble, and the next tu
   const use = { id: 'u', name: 'no_such_tool', input: {} };
   const { way, requests } = transport([
     { words: ['Fine.'] },
-    { words: ['Let me'], uses: [use] }, { words: ['half'], fail: new Error('overloaded') },
+    { words: ['Let me'], uses: [use] }, { words: ['half'], fail: Object.assign(new Error('overloaded'), { status: 529 }) },
     { fail: new Error('down') },
     { words: ['Back.'] },
   ]);
@@ -163,7 +164,7 @@ test('a failed turn is taken back, its words end in the trouble, and the next tu
   assert.equal(shown('a2'), 'Let me half\n\nTrouble with connection 1: overloaded');
   assert.deepEqual(way.state.talk.map((m) => m.role), ['user', 'assistant']);
   await ask(way, 'three', 'p3', 3, 'a3');
-  assert.equal(shown('a3'), 'Trouble with connection 1: down');
+  assert.equal(shown('a3'), 'The stand-in said: down');
   await ask(way, 'four', 'p4', 4, 'a4');
   assert.equal(shown('a4'), 'Back.');
   assert.deepEqual(requests.map((r) => r.from), [0, 2, 2, 2, 2]);

@@ -14,7 +14,7 @@ import { rememberField, rememberWords } from '../remembering.js';
 import { HOSTS } from '../hosts.js';
 import { call, closeSheet } from '../to-screen.js';
 import { greetWith } from '../user.js';
-import { clip, errText, own, str } from '../../shared/text.js';
+import { own, str } from '../../shared/text.js';
 
 export { claudeAnswerer, claudeButton, connectClaude, forget };
 
@@ -31,33 +31,6 @@ const usesOf = (reply) => (reply.stop === 'tool_use' ? reply.content.filter((b) 
 
 // A reply with nothing in it is not kept: Anthropic takes no empty assistant message.
 const keptOf = (content) => (content.length ? { role: 'assistant', content: content } : null);
-
-const CLAUDE_TURNS = {
-  state: claude,
-  on: claudeOn,
-  who: () => 'Claude',
-  prompt: () => systemPrompt(CLAUDE_VOICE),
-  request: request,
-  step: (reply) => ({
-    kept: keptOf(unrun(reply)),
-    again: reply.stop === 'pause_turn',
-    uses: usesOf(reply),
-    stop: reply.stop,
-  }),
-  results: (results) => [{ role: 'user', content: results }],
-  closing: (text) => ({ role: 'assistant', content: [{ type: 'text', text: text }] }),
-  trouble: (e, connection) => trouble(e, connection),
-};
-
-const claudeAnswerer = {
-  name: 'Claude',
-  kind: 'connection',
-  on: claudeOn,
-  takes: claudeOn,
-  answer: (turn) => conversationTurn(CLAUDE_TURNS, turn),
-  resume: (items) => resumeTalk(claude, items, CLAUDE_TURNS.closing),
-  forget: () => { claude.talk = []; },
-};
 
 // Claude's errors in words, by status. A refused key disconnects itself (unless another is connected by now).
 const BUSY = () => 'Claude is busy right now. Try again in a moment.';
@@ -78,11 +51,33 @@ function refusedKey(m, connection) {
     'Type / and choose Connect Claude to connect a working key.';
 }
 
-function trouble(e, connection) {
-  const m = clip(errText(e), 200);
-  const status = e && e.status;
-  return own(TROUBLE, status) ? TROUBLE[status](m, connection, e) : 'Claude said: ' + m;
-}
+const CLAUDE_TURNS = {
+  state: claude,
+  on: claudeOn,
+  who: () => 'Claude',
+  prompt: () => systemPrompt(CLAUDE_VOICE),
+  request: request,
+  step: (reply) => ({
+    kept: keptOf(unrun(reply)),
+    again: reply.stop === 'pause_turn',
+    uses: usesOf(reply),
+    stop: reply.stop,
+  }),
+  results: (results) => [{ role: 'user', content: results }],
+  closing: (text) => ({ role: 'assistant', content: [{ type: 'text', text: text }] }),
+  troubles: TROUBLE,
+  said: 'Claude',
+};
+
+const claudeAnswerer = {
+  name: 'Claude',
+  kind: 'connection',
+  on: claudeOn,
+  takes: claudeOn,
+  answer: (turn) => conversationTurn(CLAUDE_TURNS, turn),
+  resume: (items) => resumeTalk(claude, items, CLAUDE_TURNS.closing),
+  forget: () => { claude.talk = []; },
+};
 
 // Connecting and disconnecting Claude: the key is checked with one tiny request, then kept where the page runs.
 const KEY_REFUSALS = [

@@ -6,7 +6,7 @@ import { STOPPED_WORDS, endWords } from './turn.js';
 import { run } from './tools.js';
 import { middle, wordsOnly } from '../middle.js';
 import { say } from '../voice/voice.js';
-import { errText, noop, own, str } from '../../shared/text.js';
+import { clip, errText, noop, own, str } from '../../shared/text.js';
 
 export { conversationTurn, resumeTalk, unrun };
 
@@ -80,7 +80,8 @@ function toolResults(uses, turn) {
 //   on()              whether it still answers (connected, and no other answers in its place)
 //   who()             its name in the words that end a turn
 //   prompt()          the system prompt of a new conversation
-//   request(onText, you, uts, from, attempt)   one streamed request, `from` the index of the turn's question;
+//   request(onText, promptId, promptAt, from, attempt)   one streamed request, `from` the index of the turn's
+//                     question;
 //                     `attempt.signal` aborts it, `attempt.anew(note)` marks words of a request tried again
 //   step(reply)       what a reply adds: `kept` (the message keeping it, or null when it holds nothing to
 //                     keep), `again` (another request follows at once), `uses` (the tool uses to run:
@@ -88,7 +89,8 @@ function toolResults(uses, turn) {
 //                     "max_tokens", "refusal"…, "cut" for a stream that ended before it said why)
 //   results(results)  the messages taking the tools' results ({ tool_use_id, content }) back
 //   closing(text)     an answer of the page's own, as the conversation keeps one
-//   trouble(e, key)   a failed turn's words
+//   troubles         a failed turn's words by the error's status: (m, connection, e) => words, `m` its message
+//   said              who is quoted when no status of `troubles` matches ("Claude said: …")
 // Resolves with why the turn ended: the last stop reason, "rounds" when the requests ran out, "gone"
 // when the conversation was emptied meanwhile (disconnected, or connected anew), or why it was stopped.
 async function rounds(way, turn, question, words) {
@@ -144,8 +146,14 @@ function ending(who, end, words) {
   return words.spoke ? '' : nothingCame(who);
 }
 
-// A failed turn's words: the answerer's, by its error; a keyring that did not give the key says so itself.
-const troubleWords = (way, e, connection) => (e && e.keyring ? errText(e) : way.trouble(e, connection));
+// A failed turn's words: the answerer's, by its error's status, or what its service said; a keyring that did not
+// give the key says so itself.
+function troubleWords(way, e, connection) {
+  if (e && e.keyring) return errText(e);
+  const m = clip(errText(e), 200);
+  const status = e && e.status;
+  return own(way.troubles, status) ? way.troubles[status](m, connection, e) : way.said + ' said: ' + m;
+}
 
 // A failed turn leaves the conversation as it was before the question.
 function takeBack(talk, question) {

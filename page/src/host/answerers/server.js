@@ -9,7 +9,7 @@ import { answererChanged } from './turn.js';
 import { THINKS_UNOPENED, thinkingFilter } from './thinking.js';
 import { pageTools } from './tools.js';
 import { KEYS, keyFor, store } from '../../shared/storage.js';
-import { clip, errText, isObject, list, own, str, uid } from '../../shared/text.js';
+import { isObject, list, own, str, uid } from '../../shared/text.js';
 
 export {
   connecting, keepServer, recallServer,
@@ -292,33 +292,6 @@ function keptOf(reply) {
   } : {});
 }
 
-const SERVER_TURNS = {
-  state: server,
-  on: () => serverOn() && !claudeOn(),
-  who: () => modelName(server.model) || 'The model',
-  prompt: () => systemPrompt(serverVoice()),
-  request: serverRequest,
-  step: (reply) => ({
-    kept: keptOf(reply),
-    again: false,
-    uses: runnable(reply),
-    stop: stopOf(reply.stop),
-  }),
-  results: (results) => results.map((r) => ({ role: 'tool', tool_call_id: r.tool_use_id, content: r.content })),
-  closing: (text) => ({ role: 'assistant', content: text }),
-  trouble: (e, connection) => serverTrouble(e, connection),
-};
-
-const serverAnswerer = {
-  name: 'a model server',
-  kind: 'connection',
-  on: serverOn,
-  takes: serverOn,
-  answer: (turn) => conversationTurn(SERVER_TURNS, turn),
-  resume: (items) => resumeTalk(server, items, SERVER_TURNS.closing),
-  forget: () => { server.talk = []; },
-};
-
 // A turn's errors in words, by status. A refused key disconnects the server (unless it changed meanwhile).
 const SERVER_TROUBLE = {
   401: (m, connection) => serverRefused(m, connection),
@@ -341,11 +314,33 @@ function serverRefused(m, connection) {
     'Type / and choose Connect a model server to connect it again, with a working key.';
 }
 
-function serverTrouble(e, connection) {
-  const m = clip(errText(e), 200);
-  const status = e && e.status;
-  return own(SERVER_TROUBLE, status) ? SERVER_TROUBLE[status](m, connection, e) : 'The model server said: ' + m;
-}
+const SERVER_TURNS = {
+  state: server,
+  on: () => serverOn() && !claudeOn(),
+  who: () => modelName(server.model) || 'The model',
+  prompt: () => systemPrompt(serverVoice()),
+  request: serverRequest,
+  step: (reply) => ({
+    kept: keptOf(reply),
+    again: false,
+    uses: runnable(reply),
+    stop: stopOf(reply.stop),
+  }),
+  results: (results) => results.map((r) => ({ role: 'tool', tool_call_id: r.tool_use_id, content: r.content })),
+  closing: (text) => ({ role: 'assistant', content: text }),
+  troubles: SERVER_TROUBLE,
+  said: 'The model server',
+};
+
+const serverAnswerer = {
+  name: 'a model server',
+  kind: 'connection',
+  on: serverOn,
+  takes: serverOn,
+  answer: (turn) => conversationTurn(SERVER_TURNS, turn),
+  resume: (items) => resumeTalk(server, items, SERVER_TURNS.closing),
+  forget: () => { server.talk = []; },
+};
 
 function serverForget() {
   Object.assign(server, FRESH(), { address: '', model: '', connection: null });

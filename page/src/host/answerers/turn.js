@@ -14,7 +14,7 @@ export { newTurn, stopTurn, answererChanged, forgetTurns, STOPPED_WORDS, endWord
 const live = [];
 let lastOver = Promise.resolve();
 
-// `t`: { id, you (the user's message id), uts (its time), words, since (the middle's act when it was sent) }.
+// `t`: { id, promptId (the user's message id), promptAt (its time), words, since (the middle's act when it was sent) }.
 // `answerer` is who takes it (answerers/order.js); `controller` aborts its requests, through `signal`. `why`
 // says why it was stopped ('' while it goes on): "stopped" by the user, "gone" when its answerer no longer
 // answers, "forgotten" with the conversation. `halted` settles once it is stopped. `current()`, set by the
