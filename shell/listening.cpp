@@ -43,7 +43,9 @@ void Listener::start(double ear, bool continuous, bool sound, const json& gramma
     if (!heard.sound.empty()) event["sound"] = sound_text(heard.sound);
     send(std::move(event));
   };
-  events.failed = [send = send_, ear](const std::string& sentence) { send({{"ear", ear_of(ear)}, {"error", sentence}}); };
+  events.failed = [send = send_, ear](const std::string& sentence) {
+    send({{"ear", ear_of(ear)}, {"error", sentence}});
+  };
   events.ended = [this, ear] {
     if (current_ == ear) current_.reset();
     send_({{"ear", ear_of(ear)}, {"ended", true}});

@@ -61,7 +61,8 @@ std::optional<UserRecord> read_user(uid_t uid) {
   passwd entry{};
   passwd* found = nullptr;
   int error;
-  while ((error = getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE && buffer.size() < (1u << 20))
+  while ((error = getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+         buffer.size() < (1u << 20))
     buffer.resize(buffer.size() * 2);
   if (error != 0 || !found) return std::nullopt;
   UserRecord record;

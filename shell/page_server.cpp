@@ -91,7 +91,8 @@ std::optional<ParsedHead> parse_head(std::string_view head) {
       parsed.request.target = line.substr(sp1 + 1, sp2 - sp1 - 1);
       parsed.version = line.substr(sp2 + 1);
       if (!is_token(parsed.request.method) || parsed.request.target.empty()) return std::nullopt;
-      if (parsed.version.size() != 8 || !parsed.version.starts_with("HTTP/1.") || !std::isdigit(static_cast<unsigned char>(parsed.version[7])))
+      if (parsed.version.size() != 8 || !parsed.version.starts_with("HTTP/1.") ||
+          !std::isdigit(static_cast<unsigned char>(parsed.version[7])))
         return std::nullopt;
       continue;
     }
@@ -211,7 +212,9 @@ Bound bind_loopback(std::uint16_t port) {
 }
 
 // Another program has the port, or may not let us have it: the next one is tried.
-bool port_unavailable(int error) { return error == EADDRINUSE || error == EACCES || error == EPERM || error == EADDRNOTAVAIL; }
+bool port_unavailable(int error) {
+  return error == EADDRINUSE || error == EACCES || error == EPERM || error == EADDRNOTAVAIL;
+}
 
 // One client connection: bytes read and not yet used, and the answer being written.
 struct Connection {
@@ -309,8 +312,9 @@ bool Loop::keep(Connection& c, short revents, Clock::time_point now) {
 // Closes the connection that has been quiet longest, so a new one always gets in.
 bool Loop::make_room() {
   if (connections_.empty()) return false;
-  const auto quietest = std::min_element(connections_.begin(), connections_.end(),
-                                         [](const Connection& a, const Connection& b) { return a.last_active < b.last_active; });
+  const auto quietest =
+      std::min_element(connections_.begin(), connections_.end(),
+                       [](const Connection& a, const Connection& b) { return a.last_active < b.last_active; });
   ::close(quietest->fd);
   connections_.erase(quietest);
   return true;

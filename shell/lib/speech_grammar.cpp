@@ -21,7 +21,8 @@ std::vector<std::string> texts_of(const json& list, std::size_t cap) {
   if (!list.is_array()) return out;
   for (const json& item : list) {
     if (out.size() == cap) break;
-    if (item.is_string() && item.get_ref<const std::string&>().size() <= kMaxText) out.push_back(item.get<std::string>());
+    if (item.is_string() && item.get_ref<const std::string&>().size() <= kMaxText)
+      out.push_back(item.get<std::string>());
   }
   return out;
 }
@@ -29,8 +30,9 @@ std::vector<std::string> texts_of(const json& list, std::size_t cap) {
 bool is_word_char(unsigned char c) { return std::isalnum(c) || c >= 0x80; }
 
 bool is_slot_name(std::string_view name) {
-  return !name.empty() && name.size() <= 40 &&
-         std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::islower(c) || std::isdigit(c) || c == '_'; });
+  return !name.empty() && name.size() <= 40 && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+    return std::islower(c) || std::isdigit(c) || c == '_';
+  });
 }
 
 // The slot a token names ("<place>" → "place"), or "" when it names none.
@@ -62,7 +64,9 @@ std::string known_words(std::string_view text, const std::function<bool(const st
   return words;
 }
 
-std::size_t word_count(std::string_view words) { return words.empty() ? 0 : 1 + std::count(words.begin(), words.end(), ' '); }
+std::size_t word_count(std::string_view words) {
+  return words.empty() ? 0 : 1 + std::count(words.begin(), words.end(), ' ');
+}
 
 std::string joined(const std::vector<std::string>& choices) {
   std::string out;
@@ -75,7 +79,8 @@ std::string joined(const std::vector<std::string>& choices) {
 SpeechGrammar grammar_from_json(const json& value) {
   SpeechGrammar grammar;
   if (!value.is_object()) return grammar;
-  if (const auto phrases = value.find("phrases"); phrases != value.end()) grammar.phrases = texts_of(*phrases, kMaxPhrases);
+  if (const auto phrases = value.find("phrases"); phrases != value.end())
+    grammar.phrases = texts_of(*phrases, kMaxPhrases);
   const auto slots = value.find("slots");
   if (slots == value.end() || !slots->is_object()) return grammar;
   for (const auto& [name, choices] : slots->items()) {

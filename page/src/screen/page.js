@@ -1,8 +1,8 @@
 // The screen's constants, with their units, and the elements of the page it draws in. The page's markup is all
 // there when the screen's script runs (it is loaded last, at the end of the body).
 export { MAX_ITEMS, NEAR_END_PX, GLIDE_MS, FADE_MS, FOUND_MS, COPIED_MS, LOGO_MS, LOGO_FADE_MS, GREETING_DOT_MS,
-  STEP_MS, END_MS, WEATHER_WAIT_MS, WEATHER_STEP_MS, SEARCH_MS, HELLO, HELLO_ID, STATES, $, body, log, room, column, input,
-  composer, liveText, resultsEl, boxEl };
+  STEP_MS, END_MS, WEATHER_WAIT_MS, WEATHER_STEP_MS, SEARCH_MS, HELLO, HELLO_ID, STATES, $, body, log, room, column,
+  input, composer, liveText, resultsEl, boxEl };
 
 const MAX_ITEMS = 400;          // elements kept in the log while following
 const NEAR_END_PX = 4;          // closer than this to the end counts as at the end

@@ -91,7 +91,8 @@ class ShellWindow final : public Window {
           if (content_w <= 0 || content_h <= 0) return G_SOURCE_CONTINUE;
           const int extra_w = gtk_widget_get_width(GTK_WIDGET(want->window)) - content_w;
           const int extra_h = gtk_widget_get_height(GTK_WIDGET(want->window)) - content_h;
-          if (content_w == want->width - extra_w && content_h == want->height - extra_h && (extra_w > 0 || extra_h > 0)) {
+          if (content_w == want->width - extra_w && content_h == want->height - extra_h &&
+              (extra_w > 0 || extra_h > 0)) {
             gtk_window_set_default_size(want->window, want->width + extra_w, want->height + extra_h);
           }
           return G_SOURCE_REMOVE;
@@ -211,7 +212,8 @@ int run(const WindowSpec& spec, const Startup& startup) {
   // WebKitGTK's DMA-BUF renderer shows a blank window on NVIDIA's proprietary driver (seen with 2.4x and
   // 2.50); its GL compositing without DMA-BUF works there. Set before WebKit starts its processes, and
   // never over the user's own choice. It can go once WebKitGTK draws on that driver through DMA-BUF.
-  if (g_file_test("/proc/driver/nvidia/version", G_FILE_TEST_EXISTS) || g_file_test("/sys/module/nvidia", G_FILE_TEST_IS_DIR))
+  if (g_file_test("/proc/driver/nvidia/version", G_FILE_TEST_EXISTS) ||
+      g_file_test("/sys/module/nvidia", G_FILE_TEST_IS_DIR))
     g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   log_step("started");
   g_set_prgname(kApplicationId);

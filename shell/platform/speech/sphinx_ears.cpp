@@ -187,7 +187,8 @@ void on_main(std::function<void()> work) {
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;
       },
-      new std::function<void()>(std::move(work)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+      new std::function<void()>(std::move(work)),
+      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
   g_source_attach(idle, nullptr);
   g_source_unref(idle);
 }
@@ -402,13 +403,16 @@ class Recordings {
 };
 
 // The part of a pipeline that turns any sound into the recognizer's samples.
-std::string to_samples() { return std::string(" ! audioconvert ! audioresample ! ") + kSamples + " ! appsink name=ears sync=false"; }
+std::string to_samples() {
+  return std::string(" ! audioconvert ! audioresample ! ") + kSamples + " ! appsink name=ears sync=false";
+}
 
 GstElement* microphone_pipeline() { return gst_parse_launch(("pulsesrc name=source" + to_samples()).c_str(), nullptr); }
 
 GstElement* recording_pipeline(const std::string& file) {
   if (file.empty()) {
-    return gst_parse_launch(("audiotestsrc wave=silence is-live=true samplesperbuffer=1600" + to_samples()).c_str(), nullptr);
+    return gst_parse_launch(("audiotestsrc wave=silence is-live=true samplesperbuffer=1600" + to_samples()).c_str(),
+                            nullptr);
   }
   GstElement* pipeline = gst_parse_launch(("filesrc name=source ! decodebin" + to_samples()).c_str(), nullptr);
   if (!pipeline) return nullptr;

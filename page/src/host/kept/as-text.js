@@ -32,7 +32,8 @@ function snippet(text, words) {
   const lower = line.toLowerCase();
   const at = words.map((w) => lower.indexOf(w)).filter((i) => i >= 0).sort((a, b) => a - b)[0] || 0;
   const from = Math.max(0, Math.min(at - 30, line.length - SNIPPET));
-  return (from > 0 ? '…' : '') + line.slice(from, from + SNIPPET).trim() + (from + SNIPPET < line.length ? '…' : '');
+  return (from > 0 ? '…' : '') + line.slice(from, from + SNIPPET).trim() +
+    (from + SNIPPET < line.length ? '…' : '');
 }
 
 const LONG_DAY = { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' };

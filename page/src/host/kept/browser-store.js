@@ -67,7 +67,8 @@ function browserStore() {
     return db;
   }
 
-  const keeping = async () => (await done((await open()).transaction(SETTINGS).objectStore(SETTINGS).get('keep'))) !== false;
+  const keeping = async () =>
+    (await done((await open()).transaction(SETTINGS).objectStore(SETTINGS).get('keep'))) !== false;
 
   async function put(item) {
     const d = await open();

@@ -162,7 +162,10 @@ const HEARD = {
   earlier: ([items]) => { kept.from = Math.min(kept.from == null ? now() : kept.from, firstTime(items, DAY_END)); },
 };
 
-const firstTime = (items, otherwise) => { const t = num(list(items)[0] && list(items)[0].ts); return t == null ? otherwise : t; };
+const firstTime = (items, otherwise) => {
+  const t = num(list(items)[0] && list(items)[0].ts);
+  return t == null ? otherwise : t;
+};
 
 watchCalls((name, args) => {
   if (kept.store && kept.keep && Object.prototype.hasOwnProperty.call(HEARD, name)) HEARD[name](args);
@@ -226,9 +229,11 @@ async function keptSearch(n, q) {
   try {
     const found = await kept.store.find(words, FOUND);
     const lower = words.toLowerCase().split(/\s+/);
-    const rows = found.map((m) => ({ command: 'kept:' + m.id + ':' + m.ts, icon: m.role === 'user' ? 'i-chat' : 'i-spark',
+    const rows = found.map((m) => ({
+      command: 'kept:' + m.id + ':' + m.ts, icon: m.role === 'user' ? 'i-chat' : 'i-spark',
       name: snippet(m.text, lower), where: (m.role === 'user' ? 'You said' : 'The answer') + ', ' + whenText(m.ts),
-      when: new Date(m.ts * 1000).toLocaleDateString(undefined, { weekday: 'short', day: 'numeric', month: 'short' }) }));
+      when: new Date(m.ts * 1000).toLocaleDateString(undefined, { weekday: 'short', day: 'numeric', month: 'short' }),
+    }));
     call('searchResults', n, q, rows, rows.length ? '' : 'Nothing kept matches “' + words + '”.');
   } catch (e) {
     call('searchResults', n, q, [], errText(e));

@@ -197,7 +197,8 @@ function trimmed(audio) {
   const first = loudness.findIndex((l) => l > floor);
   if (first < 0) return audio;
   const last = loudness.findLastIndex((l) => l > floor);
-  return audio.subarray(Math.max(0, first * FRAME - KEEP_QUIET), Math.min(audio.length, (last + 1) * FRAME + KEEP_QUIET));
+  return audio.subarray(Math.max(0, first * FRAME - KEEP_QUIET),
+    Math.min(audio.length, (last + 1) * FRAME + KEEP_QUIET));
 }
 
 // What Moonshine heard in a thing said, or the quick words when it has nothing better: not there, failed, silent,

@@ -20,14 +20,15 @@ const DAY_SHIFTS = [
   [/\b(?:in|after)\s+(\d+)\s+(days?|weeks?)\b|\b(\d+)\s+(days?|weeks?)\s+(?:from (?:now|today)|later|ahead|away|on)\b/i,
     (m) => Number(m[1] || m[3]) * (/^week/i.test(m[2] || m[4]) ? 7 : 1)],
   [/\b(\d+)\s+(days?|weeks?)\s+ago\b/i, (m) => -Number(m[1]) * (/^week/i.test(m[2]) ? 7 : 1)],
-  [/\b(?:an?|one)\s+week\s+(?:from (?:now|today)|today|later|ahead|away)\b|\bnext week\b|\b(?:in|after)\s+(?:an?|one)\s+week\b/i,
-    () => 7],
+  [anyOf('i', /\b(?:an?|one)\s+week\s+(?:from (?:now|today)|today|later|ahead|away)\b/, /\bnext week\b/,
+    /\b(?:in|after)\s+(?:an?|one)\s+week\b/), () => 7],
   [/\b(?:an?|one)\s+week\s+ago\b|\blast week\b/i, () => -7],
 ];
 // Months and years away: the same day of the month, that many months on (or the month's last day, when it has
 // no such day: a month after 31 January is 28 or 29 February).
 const MONTH_SHIFTS = [
-  [/\b(?:in|after)\s+(\d+|an?|one)\s+(months?|years?)\b|\b(\d+|an?|one)\s+(months?|years?)\s+(?:from (?:now|today)|later|ahead|away|on)\b/i,
+  [anyOf('i', /\b(?:in|after)\s+(\d+|an?|one)\s+(months?|years?)\b/,
+    /\b(\d+|an?|one)\s+(months?|years?)\s+(?:from (?:now|today)|later|ahead|away|on)\b/),
     (m) => count(m[1] || m[3]) * (/^year/i.test(m[2] || m[4]) ? 12 : 1)],
   [/\b(\d+|an?|one)\s+(months?|years?)\s+ago\b/i, (m) => -count(m[1]) * (/^year/i.test(m[2]) ? 12 : 1)],
   [/\bnext month\b/i, () => 1],
@@ -54,7 +55,8 @@ function monthWords(said) {
     const d = longDate(monthsFrom(today(), n));
     const span = Math.abs(n) % 12 ? Math.abs(n) + ' month' + (Math.abs(n) === 1 ? '' : 's')
       : Math.abs(n) / 12 + ' year' + (Math.abs(n) === 12 ? '' : 's');
-    return n > 0 ? 'In ' + span + ' it\'s ' + d + '.' : span.charAt(0).toUpperCase() + span.slice(1) + ' ago it was ' + d + '.';
+    return n > 0 ? 'In ' + span + ' it\'s ' + d + '.'
+      : span.charAt(0).toUpperCase() + span.slice(1) + ' ago it was ' + d + '.';
   }
   return '';
 }
@@ -157,7 +159,12 @@ function dayNamed(text) {
 // Friday". A date with a year is that year's; without one, the next from today, as is a weekday ("last Friday"
 // is the one before today).
 const YEAR_AFTER = /^(?:st|nd|rd|th)?\s*,?\s*(\d{4})\b/;
-const DAY_ASKED = /\b(?:what|which)\s+(?:day|date)\b|\bday of the week\b|\bdate\b|\bwhat(?:'s| is| was)\s+(?:next|last|this)\s+(?:monday|tuesday|wednesday|thursday|friday|saturday|sunday)\b/i;
+const DAY_ASKED = anyOf('i',
+  /\b(?:what|which)\s+(?:day|date)\b/,
+  /\bday of the week\b/,
+  /\bdate\b/,
+  /\bwhat(?:'s| is| was)\s+(?:next|last|this)\s+(?:monday|tuesday|wednesday|thursday|friday|saturday|sunday)\b/,
+);
 
 // A date said ("25 December", "December 25th, 2030"): that year's day, or without a year the next from `from`;
 // `missing` when there is no such day.
@@ -189,7 +196,8 @@ function dayAsked(text) {
   const ahead = ((w - from.getDay() + 7) % 7) || 7;
   const back = /\blast\b/.test(t);
   const shift = back ? ahead - 7 : /\bnext week\b/.test(t) ? ahead + (ahead < 7 ? 7 : 0) : ahead;
-  return { name: (back ? 'Last ' : /\bthis\b/.test(t) ? 'This ' : 'Next ') + title(WEEKDAYS[w]), day: daysFrom(from, shift) };
+  return { name: (back ? 'Last ' : /\bthis\b/.test(t) ? 'This ' : 'Next ') + title(WEEKDAYS[w]),
+    day: daysFrom(from, shift) };
 }
 
 function dayWords(text) {

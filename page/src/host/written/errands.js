@@ -12,7 +12,8 @@ export { ERRAND, errand, LIST_TALK, listAnswer, listOfKind, errandOfKind };
 // Lists: kept in local storage by name, each a list of items as they were said.
 const LIST_TALK = anyOf('iu',
   String.raw`\b(?:shopping|grocery|groceries|to-?\s?do|todo|packing|wish|reading|bucket|christmas|gift)\s+lists?\b`,
-  String.raw`\b(?:add|put|append|include|remove|take|delete|cross|clear|empty|create|make|start|read|show)\b.*\blists?\b`,
+  String.raw`\b(?:add|put|append|include|remove|take|delete|cross|clear|empty|create|make|start|read|show)\b` +
+    String.raw`.*\blists?\b`,
   String.raw`\bwhat(?:'s| is| do i have| have i got)?\b.*\bon (?:my|the)\b.*\blists?\b`,
   /\bmy lists\b/,
 );
@@ -27,9 +28,9 @@ const namesOf = (lists) => Object.keys(lists).filter((n) => Array.isArray(lists[
 // Which list: the words just before "list" that name it ("shopping", "christmas gift"), or none ("read my
 // list back"): the verbs and little words before them are no part of a name.
 const NOT_NAMING = new Set(['my', 'the', 'a', 'an', 'our', 'new', 'this', 'that', 'whole', 'entire', 'current', 'me',
-  'to', 'from', 'of', 'on', 'in', 'into', 'onto', 'off', 'and', 'is', 'what', 'what\'s', 'whats', 'read', 'show', 'open',
-  'see', 'check', 'tell', 'give', 'add', 'put', 'take', 'remove', 'delete', 'clear', 'empty', 'create', 'make', 'start',
-  'begin', 'set', 'up', 'keep', 'get', 'list', 'lists']);
+  'to', 'from', 'of', 'on', 'in', 'into', 'onto', 'off', 'and', 'is', 'what', 'what\'s', 'whats', 'read', 'show',
+  'open', 'see', 'check', 'tell', 'give', 'add', 'put', 'take', 'remove', 'delete', 'clear', 'empty', 'create', 'make',
+  'start', 'begin', 'set', 'up', 'keep', 'get', 'list', 'lists']);
 const SAME_LISTS = { grocery: 'shopping', groceries: 'shopping', shop: 'shopping', todo: 'to-do' };
 
 function listNameOf(text) {
@@ -51,8 +52,12 @@ function itemsIn(words) {
 const said = (items) => (items.length > 1 ? items.slice(0, -1).join(', ') + ' and ' + items.at(-1) : items[0]);
 const titled = (name) => (name === 'to-do' ? 'to-do list' : name + ' list');
 
-const ADD = /^\s*(?:(?:please|can you|could you|would you|i need to|i want to|let'?s)\s+)*(?:add|put|append|include|write down|note down|stick)\s+(.+?)\s+(?:on|onto|to|in|into)\s+(?:my|the|our|a)?\s*(?:[\p{L}'-]+\s+){0,2}?lists?\b/iu;
-const REMOVE = /^\s*(?:(?:please|can you|could you)\s+)*(?:remove|take|delete|cross|strike|scratch)\s+(.+?)\s+(?:off|from|out of)\s+(?:of\s+)?(?:my|the|our)?\s*(?:[\p{L}'-]+\s+){0,2}?lists?\b/iu;
+const ADD = new RegExp(String.raw`^\s*(?:(?:please|can you|could you|would you|i need to|i want to|let'?s)\s+)*` +
+  String.raw`(?:add|put|append|include|write down|note down|stick)\s+(.+?)\s+(?:on|onto|to|in|into)\s+` +
+  String.raw`(?:my|the|our|a)?\s*(?:[\p{L}'-]+\s+){0,2}?lists?\b`, 'iu');
+const REMOVE = new RegExp(String.raw`^\s*(?:(?:please|can you|could you)\s+)*` +
+  String.raw`(?:remove|take|delete|cross|strike|scratch)\s+(.+?)\s+(?:off|from|out of)\s+` +
+  String.raw`(?:of\s+)?(?:my|the|our)?\s*(?:[\p{L}'-]+\s+){0,2}?lists?\b`, 'iu');
 const CLEAR = /\b(?:clear|empty|delete|erase|wipe|remove)\b.*\b(?:list|lists)\b/i;
 const CREATE = /\b(?:create|make|start|new|set up|begin)\b.*\blist\b/i;
 
@@ -73,7 +78,8 @@ function listAnswer(text) {
     if (!items.length) return { text: 'That\'s on your ' + titled(name) + ' already.' };
     keep({ ...lists, [name]: [...list, ...items] });
     return { text: 'Added ' + said(items) + ' to your ' + titled(name) + ': ' + (list.length + items.length) +
-      ' thing' + (list.length + items.length === 1 ? '' : 's') + ' on it now.', done: ['Added to your ' + titled(name)] };
+      ' thing' + (list.length + items.length === 1 ? '' : 's') + ' on it now.',
+      done: ['Added to your ' + titled(name)] };
   }
   const remove = REMOVE.exec(text);
   if (remove) {
@@ -81,7 +87,8 @@ function listAnswer(text) {
     const left = list.filter((x) => !gone.includes(x.toLowerCase()));
     if (left.length === list.length) return { text: 'That isn\'t on your ' + titled(name) + '.' };
     keep({ ...lists, [name]: left });
-    return { text: 'Took it off your ' + titled(name) + '. ' + onIt(name, left), done: ['Changed your ' + titled(name)] };
+    return { text: 'Took it off your ' + titled(name) + '. ' + onIt(name, left),
+      done: ['Changed your ' + titled(name)] };
   }
   if (CLEAR.test(text)) {
     if (!list.length) return { text: 'Your ' + titled(name) + ' is empty already.' };
@@ -91,7 +98,8 @@ function listAnswer(text) {
   }
   if (CREATE.test(text) && !list.length) {
     keep({ ...lists, [name]: [] });
-    return { text: 'Your ' + titled(name) + ' is ready. Say “add” and what, like “add milk to my ' + titled(name) + '”.' };
+    return { text: 'Your ' + titled(name) + ' is ready. Say “add” and what, like “add milk to my ' +
+      titled(name) + '”.' };
   }
   if (/\bmy lists\b|\bwhat lists\b/i.test(text) || (!named && names.length > 1)) return listsKept(names);
   if (GIVES_WAY.has(named) && !names.includes(name)) return null;
@@ -120,8 +128,8 @@ const PLACES_TO_EAT = String.raw`restaurants?|bistros?|brasseries?|caf[eé]s?|di
   String.raw`pizzerias?|taverns?|trattorias?|eateries|eatery|food trucks?|taquerias?|sushi bars?`;
 // What else is booked: not a table.
 const NOT_A_TABLE = String.raw`tickets?|flights?|trains?|bus|coach|plane|hotels?|rooms?|taxi|cab|uber|lyft|cars?|` +
-  String.raw`appointments?|meetings?|doctor|dentist|haircut|match|game|concert|shows?|theat(?:er|re)|cinema|movies?|films?|` +
-  String.raw`stay|oil|service|maintenance|repairs?|calendar|wait|how long|busy`;
+  String.raw`appointments?|meetings?|doctor|dentist|haircut|match|game|concert|shows?|theat(?:er|re)|cinema|` +
+  String.raw`movies?|films?|stay|oil|service|maintenance|repairs?|calendar|wait|how long|busy`;
 const THE_WAY_THERE = 'traffic|directions|route|how far|how long|get to|way to|distance';
 const SCORES = String.raw`\d+|zero|one|two|three|four|five|six|seven|eight|nine|ten`;
 const BOOKS = String.raw`books?|novels?|essays?|textbooks?|albums?|sagas?|chronicles?|series|trilogy`;
@@ -147,13 +155,16 @@ const ERRANDS = [
   ['rating', anyOf('i',
     /\b(?:rate|rating)\b.*\b(?:stars?|points?|out of|(?:\d|zero|one|two|three|four|five|six) of (?:\d|five|six|ten))\b/,
     /^\s*(?:(?:please|i want to|i'd like to|i would like to|can you|could you)\s+)?rate\b(?!\s+of\b)|\ba rating of\b/,
-    String.raw`^(?!.*\b(?:dice|die|coin)\b).*\b(?:give|gave|award)\b.*\b(?:${SCORES})\s*(?:\/\s*\d+\s*)?(?:stars?|points?)\b`,
+    String.raw`^(?!.*\b(?:dice|die|coin)\b).*\b(?:give|gave|award)\b` +
+      String.raw`.*\b(?:${SCORES})\s*(?:\/\s*\d+\s*)?(?:stars?|points?)\b`,
     /^(?!.*\b(?:dice|die|coin)\b).*\b(?:give|gave|award)\b.*\bout of (?:\d|five|six|ten)\b/,
     String.raw`\brate (?:this|that|the|my|current|a)\b.*\b(?:${BOOKS})\b`,
-    String.raw`\b(?:give|gave)\s+(?:this|that|the|my|current)\s+(?:${BOOKS})\s+(?:a|an|\d|zero|one|two|three|four|five|six)\b`,
+    String.raw`\b(?:give|gave)\s+(?:this|that|the|my|current)\s+(?:${BOOKS})\s+` +
+      String.raw`(?:a|an|\d|zero|one|two|three|four|five|six)\b`,
     // A score said: so many out of so many, so many stars or points, a rating's value, what a work gets.
     String.raw`\b(?:${SCORES})\s+(?:out\s+(?:of\s+)?|of\s+)(?:\d+|five|six|ten)\b`,
-    String.raw`^(?!.*\b(?:hotels?|restaurants?|resorts?|rewards?|credit|general)\b).*\b(?:${SCORES})\s+(?:stars?|points?)\b`,
+    String.raw`^(?!.*\b(?:hotels?|restaurants?|resorts?|rewards?|credit|general)\b)` +
+      String.raw`.*\b(?:${SCORES})\s+(?:stars?|points?)\b`,
     /\b(?:best )?rating(?: value)? of\b|\bi rate\b|\brated\b.*\b(?:stars?|points?)\b/,
     String.raw`\bgive\b.*\ban? (?:${SCORES})\s*[.!]*$`,
     String.raw`\b(?:gets?|deserves?|is worth|nets?|earns?)\b(?:\s+(?:at least|only|a|an))*\s+(?:${SCORES})` +
@@ -175,13 +186,15 @@ const ERRANDS = [
     String.raw`\b(?:turn|switch|put|shut|flip|power)\s+(?:\w+\s+){0,3}?(?:on|off|up|down)\b.*\b(?:${HOME_THINGS})\b`,
     String.raw`\b(?:turn|switch|shut|put|flip|power)\s+(?:on|off|up|down)\b.*\b(?:${HOME_THINGS})\b`,
     String.raw`\b(?:dim|brighten|lighten|darken)\b`,
-    String.raw`\b(?:lights?|lamps?|bulbs?)\b.*\b(?:colou?r|brightness|bright|dim|red|blue|green|yellow|purple|pink|orange|white|warm|cool|on|off)\b`,
+    String.raw`\b(?:lights?|lamps?|bulbs?)\b.*\b(?:colou?r|brightness|bright|dim|red|blue|green|yellow|purple|pink|` +
+      String.raw`orange|white|warm|cool|on|off)\b`,
     String.raw`\b(?:colou?r|brightness)\b.*\b(?:lights?|lamps?|bulbs?)\b`,
     String.raw`\b(?:vacuum|hoover|roomba|robot vacuum|clean(?:ing)? robot)\b`,
     String.raw`\b(?:make|brew|start|prepare|pour)\b.*\b(?:coffee|espresso|latte|cappuccino|tea)\b`,
     String.raw`\b(?:heating|thermostat|heater|air ?con\w*)\b`,
     // A plug of the home's, not the kind a country uses ("what type of plug do I need in Japan").
-    String.raw`\bsmart (?:plugs?|sockets?)\b|\b(?:the|my) (?:\w+ )?(?:plugs?|sockets?)\b(?!.*\b(?:types?|kinds?|adapt[eo]rs?|convert\w*)\b)`,
+    String.raw`\bsmart (?:plugs?|sockets?)\b`,
+    String.raw`\b(?:the|my) (?:\w+ )?(?:plugs?|sockets?)\b(?!.*\b(?:types?|kinds?|adapt[eo]rs?|convert\w*)\b)`,
     /\bsmart home\b/,
   )],
   // The calendar, unless it is the date that is asked ("what's the date on the calendar").
@@ -191,10 +204,12 @@ const ERRANDS = [
     /\b(?:meetings?|appointments?|events?|schedule|agenda|plans)\b.*\b(?:today|tomorrow|this|next|on|at|for|my)\b/,
     /\b(?:my|the) (?:meetings?|appointments?|events?|schedule|agenda|diary)\b/,
     /\b(?:cancel|move|reschedule|postpone|book|schedule|set up|add|put)\b.*\b(?:meeting|appointment|event)\b/,
-    /\bwhat(?:'s| is| do i have) (?:on|planned|happening)\b.*\b(?:today|tomorrow|week|weekend|monday|tuesday|wednesday|thursday|friday|saturday|sunday)\b/,
+    String.raw`\bwhat(?:'s| is| do i have) (?:on|planned|happening)\b` +
+      String.raw`.*\b(?:today|tomorrow|week|weekend|monday|tuesday|wednesday|thursday|friday|saturday|sunday)\b`,
   )],
   ['order', anyOf('i',
-    /\b(?:order|deliver|delivery|takeaway|take-?out|take away)\b.*\b(?:food|pizza|burgers?|sushi|curry|chinese|indian|thai|takeaway|take-?out|meal|dinner|lunch|breakfast|from)\b/,
+    String.raw`\b(?:order|deliver|delivery|takeaway|take-?out|take away)\b.*\b(?:food|pizza|burgers?|sushi|curry|` +
+      String.raw`chinese|indian|thai|takeaway|take-?out|meal|dinner|lunch|breakfast|from)\b`,
     /\b(?:takeaway|take-?out|food delivery|deliveroo|uber ?eats|just ?eat|doordash|grubhub|seamless)\b/,
     /\b(?:my|the) (?:order|delivery|parcel|package)\b/,
     /\b(?:order|buy|purchase)\s+(?:me\s+)?(?:some|a|an|more|new)\b/,
@@ -209,9 +224,11 @@ const ERRANDS = [
     /\b(?:train|bus|tram|ferry|flight)s?\b.*\b(?:times?|timetable|schedule|leave|leaves|depart\w*|arrive\w*)\b/,
   )],
   ['post', anyOf('i',
-    /\b(?:post|tweet|share|update|upload|put)\b.*\b(?:facebook|twitter|x\.com|instagram|linkedin|tiktok|social media|status|my feed|my wall|mastodon|bluesky)\b/,
+    String.raw`\b(?:post|tweet|share|update|upload|put)\b.*\b(?:facebook|twitter|x\.com|instagram|linkedin|tiktok|` +
+      String.raw`social media|status|my feed|my wall|mastodon|bluesky)\b`,
     // A site named alone is no errand ("a fun fact about facebook"): reading it is.
-    /\b(?:check|read|see|show|scroll|catch up on|what(?:'s| is) (?:new|happening))\b.*\b(?:facebook|twitter|instagram|linkedin|tiktok|social media)\b/,
+    String.raw`\b(?:check|read|see|show|scroll|catch up on|what(?:'s| is) (?:new|happening))\b` +
+      String.raw`.*\b(?:facebook|twitter|instagram|linkedin|tiktok|social media)\b`,
     /\btweet\b/,
     /\b(?:complain|complaint)\b.*\b(?:to|about)\b/,
   )],

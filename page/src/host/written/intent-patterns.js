@@ -116,7 +116,8 @@ const VOLUME = anyOf('i',
   String.raw`\b(?:increase|decrease|raise|lower|reduce|boost|bring|turn|adjust)\b.*\b(?:${SOUND})\b`,
   /\bcan'?t hear (?:you|it|that|anything|the \w+)\b/,
   // Asked for without the word: "it's too loud", "keep it down", "I can barely hear it".
-  /\b(?:it'?s|it is|that'?s|that is|this is|you'?re|you are|music is|sound is) (?:way |far |much |a bit |a little )?too (?:loud|quiet|soft|noisy)\b/,
+  String.raw`\b(?:it'?s|it is|that'?s|that is|this is|you'?re|you are|music is|sound is) ` +
+    String.raw`(?:way |far |much |a bit |a little )?too (?:loud|quiet|soft|noisy)\b`,
   /\b(?:keep it down|turn it (?:up|down)|pump it up|crank it up|lower it|barely hear)\b/,
 );
 const COIN = anyOf('i',
@@ -235,7 +236,8 @@ const PRICE = anyOf('i',
   String.raw`\bhow much\b(?= *(?:$|[?.!,]|(?:is|are|was|were|does|do|did|will|would|should|can|could|for|to|` +
     String.raw`it|tolvane|this|that)\b))`,
   // Free of charge, not free of plans ("is my afternoon free", "am I free on Friday").
-  /(?<!\b(?:am i|are we|be|(?:is|are) (?:my|our)(?: \w+){1,2}) )\bfree\b(?! (?:to|on|at|this|next|tomorrow|today|tonight|time|slots?)\b)/,
+  String.raw`(?<!\b(?:am i|are we|be|(?:is|are) (?:my|our)(?: \w+){1,2}) )\bfree\b` +
+    String.raw`(?! (?:to|on|at|this|next|tomorrow|today|tonight|time|slots?)\b)`,
 );
 // What Tolvane needs to run; not what a recipe needs or a minimum payment.
 const REQUIREMENTS = anyOf('i',
@@ -267,8 +269,8 @@ const KEEP_WINDOWS = anyOf('i',
 );
 // Data, unless it is the weather's ("weather data").
 const NOT_WEATHER = String.raw`(?<!(?:meteorological|weather|forecast|climate) )`;
-const PRIVACY = new RegExp(String.raw`\b(privacy|private|my data|${NOT_WEATHER}data|` +
-  String.raw`secure|security|safe to use|track(?:s|ing)? (?:me|us|my|what|everything)|tracking|spy|listening to me)\b`, 'i');
+const PRIVACY = new RegExp(String.raw`\b(privacy|private|my data|${NOT_WEATHER}data|secure|security|safe to use|` +
+  String.raw`track(?:s|ing)? (?:me|us|my|what|everything)|tracking|spy|listening to me)\b`, 'i');
 const NEEDS = new RegExp(String.raw`\b(do i need|need|require|have to have)\b` +
   String.raw`.*\b(airpods|headphones|earbuds|a keyboard|a mouse|a touch ?screen)\b`, 'i');
 const FOR_PARENT = new RegExp(String.raw`\b(father|mother|dad|mum|mom|parents?|grand(ma|pa|mother|father)|elderly|` +
@@ -300,21 +302,24 @@ const NOT_TO_PLAY = String.raw`transactions?|accounts?|balances?|bills?|statemen
 const VIDEO = anyOf('i',
   /^(?=.*\b(youtube|videos?)\b)(?=.*\b(cats?|dogs?|funny|of|about|music video)\b)/,
   /\bplay\s+(?!(some|me some|music|a song|songs|piano|lofi|jazz|something)\b)([a-z][\w' &-]{2,40})$/,
-  /^(?:(?:can|could|would) you |please )?put on\s+(?!(some|me some|music|a song|songs|piano|the kettle)\b|.*\bplaylists?\b)([a-z][\w' &-]{2,40})$/,
+  String.raw`^(?:(?:can|could|would) you |please )?put on\s+` +
+    String.raw`(?!(some|me some|music|a song|songs|piano|the kettle)\b|.*\bplaylists?\b)([a-z][\w' &-]{2,40})$`,
   // Something to watch, by its name.
   String.raw`^(?:i want to|i'd like to|i would like to|i wanna|let me|can i) (?:watch|see)\s+` +
     String.raw`(?!(?:the |a )?(?:weather|news|maps?|me|you|it|that|this|what|how|if|where|when|who|why)\b)` +
     String.raw`(?!.*\b(?:my|our|${NOT_TO_PLAY})\b)[a-z][\w' &:!,.-]{2,60}$`,
 );
 const MUSIC = new RegExp(String.raw`\b(music|song|songs|piano|play|playing|spotify|lofi|jazz|relax|calm|chill|listen|` +
-  String.raw`tunes|album|radio|tracks? (?:by|from|called|named)|sound ?tracks?|ballads?|ep|hip ?hop|trip-hop|deezer|iheart(?:radio)?|last ?fm|` +
-  String.raw`groove ?shark|slacker|pandora|itunes|google music|` +
-  String.raw`(?:i want to|i'd like to|i would like to|let'?s|can i|i need to|i wanna) hear(?! (?:everything|what|the news|my|about|from|you|back)\b)(?!.*\b(?:${NOT_TO_PLAY}|again)\b))\b`, 'i');
+  String.raw`tunes|album|radio|tracks? (?:by|from|called|named)|sound ?tracks?|ballads?|ep|hip ?hop|trip-hop|deezer|` +
+  String.raw`iheart(?:radio)?|last ?fm|groove ?shark|slacker|pandora|itunes|google music|` +
+  String.raw`(?:i want to|i'd like to|i would like to|let'?s|can i|i need to|i wanna) hear` +
+  String.raw`(?! (?:everything|what|the news|my|about|from|you|back)\b)(?!.*\b(?:${NOT_TO_PLAY}|again)\b))\b`, 'i');
 // Music asked for by its kind and its decade alone ("80s rock"): looked for on YouTube.
-const GENRES = String.raw`rock|pop|jazz|blues|classical|country|hip ?hop|rap|reggae|metal|disco|soul|funk|techno|house|` +
-  String.raw`indie|folk|punk|r&b|grunge|swing|motown|dance|electronic|songs|hits|music`;
+const GENRES = String.raw`rock|pop|jazz|blues|classical|country|hip ?hop|rap|reggae|metal|disco|soul|funk|techno|` +
+  String.raw`house|indie|folk|punk|r&b|grunge|swing|motown|dance|electronic|songs|hits|music`;
 const DECADES = String.raw`(?:19|20)?[0-9]0'?s|sixties|seventies|eighties|nineties|noughties`;
-const GENRE_DECADE = new RegExp(String.raw`\b(?:${GENRES})\b.*\b(?:${DECADES})(?!\w)|\b(?:${DECADES}) (?:${GENRES})\b`, 'i');
+const GENRE_DECADE = new RegExp(String.raw`\b(?:${GENRES})\b.*\b(?:${DECADES})(?!\w)|` +
+  String.raw`\b(?:${DECADES}) (?:${GENRES})\b`, 'i');
 // The way somewhere, how far it is and how long it takes.
 const DIRECTIONS = anyOf('i',
   String.raw`\b(directions|how (do|can|would|should) i get|how to get|route to|how far|get to|drive to|walk to|` +
@@ -362,10 +367,12 @@ const WEATHER = anyOf('i',
   /\b(?:the )?(?:high|low)s? (?:tonight|today|tomorrow|this week)\b/,
   // The weather asked through what to wear or take.
   /\bwhat (?:should|shall|do|can) i wear\b/,
-  /\b(?:need|take|bring|wear) (?:a |an |my )?(?:coat|jacket|raincoat|umbrella|sunscreen|sun ?cream|scarf|gloves|jumper|sweater|shorts|sunglasses)\b/,
+  String.raw`\b(?:need|take|bring|wear) (?:a |an |my )?(?:coat|jacket|raincoat|umbrella|sunscreen|sun ?cream|scarf|` +
+    String.raw`gloves|jumper|sweater|shorts|sunglasses)\b`,
 );
 // The weather where one is ("will there be fog at my current location"); not a name that is a weather word.
-const WEATHER_HERE = /\b(?:weather|forecast|temperatures?|rain\w*|snow\w*|overcast|fog\w*|cloud\w*|wind\w*|warmer|colder|chillier|hotter|cooler)\b/i;
+const WEATHER_HERE = new RegExp(String.raw`\b(?:weather|forecast|temperatures?|rain\w*|snow\w*|overcast|fog\w*|` +
+  String.raw`cloud\w*|wind\w*|warmer|colder|chillier|hotter|cooler)\b`, 'i');
 // The date asked for, or the day of the week, now or in some days.
 const WEEKDAY = 'monday|tuesday|wednesday|thursday|friday|saturday|sunday';
 const DATE = anyOf('i',

@@ -14,7 +14,8 @@ const WORDS = {
   meaning: 'The meaning of life is one for a real AI, or a philosopher: ' +
     'Douglas Adams\'s computer thought about it for seven and a half million years, and said 42. ' + REAL,
   reminders: 'I can\'t keep reminders here: this page can\'t bring a note back to you later. ' + TIMER_INSTEAD,
-  workOut: 'What should I work out? Say it as you would to a person, like “12 times 7”, “5 squared” or “15% of 80”.',
+  workOut: 'What should I work out? Say it as you would to a person, like “12 times 7”, “5 squared” or ' +
+    '“15% of 80”.',
   howLong: 'How long should the timer be? Say it like “a timer for 10 minutes”.',
   convert: 'What should I convert? Say it like “10 kg in pounds” or “30 degrees Celsius in Fahrenheit”.',
   rename: 'What would you like me to call you? Say “call me” and the name.',

@@ -193,8 +193,8 @@ const INTENTS = [
   [JUST_THANKS, justWords('Any time.')],
   [THANKFUL, justWords('Any time.')],
   // A sum asked for without one.
-  [/\b(?:math|maths|calculat(?:e|es|ed|ing|ors?|ions?)|arithmetic|sums?|equations?)\b|\badd (?:up )?(?:some |these |a few |the )?numbers\b/i,
-    justWords(WORDS.workOut)],
+  [new RegExp(String.raw`\b(?:math|maths|calculat(?:e|es|ed|ing|ors?|ions?)|arithmetic|sums?|equations?)\b|` +
+    String.raw`\badd (?:up )?(?:some |these |a few |the )?numbers\b`, 'i'), justWords(WORDS.workOut)],
 ];
 
 function fromTable(words) {

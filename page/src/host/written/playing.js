@@ -24,7 +24,9 @@ function volume(text) {
 }
 
 // A video the page cannot find by itself: what to look for on YouTube.
-const VIDEO_LEAD = /^\s*(please\s+)?(show me|play|find|put on|(?:i want to|i'd like to|i would like to|i wanna|let me|can i) (?:watch|see))\s+(me\s+)?(a\s+|some\s+)?/i;
+const VIDEO_LEAD = new RegExp(String.raw`^\s*(please\s+)?` +
+  String.raw`(show me|play|find|put on|(?:i want to|i'd like to|i would like to|i wanna|let me|can i) (?:watch|see))` +
+  String.raw`\s+(me\s+)?(a\s+|some\s+)?`, 'i');
 
 function videoSearch(text) {
   const q = text.replace(VIDEO_LEAD, '').replace(/\s+on youtube\b/i, '').trim();

@@ -71,11 +71,13 @@ const MUSIC_SAID = new RegExp(String.raw`\b(?:play\w*|hear|listen\w*|music\w*|so
 const SAID_FOR = {
   music: MUSIC_SAID,
   creative_work: WORK_SAID,
-  booking: /\b(?:book\w*|reserv\w*|tables?|seats?|seating|party|people|persons|eat|dine|dinner|lunch|brunch|breakfast|supper|tonight|for (?:\d+|two|three|four|five|six|seven|eight|nine|ten))\b/i,
+  booking: new RegExp(String.raw`\b(?:book\w*|reserv\w*|tables?|seats?|seating|party|people|persons|eat|dine|dinner|` +
+    String.raw`lunch|brunch|breakfast|supper|tonight|for (?:\d+|two|three|four|five|six|seven|eight|nine|ten))\b`, 'i'),
   rating: /\b(?:\d+|zero|one|two|three|four|five|six|seven|eight|nine|ten|stars?|points?|rat(?:e|ed|ing)|reviews?)\b/i,
   weather: new RegExp(String.raw`\b(?:${WEATHER_WORD}|will it|going to|gonna|is it|nice|like|outside|now|later|` +
     String.raw`today|tonight|tomorrow|week|weekend|morning|afternoon|evening|noon|midnight|o'?clock|\d+|[ap]\.?m|` +
-    String.raw`seasons?|summer|winter|spring|autumn|fall|months?|years?|hours?|minutes?|days?|wear|dress|bring|take)\b`, 'i'),
+    String.raw`seasons?|summer|winter|spring|autumn|fall|months?|years?|hours?|minutes?|days?|` +
+    String.raw`wear|dress|bring|take)\b`, 'i'),
 };
 
 function fromReader(words) {

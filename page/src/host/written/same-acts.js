@@ -5,21 +5,27 @@ export { sameActs };
 
 // The sound, in the words people use for it; what plays is only turned off by those for the sound alone ("turn
 // off the music" closes it).
-const THE_SOUND = String.raw`(?:the |your |my |this |that )?(?:sound|audio|speakers?|music|noise|volume|device|phone|it|everything)`;
+const THE_SOUND = String.raw`(?:the |your |my |this |that )?` +
+  String.raw`(?:sound|audio|speakers?|music|noise|volume|device|phone|it|everything)`;
 const SOUND_ONLY = String.raw`(?:the |your |my )?(?:sound|audio|speakers?|volume|noise)`;
 
 // Each pattern, and the page's words for what it matches.
 const SAME_ACTS = [
   [new RegExp(String.raw`\b(?:silence|hush|shush|quieten|quiet down) ${THE_SOUND}\b`, 'gi'), 'mute'],
   [new RegExp(String.raw`\b(?:kill|cut) ${SOUND_ONLY}\b`, 'gi'), 'mute'],
-  [new RegExp(String.raw`\b(?:make|put|turn|switch|set) ${THE_SOUND} (?:on )?(?:silent|to silent|on silent|silent mode)\b`, 'gi'), 'mute'],
-  [/\b(?:go|be|stay|keep) (?:completely |totally )?silent\b|\bsilent mode\b|\b(?:no|zero) (?:sound|audio|noise)\b/gi, 'mute'],
+  [new RegExp(String.raw`\b(?:make|put|turn|switch|set) ${THE_SOUND} ` +
+    String.raw`(?:on )?(?:silent|to silent|on silent|silent mode)\b`, 'gi'), 'mute'],
+  [new RegExp(String.raw`\b(?:go|be|stay|keep) (?:completely |totally )?silent\b|\bsilent mode\b|` +
+    String.raw`\b(?:no|zero) (?:sound|audio|noise)\b`, 'gi'), 'mute'],
   [new RegExp(String.raw`\b(?:turn|switch|shut) off ${SOUND_ONLY}\b|\b(?:sound|audio) off\b`, 'gi'), 'mute'],
-  [/\b(?:loudness|sound level|noise level|audio level|volume level|level of (?:the )?(?:sound|audio|volume))\b/gi, 'volume'],
+  [new RegExp(String.raw`\b(?:loudness|sound level|noise level|audio level|volume level|` +
+    String.raw`level of (?:the )?(?:sound|audio|volume))\b`, 'gi'), 'volume'],
   [/\b(?:tone|dial|bring) (?:it|that|this|the sound|the music) down\b/gi, 'turn it down'],
   [/\bnot so loud\b|\b(?:too|a bit|way) (?:noisy|blaring|deafening)\b/gi, 'quieter'],
   [/\bspeak up\b|\bamplify\b|\bmore sound\b/gi, 'louder'],
-  [/^(?:(?:please|can you|could you|would you)\s+)?(?:launch|pull up|bring up|load up|load|navigate to|take me to)(?=\s+(?:\S+\.[a-z]{2,}|google|youtube|wikipedia|(?:a |the )?maps?)\b)/gi, 'open'],
+  [new RegExp(String.raw`^(?:(?:please|can you|could you|would you)\s+)?` +
+    String.raw`(?:launch|pull up|bring up|load up|load|navigate to|take me to)` +
+    String.raw`(?=\s+(?:\S+\.[a-z]{2,}|google|youtube|wikipedia|(?:a |the )?maps?)\b)`, 'gi'), 'open'],
   [/^(?:(?:please|can you|could you|would you)\s+)?(?:blast|queue up|throw on|crank out)\b/gi, 'play'],
   [/\btime me for\b/gi, 'set a timer for'],
   [/\b(?:should|shall|do) i (?:carry|pack|grab|bring along)\b/gi, 'should i take'],

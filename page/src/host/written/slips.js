@@ -25,9 +25,9 @@ const NOT_SLIPS = new Set(['times', 'tiger', 'tamer', 'tiler', 'timed', 'smell',
   'abort', 'moaning', 'thinks', 'hells', 'loader', 'convent', 'theirs', 'there', 'whore', 'snog', 'icon', 'deifne',
   'were',
   // Real words a letter from a short key word, which only a request's first word is read for.
-  'plan', 'plat', 'ploy', 'pray', 'oven', 'omen', 'tall', 'teal', 'tile', 'tide', 'tame', 'tome', 'tine', 'tire', 'dale',
-  'dare', 'dote', 'data', 'daze', 'dame', 'dime', 'dire', 'dike', 'flap', 'flop', 'corn', 'coil', 'mews', 'whet', 'whit',
-  'wham', 'jake']);
+  'plan', 'plat', 'ploy', 'pray', 'oven', 'omen', 'tall', 'teal', 'tile', 'tide', 'tame', 'tome', 'tine', 'tire',
+  'dale', 'dare', 'dote', 'data', 'daze', 'dame', 'dime', 'dire', 'dike', 'flap', 'flop', 'corn', 'coil', 'mews',
+  'whet', 'whit', 'wham', 'jake']);
 
 // One letter changed, added, left out, or two side by side swapped: "swap", "edit", or nothing.
 function slip(typed, word) {

@@ -284,6 +284,7 @@ function percentInSum(said) {
   if (!SUM_CHARS.test(e) || !SUM_OP.test(e)) return null;
   const inner = e.replace(/\s+/g, ' ').trim();
   let i = 0;
-  const shown = inner.replace(/\(\d+(?:\.\d+)? \* -?\d+(?:\.\d+)? \/ 100\)/g, () => parts[i++]).replace(/\( /g, '(').replace(/ \)/g, ')');
+  const shown = inner.replace(/\(\d+(?:\.\d+)? \* -?\d+(?:\.\d+)? \/ 100\)/g, () => parts[i++])
+    .replace(/\( /g, '(').replace(/ \)/g, ')');
   return sumWords(shown, worked(inner), true);
 }

@@ -10,7 +10,8 @@ export { TIMER_INSTEAD, alarm, countdown, secondsIn, timerAsked };
 
 // Lengths of time as people say them: "1 hour", "90 seconds", "an hour and a half", "1h30", "half an
 // hour", "a six minute timer". Each part found is added up, in seconds.
-const TIME_UNITS = [[/^days?$/i, 86400], [/^(?:h|hrs?|hours?)$/i, 3600], [/^(?:m|mins?|minutes?)$/i, 60], [/^(?:s|secs?|seconds?)$/i, 1]];
+const TIME_UNITS = [[/^days?$/i, 86400], [/^(?:h|hrs?|hours?)$/i, 3600], [/^(?:m|mins?|minutes?)$/i, 60],
+  [/^(?:s|secs?|seconds?)$/i, 1]];
 // A number is read from its first digit, and the gap before its unit one way only ("5 - minute"), so a long run
 // of digits or spaces is not tried at every split.
 const TIME_PART = new RegExp(

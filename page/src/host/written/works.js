@@ -15,9 +15,9 @@ const KINDS_OF_WORK = [
   [/\b(?:video ?games?|games?)\b/i, 'game'],
   [/\b(?:paintings?|pictures?|photographs?|sculptures?|artworks?)\b/i, 'work of art'],
 ];
-const WORK_WORDS = String.raw`(?:tv |television |video )?(?:shows?|series|programmes?|movies?|films?|documentar(?:y|ies)|` +
-  String.raw`trailers?|books?|novels?|essays?|textbooks?|sagas?|chronicles?|poems?|albums?|soundtracks?|games?|` +
-  String.raw`paintings?|pictures?|photographs?|sculptures?|artworks?)`;
+const WORK_WORDS = String.raw`(?:tv |television |video )?(?:shows?|series|programmes?|movies?|films?|` +
+  String.raw`documentar(?:y|ies)|trailers?|books?|novels?|essays?|textbooks?|sagas?|chronicles?|poems?|albums?|` +
+  String.raw`soundtracks?|games?|paintings?|pictures?|photographs?|sculptures?|artworks?)`;
 // A work asked for: a kind of work named ("show me" asks, it names no show), or a name written as a title is
 // (a capital or a digit past the first word: "find Five Came Back", not "show me oslo").
 const SHOW_ME = /\bshow (?:me|us)\b\s*/gi;
@@ -35,10 +35,14 @@ const WORK_ASKED = anyOf('i',
   String.raw`^\s*(?:please\s+)?${ASKING}\b.*\s${WORK_WORDS}\s*[?.!]*$`,
 );
 // What comes before the name: the asking, the kind of work, and the words that introduce a name.
-const NAME_LEAD = new RegExp(String.raw`^.*?\b(?:the |a |an )?${WORK_WORDS}\s+(?:(?:called|named|titled|entitled|of)\s+)?`, 'i');
+const NAME_LEAD = new RegExp(String.raw`^.*?\b(?:the |a |an )?${WORK_WORDS}\s+` +
+  String.raw`(?:(?:called|named|titled|entitled|of)\s+)?`, 'i');
 // Or, where no kind of work is said, the asking alone ("find Loved Ones for me").
-const ASKING_LEAD = /^(?:(?:please|can you|could you|would you|i want to|i'd like to|i need to|help me)\s+)*(?:find|search(?: for)?|look (?:for|up)|locate|show me|get me|play|watch|read)\s+(?:me\s+)?/i;
-const NAME_TAIL = new RegExp(String.raw`\s+(?:for me|please|on (?:netflix|hulu|amazon|youtube|the app store|app store))\b.*$|` +
+const ASKING_LEAD = new RegExp(
+  String.raw`^(?:(?:please|can you|could you|would you|i want to|i'd like to|i need to|help me)\s+)*` +
+  String.raw`(?:find|search(?: for)?|look (?:for|up)|locate|show me|get me|play|watch|read)\s+(?:me\s+)?`, 'i');
+const NAME_TAIL = new RegExp(
+  String.raw`\s+(?:for me|please|on (?:netflix|hulu|amazon|youtube|the app store|app store))\b.*$|` +
   String.raw`\s+${WORK_WORDS}\s*[?.!]*\s*$|[?.!]+\s*$`, 'i');
 
 function work(text) {

@@ -88,7 +88,8 @@ function zoneOfName(name) {
 
 // The longest run of words in the place that names a zone: "punta gorda florida" is Florida's.
 // A zone's short name is said in capitals ("IST"), a place's with its capitals ("New York").
-const zoneShown = (name) => (name === 'washingtonstate' ? 'Washington State' : /^[a-z]{2,3}$|^[a-z]{2}[sd]t$/.test(name) ? name.toUpperCase() : title(name));
+const zoneShown = (name) => (name === 'washingtonstate' ? 'Washington State'
+  : /^[a-z]{2,3}$|^[a-z]{2}[sd]t$/.test(name) ? name.toUpperCase() : title(name));
 
 function zoneIn(place) {
   const words = place.split(' ');
@@ -142,7 +143,8 @@ function zoneAnswer(place, say) {
 }
 
 // Hours or minutes from now ("in 5 hours", "2 hours ago"): the time then, here.
-const TIME_SHIFT = /\b(?:in|after)\s+(\d+|an?|one)\s+(hours?|minutes?|mins?)\b|\b(\d+|an?|one)\s+(hours?|minutes?|mins?)\s+(ago|from now|later)\b/i;
+const TIME_SHIFT = new RegExp(String.raw`\b(?:in|after)\s+(\d+|an?|one)\s+(hours?|minutes?|mins?)\b|` +
+  String.raw`\b(\d+|an?|one)\s+(hours?|minutes?|mins?)\s+(ago|from now|later)\b`, 'i');
 // Two places compared: "the time difference between London and Tokyo", "how far ahead is Tokyo of London".
 const TWO_PLACES = /\bbetween\s+(.+?)\s+and\s+(.+?)\s*[?.!]*$/i;
 
@@ -181,7 +183,9 @@ function timeIn(text) {
   const compared = between && timeBetween(between);
   if (compared) return compared;
   const shift = TIME_SHIFT.exec(text);
-  if (shift && !/\b(?:in|at|for)\s+(?!\d|an?\b|one\b)\p{L}/iu.test(text.replace(TIME_SHIFT, ''))) return shiftedTime(shift);
+  if (shift && !/\b(?:in|at|for)\s+(?!\d|an?\b|one\b)\p{L}/iu.test(text.replace(TIME_SHIFT, ''))) {
+    return shiftedTime(shift);
+  }
   const place = PLACE_SAID.test(text) || zoneIn(zonePlace(text)) ? zonePlace(text) : '';
   if (!place) return { text: timeWords() };
   return zoneAnswer(place, (z, shown) => 'It\'s ' + z.time + ' in ' + shown + ' (' + z.name + ', ' + z.offset + ').');
