@@ -56,8 +56,8 @@ const SECRETS = {
 // this computer" when giving it: local storage is anyone's who serves this address later.
 const REMEMBER = {
   label: 'Remember on this computer',
-  words: 'Unless you tick “Remember on this computer”, the key lasts only until this tab closes. Remembered, it stays ' +
-    'in this browser, where any program that serves this address later could read it.',
+  words: 'Unless you tick “Remember on this computer”, the key lasts only until this tab closes. ' +
+    'Remembered, it stays in this browser, where any program that serves this address later could read it.',
 };
 let rememberHere = false;
 function rememberKeys(on) { rememberHere = !!on; }

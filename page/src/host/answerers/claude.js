@@ -7,7 +7,8 @@ import { clip, isObject, str } from '../../shared/text.js';
 
 export {
   MODEL, MODEL_NAME, MAX_TOKENS, MAX_REQUESTS, KEY_PREFIX, API_KEY_PREFIX, PLAN_TOKEN_PREFIX, SETTING, claude,
-  claudeOn, claudeKey, keepKey, forgetKey, recallKey, goWithoutSearch, clock, sent, trimTalk, failure, apiError, bodyWords, bodyText, post
+  claudeOn, claudeKey, keepKey, forgetKey, recallKey, goWithoutSearch, clock, sent, trimTalk, failure, apiError,
+  bodyWords, bodyText, post
 };
 
 // Claude: once the user connects their own API key, every turn goes to Anthropic's Messages API.

@@ -33,7 +33,8 @@ const MAX_TOKENS = 8192;
 function keptServer(was) {
   const s = store(KEYS.modelServer);
   const fine = isObject(s) && typeof s.address === 'string' && typeof s.model === 'string' && s.address && s.model;
-  return fine ? { address: s.address, model: s.model, connection: was || {} } : { address: '', model: '', connection: null };
+  return fine ? { address: s.address, model: s.model, connection: was || {} }
+    : { address: '', model: '', connection: null };
 }
 
 // `tools` turns false for a server that refuses them; `unopened` turns true once its model's answer closed a
@@ -55,7 +56,8 @@ const connecting = (pending) => { server.pending = pending; };
 // A server connected: a new conversation, with the page's tools until it refuses them, and the limit's
 // name its test request was taken with. Kept, with its key (which the page then holds no more).
 function keepServer(p) {
-  Object.assign(server, FRESH(), { address: p.address, model: p.model, connection: {}, limit: p.limit || 'max_tokens' });
+  Object.assign(server, FRESH(),
+    { address: p.address, model: p.model, connection: {}, limit: p.limit || 'max_tokens' });
   store(KEYS.modelServer, Object.assign({ address: p.address, model: p.model }, p.key ? { key: p.key } : {}));
   answererChanged();
 }
@@ -288,7 +290,9 @@ function keptOf(reply) {
   const calls = runnable(reply);
   if (!calls.length && !/\S/.test(reply.text)) return null;
   return Object.assign({ role: 'assistant', content: reply.text }, calls.length ? {
-    tool_calls: calls.map((c) => ({ id: c.id, type: 'function', function: { name: c.name, arguments: JSON.stringify(c.input) } })),
+    tool_calls: calls.map((c) => ({
+      id: c.id, type: 'function', function: { name: c.name, arguments: JSON.stringify(c.input) },
+    })),
   } : {});
 }
 
