@@ -36,8 +36,8 @@ const BATCH = 60;
 const PAGE_HOUR = 3600;  // seconds of the page's clock a batch may take: far past any answer's look-ups
 
 const server = judgeFile ? null : await serve(binary);
-const { launch, wikiPages, forecastOf } = await import('../tests/page/answers-fixture.mjs');
-const { recordScreen, BASE } = await import('../tests/page/harness.mjs');
+const { wikiPages, forecastOf } = await import('../tests/page/answers-fixture.mjs');
+const { launch, recordScreen, BASE } = await import('../tests/page/harness.mjs');
 const PAGE_URL = new URL('index.html', BASE).href;
 
 const GENERIC = /^I can't answer that on this page without an AI|^I didn't catch that\./;

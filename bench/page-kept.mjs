@@ -9,7 +9,8 @@ import { serve, median, fmt } from './page-common.mjs';
 const [binary = 'build/tolvane', runsArg = '3'] = process.argv.slice(2);
 const RUNS = Number(runsArg);
 await serve(binary);
-const { launch, open } = await import('../tests/page/host-fixture.mjs');
+const { open } = await import('../tests/page/host-fixture.mjs');
+const { launch } = await import('../tests/page/harness.mjs');
 const browser = await launch();
 const WORDS = ['piano', 'weather', 'train', 'airport', 'recipe', 'laksa', 'budget', 'calm', 'tomorrow', 'music',
   'suitcase', 'library', 'meeting', 'holiday', 'photos'];

@@ -20,7 +20,8 @@ const [binary = 'build/tolvane', runsArg = '3', only] = process.argv.slice(2);
 const RUNS = Number(runsArg);
 const MARKED = readFileSync(new URL('../node_modules/marked/lib/marked.umd.js', import.meta.url), 'utf8');
 const server = await serve(binary);
-const { launch, openScreen } = await import('../tests/page/screen-page.mjs');
+const { openScreen } = await import('../tests/page/screen-page.mjs');
+const { launch } = await import('../tests/page/harness.mjs');
 const browser = await launch();
 const KB = 1024;
 

@@ -12,7 +12,8 @@ import { serve, markdownAnswer, pieces, median, quantile, fmt, verdict, sleep } 
 const [binary = 'build/tolvane', runsArg = '3'] = process.argv.slice(2);
 const RUNS = Number(runsArg);
 const server = await serve(binary);
-const { launch, openScreen } = await import('../tests/page/screen-page.mjs');
+const { openScreen } = await import('../tests/page/screen-page.mjs');
+const { launch } = await import('../tests/page/harness.mjs');
 const browser = await launch();
 
 const KEYS = 200;
